@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "agent/agent_state.h"
+#include "base/result.h"
+#include "platform/platform.h"
+
+namespace agent {
+
+// A start that hands its Windows work to the UI thread and waits for the answer.
+struct StartOperation {
+    std::string_view mode;         // set in the same locked step that claims the agent
+    std::uint32_t message;         // posted to the UI thread
+    ReplySlot AgentState::*slot;   // where the UI thread finds the reply queue
+    std::string_view timeoutText;  // the failure when no answer comes in time
+    bool playback;                 // a failed playback start also winds down playbackActive
+};
+
+inline constexpr StartOperation kStartRecord{"recording", msgStartRecording, &AgentState::recordAck,
+                                             "Windows 녹화 준비 시간이 초과되었습니다", false};
+inline constexpr StartOperation kStartOverlay{"overlay", msgOpenOverlay, &AgentState::overlayAck,
+                                              "좌표 배치 화면을 열지 못했습니다", false};
+inline constexpr StartOperation kStartPlay{"playing", msgShowIndicator, &AgentState::indicatorAck,
+                                           "긴급 중지 단축키를 준비하지 못했습니다", true};
+
+inline constexpr std::chrono::milliseconds kStartAnswerTimeout{3000};
+
+// The run state and the process-wide operations every other part uses on it. One per process;
+// it is handed to the parts that need it, never reached through a global.
+class Agent {
+public:
+    explicit Agent(platform::Platform& platform) : platform_(platform) {}
+    Agent(const Agent&) = delete;
+    Agent& operator=(const Agent&) = delete;
+
+    AgentState state;
+    // Serialises saves of workspace.json; taken before stateLock when both are held.
+    std::mutex workspaceSaveLock;
+    // Serialises writes of shortcut-config.json; taken after stateLock has been released.
+    std::mutex shortcutSaveLock;
+
+    platform::Platform& platform() { return platform_; }
+
+    // Records a background failure for the status reply; a success does nothing.
+    void markErr(const base::Status& status);
+    void markErr(const base::Error& error);
+    // lastError when one is recorded, else `fallback`. lastError stays as it is.
+    base::Error currentError(std::string_view fallback) const;
+    // Answers a start at most once: takes the queue out of its slot and puts the answer in it.
+    void acknowledge(ReplySlot AgentState::*slot, base::Status answer);
+    // The one way to stop everything that runs.
+    void stopAll();
+    // Posts a thread message to the UI thread once it exists; before that, nothing is sent.
+    void post(std::uint32_t message);
+
+    // The start-and-answer protocol. `claim` runs under stateLock: it tests that the agent may
+    // start (returning the caller's refusal otherwise) and sets the operation's own fields; the
+    // mode and a fresh reply queue are set here in the same locked step.
+    [[nodiscard]] base::Status startAndAnswer(const StartOperation& operation,
+                                              const std::function<base::Status(AgentState&)>& claim,
+                                              std::chrono::milliseconds timeout =
+                                                  kStartAnswerTimeout);
+
+    // Saves the working macro to workspace.json. The storage module installs the saver when the
+    // agent is assembled; stopAll calls it after a recording or an overlay session ends.
+    void setWorkspacePersister(std::function<void()> persister) {
+        persistWorkspace_ = std::move(persister);
+    }
+    void persistActive() {
+        if (persistWorkspace_) persistWorkspace_();
+    }
+
+private:
+    platform::Platform& platform_;
+    std::function<void()> persistWorkspace_;
+};
+
+// 32 bytes of cryptographic randomness as 64 lower-case hexadecimal digits.
+[[nodiscard]] base::Result<std::string> newToken(platform::System& system);
+
+}  // namespace agent

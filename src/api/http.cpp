@@ -1,0 +1,44 @@
+#include "api/http.h"
+
+#include <algorithm>
+
+namespace api {
+
+bool equalFold(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view Headers::get(std::string_view name) const {
+    for (const auto& [key, value] : fields_) {
+        if (equalFold(key, name)) return value;
+    }
+    return {};
+}
+
+bool Headers::has(std::string_view name) const {
+    return std::any_of(fields_.begin(), fields_.end(),
+                       [&](const auto& field) { return equalFold(field.first, name); });
+}
+
+void Headers::set(std::string_view name, std::string_view value) {
+    remove(name);
+    add(name, value);
+}
+
+void Headers::add(std::string_view name, std::string_view value) {
+    fields_.emplace_back(std::string(name), std::string(value));
+}
+
+void Headers::remove(std::string_view name) {
+    std::erase_if(fields_, [&](const auto& field) { return equalFold(field.first, name); });
+}
+
+}  // namespace api

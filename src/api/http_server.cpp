@@ -1,0 +1,476 @@
+// The only translation unit that sees Boost.Beast: it compiles slowly, so everything else talks
+// to the server through api::Request and api::Response.
+#include "api/http_server.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+namespace api {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// "Tue, 15 Dec 2026 06:17:45 GMT", without the C library's locale or thread-unsafe gmtime.
+std::string httpDate() {
+    const auto now = std::chrono::system_clock::now();
+    const auto days = std::chrono::floor<std::chrono::days>(now);
+    const std::chrono::year_month_day ymd{days};
+    const std::chrono::hh_mm_ss hms{std::chrono::floor<std::chrono::seconds>(now - days)};
+    const std::chrono::weekday wd{days};
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%s, %02u %s %d %02d:%02d:%02d GMT", kDays[wd.c_encoding()],
+                  static_cast<unsigned>(ymd.day()), kMonths[static_cast<unsigned>(ymd.month()) - 1],
+                  static_cast<int>(ymd.year()), static_cast<int>(hms.hours().count()),
+                  static_cast<int>(hms.minutes().count()),
+                  static_cast<int>(hms.seconds().count()));
+    return buf;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool percentDecode(std::string_view in, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '%') {
+            out += in[i];
+            continue;
+        }
+        if (i + 2 >= in.size()) return false;
+        const int hi = hexValue(in[i + 1]);
+        const int lo = hexValue(in[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+// Fills path, query and host from the request target. False for a target the server refuses.
+bool parseTarget(std::string_view target, Request& request) {
+    std::string_view rest = target;
+    if (target.empty()) return false;
+    if (target.front() != '/') {
+        // Absolute form: its authority is the request's host, whatever the Host header says.
+        std::string_view scheme;
+        if (target.size() > 7 && equalFold(target.substr(0, 7), "http://")) {
+            scheme = target.substr(0, 7);
+        } else if (target.size() > 8 && equalFold(target.substr(0, 8), "https://")) {
+            scheme = target.substr(0, 8);
+        } else {
+            return false;
+        }
+        rest = target.substr(scheme.size());
+        const auto end = rest.find_first_of("/?");
+        request.host = std::string(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view("/") : rest.substr(end);
+        if (rest.front() == '?') {
+            request.rawQuery = std::string(rest.substr(1));
+            return percentDecode("/", request.path);
+        }
+    }
+    const auto question = rest.find('?');
+    if (question != std::string_view::npos) request.rawQuery = std::string(rest.substr(question + 1));
+    return percentDecode(rest.substr(0, question), request.path);
+}
+
+}  // namespace
+
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, Server::Impl& server);
+    ~Session();
+
+    void start();
+    // Called at shutdown: a connection that waits for its next request is closed at once.
+    void closeIfIdle();
+
+private:
+    void waitForRequest(bool first);
+    void readHeader();
+    void readBody();
+    void dispatch();
+    void respond(std::shared_ptr<Response> response, bool head);
+    void refuse(http::status status, std::string_view text);
+    void close();
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::buffer_body>> parser_;
+    std::array<char, 65536> chunk_{};
+    std::size_t requested_ = 0;
+    std::string body_;
+    bool truncated_ = false;
+    bool idle_ = false;
+    bool closed_ = false;
+    Clock::time_point requestStart_;
+    std::shared_ptr<void> writing_;  // keeps the message alive while it is written
+    Server::Impl& server_;
+};
+
+struct Server::Impl {
+    Impl(ServerOptions o, Handler h, std::function<bool(const Request&)> off)
+        : options(std::move(o)),
+          handler(std::move(h)),
+          offloaded(std::move(off)),
+          io(options.ioThreads),
+          acceptor(net::make_strand(io)),
+          workers(static_cast<std::size_t>(options.workerThreads)) {}
+
+    ~Impl() {
+        workers.stop();
+        workers.join();
+    }
+
+    void accept();
+    void track(const std::shared_ptr<Session>& session) {
+        std::lock_guard guard(lock);
+        sessions[session.get()] = session;
+    }
+    void forget(Session* session) {
+        std::lock_guard guard(lock);
+        sessions.erase(session);
+        if (sessions.empty()) drained.notify_all();
+    }
+    void run(Response& response, const Request& request) {
+        // An exception must not take the connection (or the process) down with it.
+        try {
+            handler(request, response);
+        } catch (const std::exception&) {
+            response = Response{};
+            response.status = 500;
+            response.headers.set("Content-Type", "text/plain; charset=utf-8");
+            response.body = "Internal Server Error\n";
+        }
+    }
+
+    ServerOptions options;
+    Handler handler;
+    std::function<bool(const Request&)> offloaded;
+
+    // Declared before the I/O context: sessions destroyed with it still unregister here.
+    std::mutex lock;
+    std::condition_variable drained;
+    std::map<Session*, std::weak_ptr<Session>> sessions;
+    std::atomic<bool> stopping{false};
+    bool listening = false;
+
+    net::io_context io;
+    tcp::acceptor acceptor;
+    net::thread_pool workers;
+    net::steady_timer retry{io};
+};
+
+Session::Session(tcp::socket socket, Server::Impl& server)
+    : stream_(std::move(socket)), server_(server) {}
+
+Session::~Session() { server_.forget(this); }
+
+void Session::start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(true); });
+}
+
+void Session::closeIfIdle() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+        if (self->idle_) self->close();
+    });
+}
+
+void Session::close() {
+    if (closed_) return;
+    closed_ = true;
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.close();
+}
+
+void Session::waitForRequest(bool first) {
+    if (server_.stopping) return close();
+    if (buffer_.size() > 0) return readHeader();
+    // A fresh connection has the head time-out from the start; a kept-alive one may stay
+    // silent for the idle time-out before its next request begins.
+    stream_.expires_after(first ? server_.options.readHeaderTimeout : server_.options.idleTimeout);
+    idle_ = true;
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](
+                                                       beast::error_code ec, std::size_t n) {
+        self->idle_ = false;
+        if (ec) return self->close();
+        self->buffer_.commit(n);
+        self->readHeader();
+    });
+}
+
+void Session::readHeader() {
+    requestStart_ = Clock::now();
+    body_.clear();
+    truncated_ = false;
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(server_.options.headerLimit));
+    parser_->body_limit(boost::none);  // the body is read in pieces up to our own cap
+    stream_.expires_at(requestStart_ + server_.options.readHeaderTimeout);
+    http::async_read_header(
+        stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec == http::error::header_limit) {
+                return self->refuse(http::status::request_header_fields_too_large,
+                                    "431 Request Header Fields Too Large");
+            }
+            if (ec && ec.category() == http::make_error_code(http::error::bad_method).category() &&
+                ec != http::error::end_of_stream && ec != http::error::partial_message) {
+                return self->refuse(http::status::bad_request, "400 Bad Request");
+            }
+            if (ec) return self->close();
+            const auto& header = self->parser_->get();
+            if (beast::iequals(header[http::field::expect], "100-continue") &&
+                !self->parser_->is_done()) {
+                auto interim = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
+                self->writing_ = interim;
+                net::async_write(self->stream_, net::buffer(*interim),
+                                 [self](beast::error_code ec2, std::size_t) {
+                                     if (ec2) return self->close();
+                                     self->readBody();
+                                 });
+                return;
+            }
+            self->readBody();
+        });
+}
+
+void Session::readBody() {
+    stream_.expires_at(requestStart_ + server_.options.readTimeout);
+    if (parser_->is_done()) return dispatch();
+    if (body_.size() > server_.options.bodyCap) {
+        // The rest stays unread; the connection closes after the reply.
+        truncated_ = true;
+        return dispatch();
+    }
+    requested_ = std::min(chunk_.size(), server_.options.bodyCap + 1 - body_.size());
+    auto& body = parser_->get().body();
+    body.data = chunk_.data();
+    body.size = requested_;
+    body.more = true;
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                         if (ec == http::error::need_buffer) ec = {};
+                         if (ec) {
+                             if (ec.category() == http::make_error_code(http::error::bad_method)
+                                                      .category() &&
+                                 ec != http::error::partial_message) {
+                                 return self->refuse(http::status::bad_request, "400 Bad Request");
+                             }
+                             return self->close();
+                         }
+                         const auto got = self->requested_ - self->parser_->get().body().size;
+                         self->body_.append(self->chunk_.data(), got);
+                         self->readBody();
+                     });
+}
+
+void Session::dispatch() {
+    stream_.expires_never();  // handlers take as long as they take; the write has its own limit
+    const auto& message = parser_->get();
+    auto request = std::make_shared<Request>();
+    request->method = std::string(message.method_string());
+    request->target = std::string(message.target());
+    std::size_t hostCount = 0;
+    for (const auto& field : message) {
+        request->headers.add(field.name_string(), field.value());
+        if (field.name() == http::field::host) ++hostCount;
+    }
+    request->host = std::string(message[http::field::host]);
+    request->body = std::move(body_);
+    request->bodyTruncated = truncated_;
+    if (!parseTarget(request->target, *request)) {
+        return refuse(http::status::bad_request, "400 Bad Request");
+    }
+    if (hostCount > 1 || (hostCount == 0 && message.version() >= 11 &&
+                          request->target.front() == '/')) {
+        return refuse(http::status::bad_request, "400 Bad Request: missing required Host header");
+    }
+
+    const bool head = request->method == "HEAD";
+    if (server_.offloaded && server_.offloaded(*request)) {
+        net::post(server_.workers, [self = shared_from_this(), request, head] {
+            auto response = std::make_shared<Response>();
+            self->server_.run(*response, *request);
+            net::post(self->stream_.get_executor(),
+                      [self, response, head] { self->respond(response, head); });
+        });
+        return;
+    }
+    auto response = std::make_shared<Response>();
+    server_.run(*response, *request);
+    respond(response, head);
+}
+
+void Session::respond(std::shared_ptr<Response> response, bool head) {
+    const auto& request = parser_->get();
+    const bool keepAlive = request.keep_alive() && !truncated_ && !server_.stopping;
+    const auto status = static_cast<http::status>(response->status);
+    const bool bodyless = response->status == 204 || response->status == 304 ||
+                          response->status < 200;
+
+    auto fill = [&](auto& message) {
+        message.result(status);
+        message.version(request.version());
+        for (const auto& [name, value] : response->headers.fields()) message.insert(name, value);
+        if (!response->headers.has("Date")) message.set(http::field::date, httpDate());
+        message.keep_alive(keepAlive);
+    };
+
+    auto done = [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+        self->writing_.reset();
+        if (ec || !keepAlive) return self->close();
+        self->waitForRequest(false);
+    };
+
+    stream_.expires_after(server_.options.writeTimeout);
+    if (head || bodyless) {
+        auto message = std::make_shared<http::response<http::empty_body>>();
+        fill(*message);
+        if (!bodyless) message->content_length(response->body.size());
+        writing_ = message;
+        http::async_write(stream_, *message, std::move(done));
+        return;
+    }
+    auto message = std::make_shared<http::response<http::string_body>>();
+    fill(*message);
+    message->body() = std::move(response->body);
+    message->prepare_payload();
+    writing_ = message;
+    http::async_write(stream_, *message, std::move(done));
+}
+
+void Session::refuse(http::status status, std::string_view text) {
+    auto message = std::make_shared<http::response<http::string_body>>(status, 11);
+    message->set(http::field::content_type, "text/plain; charset=utf-8");
+    message->set(http::field::connection, "close");
+    message->body() = std::string(text);
+    message->prepare_payload();
+    writing_ = message;
+    stream_.expires_after(server_.options.writeTimeout);
+    http::async_write(stream_, *message, [self = shared_from_this()](beast::error_code, std::size_t) {
+        self->writing_.reset();
+        self->close();
+    });
+}
+
+void Server::Impl::accept() {
+    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        if (stopping || !acceptor.is_open()) return;
+        if (ec) {
+            // Out of descriptors and the like: wait a moment instead of spinning.
+            retry.expires_after(std::chrono::milliseconds(100));
+            retry.async_wait([this](beast::error_code) { accept(); });
+            return;
+        }
+        auto session = std::make_shared<Session>(std::move(socket), *this);
+        track(session);
+        session->start();
+        accept();
+    });
+}
+
+Server::Server(ServerOptions options, Handler handler, std::function<bool(const Request&)> offloaded)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(offloaded))) {}
+
+Server::~Server() {
+    if (!impl_->io.stopped()) {
+        impl_->stopping = true;
+        impl_->io.stop();
+    }
+}
+
+base::Status Server::listen() {
+    beast::error_code ec;
+    const auto address = net::ip::make_address(impl_->options.address, ec);
+    const std::string where =
+        "listen tcp " + impl_->options.address + ":" + std::to_string(impl_->options.port);
+    if (ec) return base::Error(where + ": " + ec.message());
+    const tcp::endpoint endpoint(address, impl_->options.port);
+    auto& acceptor = impl_->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec) return base::Error(where + ": socket: " + ec.message());
+#ifndef _WIN32
+    // Lets a restarted agent take its port while old connections linger in TIME_WAIT. On
+    // Windows the same option would let another program share the port, so it stays off there.
+    acceptor.set_option(net::socket_base::reuse_address(true), ec);
+#endif
+    acceptor.bind(endpoint, ec);
+    if (ec) {
+        acceptor.close();
+        return base::Error(where + ": bind: " + ec.message());
+    }
+    acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        acceptor.close();
+        return base::Error(where + ": listen: " + ec.message());
+    }
+    impl_->listening = true;
+    return {};
+}
+
+unsigned short Server::port() const {
+    beast::error_code ec;
+    return impl_->acceptor.local_endpoint(ec).port();
+}
+
+void Server::serve() {
+    if (!impl_->listening) return;
+    net::post(impl_->acceptor.get_executor(), [this] { impl_->accept(); });
+    std::vector<std::thread> threads;
+    for (int i = 1; i < impl_->options.ioThreads; ++i) {
+        threads.emplace_back([this] { impl_->io.run(); });
+    }
+    impl_->io.run();
+    for (auto& t : threads) t.join();
+}
+
+void Server::shutdown(std::chrono::milliseconds grace) {
+    auto& impl = *impl_;
+    impl.stopping = true;
+    net::post(impl.acceptor.get_executor(), [&impl] {
+        beast::error_code ec;
+        impl.acceptor.close(ec);
+        impl.retry.cancel();
+    });
+    std::vector<std::shared_ptr<Session>> open;
+    {
+        std::lock_guard guard(impl.lock);
+        for (auto& [raw, weak] : impl.sessions) {
+            if (auto session = weak.lock()) open.push_back(std::move(session));
+        }
+    }
+    for (auto& session : open) session->closeIfIdle();
+    open.clear();
+    {
+        std::unique_lock guard(impl.lock);
+        impl.drained.wait_for(guard, grace, [&] { return impl.sessions.empty(); });
+    }
+    impl.io.stop();
+}
+
+}  // namespace api

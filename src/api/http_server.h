@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "api/http.h"
+#include "base/result.h"
+
+namespace api {
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    unsigned short port = 8765;  // 0 picks a free port (tests)
+    std::chrono::milliseconds readHeaderTimeout{5000};
+    std::chrono::milliseconds readTimeout{10000};  // the whole request, head and body
+    std::chrono::milliseconds writeTimeout{30000};
+    std::chrono::milliseconds idleTimeout{30000};  // between requests of a kept-alive connection
+    std::size_t bodyCap = 2097152;                 // bytes read into Request::body at most
+    std::size_t headerLimit = 1 << 20;
+    int ioThreads = 2;
+    // Handlers that wait on the UI thread run here, so that many can wait at once without
+    // holding up the I/O threads.
+    int workerThreads = 16;
+};
+
+// The HTTP/1.1 server of the agent. Each request is read whole (head within the head time-out,
+// body up to the cap within the request time-out) and handed to `handler` as a plain Request.
+class Server {
+public:
+    // `offloaded` says which requests run on the worker pool instead of the I/O thread.
+    Server(ServerOptions options, Handler handler,
+           std::function<bool(const Request&)> offloaded = {});
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds and listens. The error text carries the system's message.
+    [[nodiscard]] base::Status listen();
+    // The bound port, after a successful listen.
+    unsigned short port() const;
+    // Serves until shutdown; returns at once when listen did not succeed.
+    void serve();
+    // Stops accepting, closes idle connections, lets requests in flight finish for up to
+    // `grace`, then closes everything. serve() returns afterwards. Safe from any thread.
+    void shutdown(std::chrono::milliseconds grace);
+
+    struct Impl;  // the Beast side, visible only in http_server.cpp
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace api

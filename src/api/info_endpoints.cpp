@@ -1,0 +1,42 @@
+#include "agent/agent.h"
+#include "api/endpoints.h"
+#include "api/routes.h"
+#include "base/json.h"
+
+namespace api {
+
+Handler buildHandler() {
+    return [](const Request& request, Response& response) {
+        if (request.method != "GET") {
+            httpError(response, 405, "Method not allowed");
+            return;
+        }
+        response.headers.set("Cache-Control", "no-store");
+        json::Writer w;
+        w.beginObject();
+        w.key("agent").string(agent::agentVersion);
+        w.key("i18n").string("keyed");
+        w.key("status").string("ok");
+        w.key("ui").string(agent::agentVersion);
+        w.endObject();
+        serveJSON(response, w.take());
+    };
+}
+
+Handler bootHandler(agent::Agent& agent) {
+    return [&agent](const Request& request, Response& response) {
+        if (request.method != "GET") {
+            httpError(response, 405, "Method");
+            return;
+        }
+        // The token is fixed before the server starts, so it is read without a lock.
+        json::Writer w;
+        w.beginObject();
+        w.key("token").string(agent.state.apiToken);
+        w.key("version").string(agent::agentVersion);
+        w.endObject();
+        serveJSON(response, w.take());
+    };
+}
+
+}  // namespace api

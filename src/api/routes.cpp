@@ -1,0 +1,152 @@
+#include "api/routes.h"
+
+#include <vector>
+
+#include "agent/agent.h"
+#include "api/endpoints.h"
+#include "healthcheck/handler.h"
+#include "secureapi/guard.h"
+
+namespace api {
+
+void Router::handle(std::string path, Handler handler, bool waitsOnUiThread) {
+    routes_[std::move(path)] = Route{std::move(handler), waitsOnUiThread};
+}
+
+const Router::Route* Router::route(std::string_view path) const {
+    if (auto it = routes_.find(path); it != routes_.end()) return &it->second;
+    if (auto it = routes_.find("/"); it != routes_.end()) return &it->second;
+    return nullptr;
+}
+
+const Handler* Router::find(std::string_view path) const {
+    const Route* r = route(path);
+    return r == nullptr ? nullptr : &r->handler;
+}
+
+bool Router::waitsOnUiThread(std::string_view path) const {
+    const Route* r = route(path);
+    return r != nullptr && r->waitsOnUiThread;
+}
+
+void Router::serve(const Request& request, Response& response) const {
+    // A path that is not in clean form is sent to its clean form before any route sees it.
+    if (const std::string clean = cleanPath(request.path); clean != request.path) {
+        std::string location = clean;
+        if (!request.rawQuery.empty()) location += "?" + request.rawQuery;
+        redirect(response, std::move(location), request.method == "GET" || request.method == "HEAD");
+        return;
+    }
+    const Handler* handler = find(request.path);
+    if (handler == nullptr) {
+        httpError(response, 404, "404 page not found");
+        return;
+    }
+    (*handler)(request, response);
+}
+
+void Api::operator()(const Request& request, Response& response) const {
+    onlyLocalHost(request, response, router_);
+}
+
+void onlyLocalHost(const Request& request, Response& response, const Router& next) {
+    if (!secureapi::AllowedHost(request.host, kPort)) {
+        httpError(response, 403, "Invalid host");
+        return;
+    }
+    response.headers.set("X-Content-Type-Options", "nosniff");
+    response.headers.set("Cache-Control", "no-store");
+    response.headers.set("X-Frame-Options", "DENY");
+    response.headers.set("Referrer-Policy", "no-referrer");
+    response.headers.set("Content-Security-Policy",
+                         "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' "
+                         "data:; connect-src 'self'; frame-ancestors 'none'");
+    next.serve(request, response);
+}
+
+bool apiGuard(const agent::Agent& agent, const Request& request) {
+    return secureapi::MutationGuard(request, agent.state.apiToken, kPort);
+}
+
+void serveJSON(Response& response, std::string json) {
+    response.headers.set("Content-Type", "application/json; charset=utf-8");
+    response.status = 200;
+    response.body = std::move(json);
+    response.body += '\n';
+}
+
+void httpError(Response& response, int status, std::string_view message) {
+    response.headers.remove("Content-Length");
+    response.headers.set("Content-Type", "text/plain; charset=utf-8");
+    response.headers.set("X-Content-Type-Options", "nosniff");
+    response.status = status;
+    response.body = std::string(message) + "\n";
+}
+
+base::Result<json::Value> payload(const Request& request) {
+    const std::string_view body = std::string_view(request.body).substr(0, kMaxBodyBytes);
+    auto value = json::parseFirst(body);
+    // Whatever the decoder makes of a value cut off at the cap, the real reason is the size.
+    if (!value && (request.bodyTruncated || request.body.size() > kMaxBodyBytes) &&
+        (value.error().text() == "unexpected EOF" || value.error().text() == "EOF")) {
+        return base::Error("http: request body too large");
+    }
+    return value;
+}
+
+std::string cleanPath(std::string_view path) {
+    if (path.empty()) return "/";
+    std::vector<std::string_view> parts;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t next = path.find('/', pos);
+        if (next == std::string_view::npos) next = path.size();
+        const std::string_view part = path.substr(pos, next - pos);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = next + 1;
+    }
+    std::string clean;
+    for (auto part : parts) {
+        clean += '/';
+        clean += part;
+    }
+    if (clean.empty()) return "/";
+    // A trailing slash names a folder and is kept.
+    if (path.back() == '/') clean += '/';
+    return clean;
+}
+
+void redirect(Response& response, std::string location, bool withBody) {
+    response.status = 301;
+    response.headers.set("Location", location);
+    if (withBody) {
+        response.headers.set("Content-Type", "text/html; charset=utf-8");
+        std::string escaped;
+        for (char c : location) {
+            switch (c) {
+                case '<': escaped += "&lt;"; break;
+                case '>': escaped += "&gt;"; break;
+                case '&': escaped += "&amp;"; break;
+                case '"': escaped += "&#34;"; break;
+                case '\'': escaped += "&#39;"; break;
+                default: escaped += c;
+            }
+        }
+        response.body = "<a href=\"" + escaped + "\">Moved Permanently</a>.\n\n";
+    }
+}
+
+Api makeAPI(agent::Agent& agent) {
+    Router router;
+    router.handle("/", fileHandler());
+    router.handle("/api/build", buildHandler());
+    router.handle("/api/boot", bootHandler(agent));
+    router.handle("/api/health", healthcheck::Handler(std::string(agent::agentVersion)));
+    return Api(std::move(router));
+}
+
+}  // namespace api

@@ -1,0 +1,325 @@
+#include "base/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "base/utf.h"
+
+namespace json {
+
+// ---- writing -------------------------------------------------------------------------------
+
+void Writer::newline() {
+    if (style_ != Style::Indented) return;
+    out_ += '\n';
+    out_.append(counts_.size() * 2, ' ');
+}
+
+void Writer::beforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (counts_.empty()) return;
+    if (counts_.back() > 0) out_ += ',';
+    ++counts_.back();
+    newline();
+}
+
+Writer& Writer::beginObject() {
+    beforeValue();
+    out_ += '{';
+    counts_.push_back(0);
+    return *this;
+}
+
+void Writer::close(char bracket) {
+    const int count = counts_.back();
+    counts_.pop_back();
+    if (count > 0) newline();
+    out_ += bracket;
+}
+
+Writer& Writer::endObject() {
+    close('}');
+    return *this;
+}
+
+Writer& Writer::beginArray() {
+    beforeValue();
+    out_ += '[';
+    counts_.push_back(0);
+    return *this;
+}
+
+Writer& Writer::endArray() {
+    close(']');
+    return *this;
+}
+
+Writer& Writer::key(std::string_view name) {
+    if (counts_.back() > 0) out_ += ',';
+    ++counts_.back();
+    newline();
+    appendString(out_, name);
+    out_ += style_ == Style::Indented ? ": " : ":";
+    afterKey_ = true;
+    return *this;
+}
+
+Writer& Writer::string(std::string_view text) {
+    beforeValue();
+    appendString(out_, text);
+    return *this;
+}
+
+Writer& Writer::integer(std::int64_t value) {
+    beforeValue();
+    char buf[24];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    out_.append(buf, result.ptr);
+    return *this;
+}
+
+Writer& Writer::number(double value) {
+    beforeValue();
+    appendNumber(out_, value);
+    return *this;
+}
+
+Writer& Writer::boolean(bool value) {
+    beforeValue();
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+Writer& Writer::null() {
+    beforeValue();
+    out_ += "null";
+    return *this;
+}
+
+Writer& Writer::value(const Value& v) {
+    switch (v.type()) {
+        case Value::value_t::object:
+            beginObject();
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                key(it.key());
+                value(it.value());
+            }
+            return endObject();
+        case Value::value_t::array:
+            beginArray();
+            for (const auto& element : v) value(element);
+            return endArray();
+        case Value::value_t::string: return string(v.get_ref<const std::string&>());
+        case Value::value_t::boolean: return boolean(v.get<bool>());
+        case Value::value_t::number_integer: return integer(v.get<std::int64_t>());
+        case Value::value_t::number_unsigned: {
+            beforeValue();
+            out_ += std::to_string(v.get<std::uint64_t>());
+            return *this;
+        }
+        case Value::value_t::number_float: return number(v.get<double>());
+        default: return null();
+    }
+}
+
+void appendString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x80) {
+            ++pos;
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                // Escaped so that a reply or file can be embedded in HTML without surprises.
+                case '<':
+                case '>':
+                case '&':
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 0xF];
+                    break;
+                default:
+                    if (c < 0x20) {
+                        out += "\\u00";
+                        out += kHex[c >> 4];
+                        out += kHex[c & 0xF];
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+            continue;
+        }
+        const std::size_t start = pos;
+        const char32_t cp = base::decodeUtf8(text, pos);
+        if (cp == base::kInvalidCodePoint) {
+            out += "\\ufffd";
+        } else if (cp == 0x2028 || cp == 0x2029) {
+            // Line and paragraph separators end a line in JavaScript source.
+            out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+        } else {
+            out.append(text.substr(start, pos - start));
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buf[64];
+    const double magnitude = std::fabs(value);
+    const bool exponent = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
+    const auto result = std::to_chars(buf, buf + sizeof buf, value,
+                                      exponent ? std::chars_format::scientific
+                                               : std::chars_format::fixed);
+    std::string_view text(buf, static_cast<std::size_t>(result.ptr - buf));
+    // 1e-07 is written 1e-7; positive exponents keep their sign and digits (1e+21).
+    const std::size_t n = text.size();
+    if (exponent && n >= 4 && text[n - 4] == 'e' && text[n - 3] == '-' && text[n - 2] == '0') {
+        out.append(text.substr(0, n - 2));
+        out += text[n - 1];
+        return;
+    }
+    out.append(text);
+}
+
+// ---- reading -------------------------------------------------------------------------------
+
+namespace {
+
+// Builds the value like nlohmann's own DOM parser, but keeps the first error's position and
+// text instead of throwing.
+class FirstValueParser : public nlohmann::detail::json_sax_dom_parser<Value> {
+public:
+    explicit FirstValueParser(Value& result) : json_sax_dom_parser(result, false) {}
+
+    bool parse_error(std::size_t /*position*/, const std::string& /*lastToken*/,
+                     const nlohmann::detail::exception& ex) {
+        message = ex.what();
+        return false;
+    }
+
+    std::string message;
+};
+
+bool onlyWhitespace(std::string_view text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    }
+    return true;
+}
+
+base::Error mismatch(const Value& value, std::string_view field, std::string_view type) {
+    std::string kind = kindName(value);
+    if (value.is_number()) kind += " " + value.dump();
+    return base::Error("json: cannot unmarshal " + kind + " into field \"" + std::string(field) +
+                       "\" of type " + std::string(type));
+}
+
+}  // namespace
+
+const char* kindName(const Value& value) {
+    switch (value.type()) {
+        case Value::value_t::object: return "object";
+        case Value::value_t::array: return "array";
+        case Value::value_t::string: return "string";
+        case Value::value_t::boolean: return "bool";
+        case Value::value_t::null: return "null";
+        default: return "number";
+    }
+}
+
+base::Result<Value> parseFirst(std::string_view text) {
+    if (onlyWhitespace(text)) return base::Error("EOF");
+    Value result;
+    FirstValueParser parser(result);
+    const bool ok = Value::sax_parse(text.begin(), text.end(), &parser,
+                                     nlohmann::detail::input_format_t::json, /*strict=*/false);
+    if (ok && !parser.is_errored()) return result;
+    std::string message = parser.message;
+    if (message.find("unexpected end of input") != std::string::npos) {
+        return base::Error("unexpected EOF");
+    }
+    // "[json.exception.parse_error.101] parse error at ..." -> "json: parse error at ..."
+    if (const auto close = message.find("] "); message.starts_with("[json.exception") &&
+                                               close != std::string::npos) {
+        message.erase(0, close + 2);
+    }
+    return base::Error("json: " + message);
+}
+
+bool sameKey(std::string_view key, std::string_view field) {
+    if (key.size() != field.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        char a = key[i];
+        char b = field[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+base::Status readInt(const Value& value, std::int64_t& out, std::string_view field) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        out = value.get<std::int64_t>();
+        return {};
+    }
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            out = static_cast<std::int64_t>(u);
+            return {};
+        }
+    }
+    return mismatch(value, field, "int64");
+}
+
+base::Status readNumber(const Value& value, double& out, std::string_view field) {
+    if (!value.is_number()) return mismatch(value, field, "float64");
+    out = value.get<double>();
+    return {};
+}
+
+base::Status readBool(const Value& value, bool& out, std::string_view field) {
+    if (!value.is_boolean()) return mismatch(value, field, "bool");
+    out = value.get<bool>();
+    return {};
+}
+
+base::Status readString(const Value& value, std::string& out, std::string_view field) {
+    if (!value.is_string()) return mismatch(value, field, "string");
+    out = value.get_ref<const std::string&>();
+    return {};
+}
+
+base::Status readIntList(const Value& value, std::vector<std::int64_t>& out,
+                         std::string_view field) {
+    if (!value.is_array()) return mismatch(value, field, "[]int64");
+    out.clear();
+    out.reserve(value.size());
+    for (const auto& element : value) {
+        std::int64_t n = 0;
+        if (!element.is_null()) {
+            if (auto status = readInt(element, n, field); !status) return status;
+        }
+        out.push_back(n);
+    }
+    return {};
+}
+
+}  // namespace json

@@ -1,0 +1,69 @@
+#pragma once
+
+// The seam between the product and the operating system. The core calls these interfaces with
+// the arguments and result handling the product needs; `win32` forwards them to Windows almost
+// mechanically, `sim` models their observable effect on Linux and records what was asked.
+// Backends decide nothing.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace platform {
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// Process-wide facilities: randomness, digests, where we run, the environment.
+class System {
+public:
+    virtual ~System() = default;
+
+    // Fills `out` from the system's cryptographic random source.
+    [[nodiscard]] virtual base::Status randomBytes(std::span<std::uint8_t> out) = 0;
+    virtual Sha256Digest sha256(std::string_view data) = 0;
+    // Full path of the running executable (UTF-8).
+    [[nodiscard]] virtual base::Result<std::string> ownExePath() = 0;
+    // The variable's value, or nothing when it is not set.
+    virtual std::optional<std::string> environment(std::string_view name) = 0;
+};
+
+// One message taken from a thread's queue. `window` is 0 for thread messages.
+struct Message {
+    std::uintptr_t window = 0;
+    std::uint32_t message = 0;
+    std::uintptr_t wParam = 0;
+    std::intptr_t lParam = 0;
+};
+
+// Thread message queues: PostThreadMessageW, PeekMessageW(PM_NOREMOVE), GetMessageW,
+// TranslateMessage + DispatchMessageW.
+class MessageQueue {
+public:
+    virtual ~MessageQueue() = default;
+
+    virtual std::uint32_t currentThreadId() = 0;
+    // Makes sure the calling thread has a queue, so that posts to it are not lost.
+    virtual void createQueue() = 0;
+    virtual bool postThreadMessage(std::uint32_t threadId, std::uint32_t message,
+                                   std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    // Waits for the next message of the calling thread; false on WM_QUIT (or a queue failure).
+    virtual bool getMessage(Message& out) = 0;
+    virtual void dispatchMessage(const Message& message) = 0;
+};
+
+// The backend the agent is built with; every part receives what it needs from here.
+struct Platform {
+    std::unique_ptr<System> system;
+    std::unique_ptr<MessageQueue> messages;
+};
+
+// The real one for this build: win32 on Windows, the simulated desktop on Linux.
+Platform makeNativePlatform();
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+#include "api/http.h"
+
+namespace secureapi {
+
+// The Host names the agent's own loopback address: "127.0.0.1:<port>" exactly, or
+// "localhost:<port>" in any letter case.
+bool AllowedHost(std::string_view host, std::string_view port);
+
+// A same-origin JSON POST that carries the current token in X-Macro-Token.
+bool MutationGuard(const api::Request& request, std::string_view token, std::string_view port);
+
+// The media type of a Content-Type value, lower-cased, or nothing when the value does not parse
+// (parameters included).
+bool parseMediaType(std::string_view value, std::string& mediaType);
+
+}  // namespace secureapi

@@ -1,0 +1,174 @@
+#include "timeline/timeline.h"
+
+#include <array>
+#include <string_view>
+
+#include "base/utf.h"
+
+namespace timeline {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kTypes = {
+    "move", "click", "mouse_down", "mouse_up", "scroll",
+    "key_down", "key_up", "wait", "text", "hotkey",
+};
+
+constexpr std::int64_t kMaxDelayMs = 600000;
+constexpr std::int64_t kMaxDelta = 12000;
+constexpr std::int64_t kMaxCoordinate = 100000;
+constexpr std::size_t kMaxTextCodePoints = 200;
+constexpr std::size_t kMaxHotkeyKeys = 4;
+
+// User-facing texts of this module.
+constexpr std::string_view kTooMany = "최대 20,000개의 동작만 지원합니다";
+constexpr std::string_view kUnsupportedType = "지원하지 않는 동작 ";
+constexpr std::string_view kBadDelay = "잘못된 대기 시간";
+constexpr std::string_view kBadKey = "키 코드 범위 오류";
+constexpr std::string_view kBadButton = "클릭 버튼 오류";
+constexpr std::string_view kBadTextLength = "입력할 글자는 1~200자여야 합니다";
+constexpr std::string_view kControlChar = "지원하지 않는 제어 문자";
+constexpr std::string_view kHotkeyCount = "키 조합은 1~4개로 입력하세요";
+constexpr std::string_view kBadHotkey = "잘못된 키 조합";
+constexpr std::string_view kBadDelta = "스크롤 값 오류";
+constexpr std::string_view kBadCoordinate = "화면 좌표 범위 오류";
+
+base::Error at(std::size_t position, std::string_view message) {
+    return base::Error(std::to_string(position) + ": " + std::string(message));
+}
+
+bool inRange(std::int64_t v, std::int64_t low, std::int64_t high) { return v >= low && v <= high; }
+
+bool oneOf(std::string_view type, std::initializer_list<std::string_view> names) {
+    for (auto name : names) {
+        if (type == name) return true;
+    }
+    return false;
+}
+
+// Empty string when the text may be typed, else the message for it.
+std::string_view checkText(std::string_view text) {
+    std::size_t pos = 0;
+    std::size_t count = 0;
+    bool control = false;
+    while (pos < text.size()) {
+        const char32_t cp = base::decodeUtf8(text, pos);
+        if (cp == base::kInvalidCodePoint) return kBadTextLength;
+        ++count;
+        if ((cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) && cp != '\t' && cp != '\n') {
+            control = true;
+        }
+    }
+    if (count == 0 || count > kMaxTextCodePoints) return kBadTextLength;
+    if (control) return kControlChar;
+    return {};
+}
+
+base::Status validateEvent(const Event& e, std::size_t n) {
+    if (!IsKnownType(e.Type)) {
+        return at(n, std::string(kUnsupportedType) + base::quote(e.Type));
+    }
+    if (!inRange(e.DelayMs, 0, kMaxDelayMs)) return at(n, kBadDelay);
+    if (e.Type == "wait" && !inRange(e.Ms, 0, kMaxDelayMs)) return at(n, kBadDelay);
+    if (oneOf(e.Type, {"key_down", "key_up"}) && !inRange(e.Key, 1, 254)) return at(n, kBadKey);
+    if (oneOf(e.Type, {"mouse_down", "mouse_up", "click"}) &&
+        !oneOf(e.Button, {"left", "right", "middle"})) {
+        return at(n, kBadButton);
+    }
+    if (e.Type == "text") {
+        if (auto message = checkText(e.Text); !message.empty()) return at(n, message);
+    }
+    if (e.Type == "hotkey") {
+        if (e.Keys.empty() || e.Keys.size() > kMaxHotkeyKeys) return at(n, kHotkeyCount);
+        for (std::size_t i = 0; i < e.Keys.size(); ++i) {
+            if (!inRange(e.Keys[i], 1, 254)) return at(n, kBadHotkey);
+            for (std::size_t j = 0; j < i; ++j) {
+                if (e.Keys[j] == e.Keys[i]) return at(n, kBadHotkey);
+            }
+        }
+    }
+    if (!inRange(e.Delta, -kMaxDelta, kMaxDelta)) return at(n, kBadDelta);
+    if (oneOf(e.Type, {"click", "move", "mouse_down", "mouse_up", "scroll"}) &&
+        (!inRange(e.X, -kMaxCoordinate, kMaxCoordinate) ||
+         !inRange(e.Y, -kMaxCoordinate, kMaxCoordinate))) {
+        return at(n, kBadCoordinate);
+    }
+    return {};
+}
+
+const json::Field<Event> kEventFields[] = {
+    {"type", [](const json::Value& v, Event& e) { return json::readString(v, e.Type, "type"); }},
+    {"x", [](const json::Value& v, Event& e) { return json::readInt(v, e.X, "x"); }},
+    {"y", [](const json::Value& v, Event& e) { return json::readInt(v, e.Y, "y"); }},
+    {"button",
+     [](const json::Value& v, Event& e) { return json::readString(v, e.Button, "button"); }},
+    {"key", [](const json::Value& v, Event& e) { return json::readInt(v, e.Key, "key"); }},
+    {"delta", [](const json::Value& v, Event& e) { return json::readInt(v, e.Delta, "delta"); }},
+    {"delay_ms",
+     [](const json::Value& v, Event& e) { return json::readInt(v, e.DelayMs, "delay_ms"); }},
+    {"ms", [](const json::Value& v, Event& e) { return json::readInt(v, e.Ms, "ms"); }},
+    {"text", [](const json::Value& v, Event& e) { return json::readString(v, e.Text, "text"); }},
+    {"keys", [](const json::Value& v, Event& e) { return json::readIntList(v, e.Keys, "keys"); }},
+};
+
+}  // namespace
+
+bool IsKnownType(std::string_view type) {
+    for (auto name : kTypes) {
+        if (name == type) return true;
+    }
+    return false;
+}
+
+base::Status Validate(const Timeline& events) {
+    if (events.size() > kMaxActions) return base::Error(std::string(kTooMany));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (auto status = validateEvent(events[i], i + 1); !status) return status;
+    }
+    return {};
+}
+
+void writeEvent(json::Writer& w, const Event& e) {
+    w.beginObject();
+    w.key("type").string(e.Type);
+    if (e.X != 0) w.key("x").integer(e.X);
+    if (e.Y != 0) w.key("y").integer(e.Y);
+    if (!e.Button.empty()) w.key("button").string(e.Button);
+    if (e.Key != 0) w.key("key").integer(e.Key);
+    if (e.Delta != 0) w.key("delta").integer(e.Delta);
+    w.key("delay_ms").integer(e.DelayMs);
+    if (e.Ms != 0) w.key("ms").integer(e.Ms);
+    if (!e.Text.empty()) w.key("text").string(e.Text);
+    if (!e.Keys.empty()) {
+        w.key("keys").beginArray();
+        for (auto k : e.Keys) w.integer(k);
+        w.endArray();
+    }
+    w.endObject();
+}
+
+void writeTimeline(json::Writer& w, const Timeline& events) {
+    w.beginArray();
+    for (const auto& e : events) writeEvent(w, e);
+    w.endArray();
+}
+
+base::Status readEvent(const json::Value& value, Event& out) {
+    return json::readObject<Event>(value, out, kEventFields, "Event");
+}
+
+base::Status readTimeline(const json::Value& value, Timeline& out) {
+    out.clear();
+    if (value.is_null()) return {};
+    if (!value.is_array()) {
+        return base::Error(std::string("json: cannot unmarshal ") + json::kindName(value) +
+                           " into value of type []Event");
+    }
+    out.resize(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (auto status = readEvent(value[i], out[i]); !status) return status;
+    }
+    return {};
+}
+
+}  // namespace timeline

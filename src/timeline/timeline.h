@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace timeline {
+
+// One action of a macro. Coordinates are physical pixels of the virtual screen.
+struct Event {
+    std::string Type;
+    std::int64_t X = 0;
+    std::int64_t Y = 0;
+    std::string Button;
+    std::int64_t Key = 0;
+    std::int64_t Delta = 0;
+    std::int64_t DelayMs = 0;
+    std::int64_t Ms = 0;
+    std::string Text;
+    std::vector<std::int64_t> Keys;
+
+    bool operator==(const Event&) const = default;
+};
+
+using Timeline = std::vector<Event>;
+
+inline constexpr std::size_t kMaxActions = 20000;
+
+// True for exactly the ten supported type names (letter case counts).
+bool IsKnownType(std::string_view type);
+
+// The one check a timeline passes before it is stored, accepted, loaded or played. Reports the
+// first problem only, prefixed with the 1-based position of the action.
+[[nodiscard]] base::Status Validate(const Timeline& events);
+
+// JSON form: keys in field order, all but "type" and "delay_ms" left out when empty.
+void writeEvent(json::Writer& writer, const Event& event);
+void writeTimeline(json::Writer& writer, const Timeline& events);
+[[nodiscard]] base::Status readEvent(const json::Value& value, Event& out);
+[[nodiscard]] base::Status readTimeline(const json::Value& value, Timeline& out);
+
+}  // namespace timeline
