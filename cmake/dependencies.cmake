@@ -19,4 +19,4 @@ else()
     target_link_libraries(qv_deps INTERFACE OpenSSL::Crypto Threads::Threads
                                             nlohmann_json::nlohmann_json)
 endif()
-target_compile_definitions(qv_deps INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
+target_compile_definitions(qv_deps INTERFACE BOOST_ASIO_NO_DEPRECATED)

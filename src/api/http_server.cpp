@@ -180,6 +180,9 @@ struct Server::Impl {
     bool listening = false;
 
     net::io_context io;
+    // A request waiting on the worker pool has no operation pending on the I/O context; without
+    // this guard the context would run out of work and never write its reply.
+    net::executor_work_guard<net::io_context::executor_type> keepRunning{io.get_executor()};
     tcp::acceptor acceptor;
     net::thread_pool workers;
     net::steady_timer retry{io};

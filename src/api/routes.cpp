@@ -85,10 +85,11 @@ void httpError(Response& response, int status, std::string_view message) {
 
 base::Result<json::Value> payload(const Request& request) {
     const std::string_view body = std::string_view(request.body).substr(0, kMaxBodyBytes);
-    auto value = json::parseFirst(body);
+    bool stoppedAtEnd = false;
+    auto value = json::parseFirst(body, &stoppedAtEnd);
     // Whatever the decoder makes of a value cut off at the cap, the real reason is the size.
-    if (!value && (request.bodyTruncated || request.body.size() > kMaxBodyBytes) &&
-        (value.error().text() == "unexpected EOF" || value.error().text() == "EOF")) {
+    if (!value && stoppedAtEnd &&
+        (request.bodyTruncated || request.body.size() > kMaxBodyBytes)) {
         return base::Error("http: request body too large");
     }
     return value;

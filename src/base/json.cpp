@@ -207,13 +207,15 @@ class FirstValueParser : public nlohmann::detail::json_sax_dom_parser<Value> {
 public:
     explicit FirstValueParser(Value& result) : json_sax_dom_parser(result, false) {}
 
-    bool parse_error(std::size_t /*position*/, const std::string& /*lastToken*/,
+    bool parse_error(std::size_t position, const std::string& /*lastToken*/,
                      const nlohmann::detail::exception& ex) {
         message = ex.what();
+        errorPosition = position;
         return false;
     }
 
     std::string message;
+    std::size_t errorPosition = 0;
 };
 
 bool onlyWhitespace(std::string_view text) {
@@ -243,16 +245,29 @@ const char* kindName(const Value& value) {
     }
 }
 
-base::Result<Value> parseFirst(std::string_view text) {
-    if (onlyWhitespace(text)) return base::Error("EOF");
+base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd) {
+    if (stoppedAtEnd != nullptr) *stoppedAtEnd = false;
+    if (onlyWhitespace(text)) {
+        if (stoppedAtEnd != nullptr) *stoppedAtEnd = true;
+        return base::Error("EOF");
+    }
     Value result;
     FirstValueParser parser(result);
     const bool ok = Value::sax_parse(text.begin(), text.end(), &parser,
                                      nlohmann::detail::input_format_t::json, /*strict=*/false);
     if (ok && !parser.is_errored()) return result;
     std::string message = parser.message;
+    const bool atEnd = parser.errorPosition >= text.size();
+    if (stoppedAtEnd != nullptr) *stoppedAtEnd = atEnd;
     if (message.find("unexpected end of input") != std::string::npos) {
         return base::Error("unexpected EOF");
+    }
+    // The parser quotes everything it read of the bad token, which for a long string is the
+    // whole request; a short excerpt says enough.
+    if (const auto lastRead = message.find("; last read: '"); lastRead != std::string::npos &&
+                                                            message.size() - lastRead > 60) {
+        message.resize(lastRead + 54);
+        message += "...'";
     }
     // "[json.exception.parse_error.101] parse error at ..." -> "json: parse error at ..."
     if (const auto close = message.find("] "); message.starts_with("[json.exception") &&

@@ -67,7 +67,9 @@ void appendNumber(std::string& out, double value);
 
 // Reads the first JSON value of `text`; whatever follows it is not looked at. Empty input fails
 // with "EOF", input that stops inside the value with "unexpected EOF".
-[[nodiscard]] base::Result<Value> parseFirst(std::string_view text);
+// `stoppedAtEnd`, when given, tells whether a failure came from running out of input (rather
+// than from a character that cannot stand where it does).
+[[nodiscard]] base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd = nullptr);
 
 // One field of a record as the reader sees it: its JSON name and how to store a value into it.
 template <class Record>

@@ -1,0 +1,69 @@
+#pragma once
+
+// A platform for unit tests of the core: records thread-message posts and lets a test react to
+// them synchronously, and gives a predictable or real random source.
+
+#include <functional>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace testing_support {
+
+class FakeSystem final : public platform::System {
+public:
+    bool failRandom = false;
+    bool realRandom = false;
+    std::map<std::string, std::string> env;
+
+    base::Status randomBytes(std::span<std::uint8_t> out) override {
+        if (failRandom) return base::Error("no randomness");
+        static std::random_device device;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = realRandom ? static_cast<std::uint8_t>(device()) : static_cast<std::uint8_t>(i);
+        }
+        return {};
+    }
+    platform::Sha256Digest sha256(std::string_view) override { return {}; }
+    base::Result<std::string> ownExePath() override { return std::string("/opt/qv/agent"); }
+    std::optional<std::string> environment(std::string_view name) override {
+        auto it = env.find(std::string(name));
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+class FakeQueue final : public platform::MessageQueue {
+public:
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> posts;  // (thread, message)
+    std::function<void(std::uint32_t)> onPost;
+
+    std::uint32_t currentThreadId() override { return 77; }
+    void createQueue() override {}
+    bool postThreadMessage(std::uint32_t thread, std::uint32_t message, std::uintptr_t,
+                           std::intptr_t) override {
+        posts.emplace_back(thread, message);
+        if (onPost) onPost(message);
+        return true;
+    }
+    bool getMessage(platform::Message&) override { return false; }
+    void dispatchMessage(const platform::Message&) override {}
+};
+
+struct FakePlatform {
+    FakePlatform() {
+        auto s = std::make_unique<FakeSystem>();
+        auto q = std::make_unique<FakeQueue>();
+        system = s.get();
+        queue = q.get();
+        platform.system = std::move(s);
+        platform.messages = std::move(q);
+    }
+    platform::Platform platform;
+    FakeSystem* system;
+    FakeQueue* queue;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,161 @@
+#include "base/json.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+struct Sample {
+    std::int64_t Count = 0;
+    double Ratio = 0;
+    std::string Name;
+    bool On = false;
+    std::vector<std::int64_t> Keys;
+};
+
+const json::Field<Sample> kSampleFields[] = {
+    {"count", [](const json::Value& v, Sample& s) { return json::readInt(v, s.Count, "count"); }},
+    {"ratio", [](const json::Value& v, Sample& s) { return json::readNumber(v, s.Ratio, "ratio"); }},
+    {"name", [](const json::Value& v, Sample& s) { return json::readString(v, s.Name, "name"); }},
+    {"on", [](const json::Value& v, Sample& s) { return json::readBool(v, s.On, "on"); }},
+    {"keys", [](const json::Value& v, Sample& s) { return json::readIntList(v, s.Keys, "keys"); }},
+};
+
+base::Result<Sample> decodeSample(std::string_view text) {
+    auto value = json::parseFirst(text);
+    if (!value) return value.error();
+    Sample s;
+    if (auto status = json::readObject<Sample>(*value, s, kSampleFields, "Sample"); !status) {
+        return status.error();
+    }
+    return s;
+}
+
+TEST(JsonWriter, EscapesHtmlSeparatorsAndControlsButKeepsOtherNonAscii) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"<a href=\"x\">&</a>", R"("\u003ca href=\"x\"\u003e\u0026\u003c/a\u003e")"},
+        {"\xE2\x80\xA8|\xE2\x80\xA9", R"("\u2028|\u2029")"},
+        {"아침 작업 😀", "\"아침 작업 😀\""},
+        {std::string("tab\tnl\ncr\rnul") + '\0' + "\x1f", R"("tab\tnl\ncr\rnul\u0000\u001f")"},
+        {"back\\slash", R"("back\\slash")"},
+        {"bad \xff byte", R"("bad \ufffd byte")"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        json::appendString(out, c.in);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+TEST(JsonWriter, FloatsInShortestRoundTripForm) {
+    struct Case {
+        double in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {1.0, "1"},          {0.1, "0.1"},       {10000, "10000"},  {10.5, "10.5"},
+        {-2.25, "-2.25"},    {1e20, "100000000000000000000"},       {1e21, "1e+21"},
+        {1e-7, "1e-7"},      {0.000001, "0.000001"},                {1.0 / 3, "0.3333333333333333"},
+        {0, "0"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        json::appendNumber(out, c.in);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST(JsonWriter, IndentedAndCompactForms) {
+    for (auto style : {json::Style::Indented, json::Style::Compact}) {
+        json::Writer w(style);
+        w.beginObject();
+        w.key("version").integer(3);
+        w.key("events").beginArray();
+        w.beginObject().key("type").string("wait").key("delay_ms").integer(0).endObject();
+        w.endArray();
+        w.key("empty").beginArray().endArray();
+        w.key("map").beginObject().endObject();
+        w.endObject();
+        if (style == json::Style::Indented) {
+            EXPECT_EQ(w.text(),
+                      "{\n  \"version\": 3,\n  \"events\": [\n    {\n      \"type\": \"wait\",\n"
+                      "      \"delay_ms\": 0\n    }\n  ],\n  \"empty\": [],\n  \"map\": {}\n}");
+        } else {
+            EXPECT_EQ(w.text(),
+                      R"({"version":3,"events":[{"type":"wait","delay_ms":0}],"empty":[],"map":{}})");
+        }
+    }
+}
+
+TEST(JsonReader, MatchesKeysWithoutLetterCaseAndIgnoresUnknownKeysAndNull) {
+    auto s = decodeSample(R"({"COUNT": 7, "Ratio": 0.5, "nAmE": "x", "on": null, "extra": [1,2]})");
+    ASSERT_TRUE(s.ok()) << s.error().text();
+    EXPECT_EQ(s->Count, 7);
+    EXPECT_EQ(s->Ratio, 0.5);
+    EXPECT_EQ(s->Name, "x");
+    EXPECT_FALSE(s->On);
+    // An exact match wins over one that differs only in case, whatever the order.
+    auto exact = decodeSample(R"({"count": 1, "Count": 2})");
+    ASSERT_TRUE(exact.ok());
+    EXPECT_EQ(exact->Count, 2);
+}
+
+TEST(JsonReader, IntegersAreStrictSigned64Bit) {
+    struct Case {
+        std::string text;
+        bool ok;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {R"({"count": 9223372036854775807})", true, std::numeric_limits<std::int64_t>::max()},
+        {R"({"count": -9223372036854775808})", true, std::numeric_limits<std::int64_t>::min()},
+        {R"({"count": 9223372036854775808})", false, 0},
+        {R"({"count": -9223372036854775809})", false, 0},
+        {R"({"count": 1.0})", false, 0},
+        {R"({"count": 1e3})", false, 0},
+        {R"({"count": "5"})", false, 0},
+        {R"({"count": true})", false, 0},
+        {R"({"keys": [1, 2.5]})", false, 0},
+    };
+    for (const auto& c : cases) {
+        auto s = decodeSample(c.text);
+        EXPECT_EQ(s.ok(), c.ok) << c.text;
+        if (c.ok && s.ok()) EXPECT_EQ(s->Count, c.value);
+        if (!c.ok && !s.ok()) EXPECT_TRUE(s.error().text().starts_with("json: ")) << s.error().text();
+    }
+}
+
+TEST(JsonReader, ReadsOnlyTheFirstValue) {
+    auto s = decodeSample(R"({"count": 1} {"count": 2} garbage)");
+    ASSERT_TRUE(s.ok()) << s.error().text();
+    EXPECT_EQ(s->Count, 1);
+}
+
+TEST(JsonReader, EmptyTruncatedAndMalformedInput) {
+    EXPECT_EQ(json::parseFirst("").error().text(), "EOF");
+    EXPECT_EQ(json::parseFirst(" \n\t").error().text(), "EOF");
+    EXPECT_EQ(json::parseFirst(R"({"count": )").error().text(), "unexpected EOF");
+    auto bad = json::parseFirst("{count: 1}");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.error().text().starts_with("json: ")) << bad.error().text();
+    auto notObject = decodeSample("[1]");
+    ASSERT_FALSE(notObject.ok());
+    EXPECT_EQ(notObject.error().text(), "json: cannot unmarshal array into value of type Sample");
+}
+
+TEST(JsonRoundTrip, WriterOutputReadsBackUnchanged) {
+    const std::string text =
+        R"({"name":"\u003c아침\u003e \u2028","ratio":0.1,"count":-5,"on":true,"keys":[1,254]})";
+    auto value = json::parseFirst(text);
+    ASSERT_TRUE(value.ok());
+    json::Writer w;
+    w.value(*value);
+    EXPECT_EQ(w.text(), text);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "api/routes.h"
+
+#include <gtest/gtest.h>
+
+#include "agent/agent.h"
+#include "base/embedded_files.h"
+#include "fake_platform.h"
+
+namespace {
+
+class RoutesTest : public ::testing::Test {
+protected:
+    testing_support::FakePlatform fake;
+    agent::Agent agent{fake.platform};
+    api::Api api = api::makeAPI(agent);
+
+    void SetUp() override { agent.state.apiToken = std::string(64, 'f'); }
+
+    api::Response call(std::string method, std::string path, std::string host = "127.0.0.1:8765",
+                       std::vector<std::pair<std::string, std::string>> headers = {}) {
+        api::Request request;
+        request.method = std::move(method);
+        request.path = std::move(path);
+        request.target = request.path;
+        request.host = std::move(host);
+        request.headers.add("Host", request.host);
+        for (auto& [k, v] : headers) request.headers.add(k, v);
+        api::Response response;
+        api(request, response);
+        return response;
+    }
+};
+
+TEST_F(RoutesTest, HealthReplyIsExactAndCrossOriginReadable) {
+    auto r = call("GET", "/api/health");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body,
+              "{\"service\":\"quorvantile-windows-agent\",\"name\":\"Quor Vantile\","
+              "\"version\":\"17.6.0-rc6\",\"ready\":true}\n");
+    EXPECT_EQ(r.headers.get("Content-Type"), "application/json; charset=utf-8");
+
+    auto options = call("OPTIONS", "/api/health");
+    EXPECT_EQ(options.status, 204);
+    EXPECT_EQ(options.body, "");
+    const std::pair<const char*, const char*> cors[] = {
+        {"Access-Control-Allow-Origin", "*"},
+        {"Access-Control-Allow-Methods", "GET, OPTIONS"},
+        {"Access-Control-Allow-Private-Network", "true"},
+        {"Access-Control-Allow-Headers", "Accept"},
+        {"Cache-Control", "no-store"},
+        {"Cross-Origin-Resource-Policy", "cross-origin"},
+        {"X-Frame-Options", "DENY"},
+    };
+    for (auto [name, value] : cors) EXPECT_EQ(options.headers.get(name), value) << name;
+
+    auto head = call("HEAD", "/api/health");
+    EXPECT_EQ(head.status, 405);
+    EXPECT_EQ(head.body, "Method not allowed\n");
+}
+
+TEST_F(RoutesTest, BuildAndBoot) {
+    auto build = call("GET", "/api/build");
+    EXPECT_EQ(build.body, R"({"agent":"17.6.0-rc6","i18n":"keyed","status":"ok","ui":"17.6.0-rc6"})"
+                          "\n");
+    EXPECT_EQ(build.headers.get("Access-Control-Allow-Origin"), "");
+    EXPECT_EQ(call("POST", "/api/build").body, "Method not allowed\n");
+
+    auto boot = call("GET", "/api/boot");
+    EXPECT_EQ(boot.body, "{\"token\":\"" + std::string(64, 'f') + "\",\"version\":\"17.6.0-rc6\"}\n");
+    auto post = call("POST", "/api/boot");
+    EXPECT_EQ(post.status, 405);
+    EXPECT_EQ(post.body, "Method\n");
+    EXPECT_EQ(call("HEAD", "/api/boot").body, "Method\n");
+}
+
+TEST_F(RoutesTest, HostGuardRunsBeforeEverything) {
+    for (const char* host : {"127.0.0.1", "localhost", "127.0.0.1:80", "[::1]:8765",
+                             "evil.example:8765"}) {
+        for (const char* path : {"/api/health", "/", "/api/boot", "//api/./health"}) {
+            auto r = call("GET", path, host);
+            EXPECT_EQ(r.status, 403) << host << path;
+            EXPECT_EQ(r.body, "Invalid host\n");
+            EXPECT_EQ(r.headers.get("Content-Type"), "text/plain; charset=utf-8");
+            EXPECT_EQ(r.headers.get("X-Frame-Options"), "") << "no security headers";
+        }
+    }
+    for (const char* host : {"localhost:8765", "LOCALHOST:8765"}) {
+        EXPECT_EQ(call("GET", "/api/health", host).status, 200) << host;
+    }
+}
+
+TEST_F(RoutesTest, LookalikePathsFallToTheFileRouteAndUncleanPathsRedirect) {
+    for (const char* path : {"/api/status/", "/API/STATUS", "/api/nothing", "/api/health/"}) {
+        auto r = call("GET", path);
+        EXPECT_EQ(r.status, 404) << path;
+        EXPECT_EQ(r.body, "404 page not found\n") << path;
+        EXPECT_EQ(r.headers.get("X-Macro-UI-Build"), "17.6.0-rc6");
+    }
+    struct Case {
+        const char* path;
+        const char* location;
+    };
+    const Case redirects[] = {
+        {"//api/./health", "/api/health"},
+        {"/api/../api/health", "/api/health"},
+        {"/a//b/", "/a/b/"},
+    };
+    for (const auto& c : redirects) {
+        auto r = call("GET", c.path);
+        EXPECT_EQ(r.status, 301) << c.path;
+        EXPECT_EQ(r.headers.get("Location"), c.location);
+        EXPECT_EQ(r.headers.get("X-Content-Type-Options"), "nosniff");
+    }
+}
+
+TEST_F(RoutesTest, EditorFilesCarryTheirHeadersAndTypes) {
+    auto root = call("GET", "/");
+    EXPECT_EQ(root.status, 200);
+    EXPECT_NE(root.body.find("data-ui-build=\"17.6.0-rc6\""), std::string::npos);
+    const std::pair<const char*, const char*> expected[] = {
+        {"Cache-Control", "no-store, max-age=0, must-revalidate"},
+        {"Pragma", "no-cache"},
+        {"Expires", "0"},
+        {"X-Macro-UI-Build", "17.6.0-rc6"},
+        {"Content-Type", "text/html; charset=utf-8"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+        {"Referrer-Policy", "no-referrer"},
+    };
+    for (auto [name, value] : expected) EXPECT_EQ(root.headers.get(name), value) << name;
+    EXPECT_FALSE(root.headers.has("Last-Modified"));
+    EXPECT_FALSE(root.headers.has("ETag"));
+
+    auto index = call("GET", "/index.html");
+    EXPECT_EQ(index.status, 301);
+    EXPECT_EQ(index.headers.get("Location"), "./");
+
+    auto svg = call("GET", "/agent-v17_6.svg");
+    EXPECT_EQ(svg.status, 200);
+    EXPECT_EQ(svg.headers.get("Content-Type"), "image/svg+xml");
+    for (const char* missing : {"/agent-v17_5.svg", "/agent-v18.svg"}) {
+        EXPECT_EQ(call("GET", missing).status, 404) << missing;
+    }
+}
+
+TEST_F(RoutesTest, ByteRanges) {
+    const auto* file = embedded::findWebFile("agent-v14_9.svg");
+    ASSERT_NE(file, nullptr);
+    const std::string whole(file->data);
+    struct Case {
+        const char* range;
+        int status;
+        std::string body;
+        const char* contentRange;
+    };
+    const Case cases[] = {
+        {"bytes=0-3", 206, whole.substr(0, 4), "bytes 0-3/179"},
+        {"bytes=170-", 206, whole.substr(170), "bytes 170-178/179"},
+        {"bytes=-9", 206, whole.substr(170), "bytes 170-178/179"},
+        {"bytes=100-999", 206, whole.substr(100), "bytes 100-178/179"},
+        {"bytes=500-", 416, "invalid range: failed to overlap\n", "bytes */179"},
+        {"bytes=5-1", 416, "invalid range\n", "bytes */179"},
+        {"items=0-1", 416, "invalid range\n", "bytes */179"},
+        {"bytes=0-200,0-200", 200, whole, ""},
+    };
+    for (const auto& c : cases) {
+        auto r = call("GET", "/agent-v14_9.svg", "127.0.0.1:8765", {{"Range", c.range}});
+        EXPECT_EQ(r.status, c.status) << c.range;
+        EXPECT_EQ(r.body, c.body) << c.range;
+        EXPECT_EQ(r.headers.get("Content-Range"), c.contentRange) << c.range;
+    }
+    auto multi = call("GET", "/agent-v14_9.svg", "127.0.0.1:8765", {{"Range", "bytes=0-1,5-6"}});
+    EXPECT_EQ(multi.status, 206);
+    EXPECT_TRUE(multi.headers.get("Content-Type").starts_with("multipart/byteranges; boundary="));
+    EXPECT_NE(multi.body.find("Content-Range: bytes 5-6/179\r\nContent-Type: image/svg+xml\r\n\r\n" +
+                              whole.substr(5, 2)),
+              std::string::npos);
+}
+
+TEST(Payload, SizeCapAndFirstValue) {
+    api::Request request;
+    // A value of exactly the cap is read whole, whatever follows.
+    std::string value = "\"" + std::string(api::kMaxBodyBytes - 2, 'x') + "\"";
+    request.body = value + "   trailing";
+    auto ok = api::payload(request);
+    ASSERT_TRUE(ok.ok()) << ok.error().text();
+    EXPECT_EQ(ok->get_ref<const std::string&>().size(), api::kMaxBodyBytes - 2);
+
+    request.body = "\"" + std::string(api::kMaxBodyBytes, 'x') + "\"";
+    EXPECT_EQ(api::payload(request).error().text(), "http: request body too large");
+    request.body = std::string(api::kMaxBodyBytes, ' ');
+    request.bodyTruncated = true;
+    EXPECT_EQ(api::payload(request).error().text(), "http: request body too large");
+
+    request = {};
+    EXPECT_EQ(api::payload(request).error().text(), "EOF");
+    request.body = R"({"a":1} {"b":)";
+    EXPECT_TRUE(api::payload(request).ok());
+}
+
+}  // namespace

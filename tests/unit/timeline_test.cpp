@@ -1,0 +1,139 @@
+#include "timeline/timeline.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using timeline::Event;
+using timeline::Timeline;
+
+Event click(std::int64_t x = 10, std::int64_t y = 20) {
+    Event e;
+    e.Type = "click";
+    e.X = x;
+    e.Y = y;
+    e.Button = "left";
+    return e;
+}
+
+Event typed(std::string type) {
+    Event e;
+    e.Type = std::move(type);
+    return e;
+}
+
+std::string validate(const Timeline& events) {
+    auto status = timeline::Validate(events);
+    return status.ok() ? "" : status.error().text();
+}
+
+TEST(TimelineValidate, LengthLimit) {
+    Timeline events(20000, click());
+    EXPECT_EQ(validate(events), "");
+    events.push_back(click());
+    EXPECT_EQ(validate(events), "최대 20,000개의 동작만 지원합니다");
+    EXPECT_EQ(validate({}), "");
+}
+
+TEST(TimelineValidate, FirstFailingActionDecides) {
+    Timeline events(5, click());
+    events[2].DelayMs = -1;
+    events[4].Type = "jump";
+    EXPECT_EQ(validate(events), "3: 잘못된 대기 시간");
+}
+
+TEST(TimelineValidate, SingleActionRules) {
+    struct Case {
+        const char* name;
+        Event event;
+        std::string message;  // "" passes; otherwise the text after "1: "
+    };
+    auto with = [](Event e, auto change) {
+        change(e);
+        return e;
+    };
+    const Case cases[] = {
+        {"type letter case", typed("Click"), "지원하지 않는 동작 \"Click\""},
+        {"type with quote", typed("a\"b\n"), "지원하지 않는 동작 \"a\\\"b\\n\""},
+        {"delay max", with(click(), [](Event& e) { e.DelayMs = 600000; }), ""},
+        {"delay over", with(click(), [](Event& e) { e.DelayMs = 600001; }), "잘못된 대기 시간"},
+        {"wait ms 0", with(typed("wait"), [](Event& e) { e.Ms = 0; }), ""},
+        {"wait ms over", with(typed("wait"), [](Event& e) { e.Ms = 600001; }), "잘못된 대기 시간"},
+        {"click negative ms", with(click(), [](Event& e) { e.Ms = -5; }), ""},
+        {"key 254", with(typed("key_down"), [](Event& e) { e.Key = 254; }), ""},
+        {"key 255", with(typed("key_up"), [](Event& e) { e.Key = 255; }), "키 코드 범위 오류"},
+        {"key missing", typed("key_down"), "키 코드 범위 오류"},
+        {"click no button", with(click(), [](Event& e) { e.Button = ""; }), "클릭 버튼 오류"},
+        {"button capital", with(click(), [](Event& e) { e.Button = "Left"; }), "클릭 버튼 오류"},
+        {"mouse_up middle",
+         with(typed("mouse_up"), [](Event& e) { e.Button = "middle"; }), ""},
+        {"text tab lf", with(typed("text"), [](Event& e) { e.Text = "a\tb\nc"; }), ""},
+        {"text cr", with(typed("text"), [](Event& e) { e.Text = "a\rb"; }),
+         "지원하지 않는 제어 문자"},
+        {"text C1", with(typed("text"), [](Event& e) { e.Text = "a\xC2\x85"; }),
+         "지원하지 않는 제어 문자"},
+        {"text format char above latin1",
+         with(typed("text"), [](Event& e) { e.Text = "a\xE2\x80\x8B"; }), ""},
+        {"text empty", typed("text"), "입력할 글자는 1~200자여야 합니다"},
+        {"text bad utf8", with(typed("text"), [](Event& e) { e.Text = "\xff"; }),
+         "입력할 글자는 1~200자여야 합니다"},
+        {"text 200 hangul", with(typed("text"), [](Event& e) {
+             for (int i = 0; i < 200; ++i) e.Text += "가";
+         }), ""},
+        {"text 201", with(typed("text"), [](Event& e) { e.Text = std::string(201, 'a'); }),
+         "입력할 글자는 1~200자여야 합니다"},
+        {"hotkey dup", with(typed("hotkey"), [](Event& e) { e.Keys = {17, 17}; }),
+         "잘못된 키 조합"},
+        {"hotkey ok", with(typed("hotkey"), [](Event& e) { e.Keys = {17, 65}; }), ""},
+        {"hotkey five", with(typed("hotkey"), [](Event& e) { e.Keys = {1, 2, 3, 4, 5}; }),
+         "키 조합은 1~4개로 입력하세요"},
+        {"hotkey empty", typed("hotkey"), "키 조합은 1~4개로 입력하세요"},
+        {"hotkey zero", with(typed("hotkey"), [](Event& e) { e.Keys = {0}; }), "잘못된 키 조합"},
+        {"delta on key", with(typed("key_down"), [](Event& e) {
+             e.Key = 65;
+             e.Delta = 12001;
+         }), "스크롤 값 오류"},
+        {"delta max", with(typed("scroll"), [](Event& e) { e.Delta = -12000; }), ""},
+        {"x min on move", with(typed("move"), [](Event& e) { e.X = -100000; }), ""},
+        {"y over on scroll", with(typed("scroll"), [](Event& e) { e.Y = 100001; }),
+         "화면 좌표 범위 오류"},
+        {"x far on key_up", with(typed("key_up"), [](Event& e) {
+             e.Key = 65;
+             e.X = 5000000;
+         }), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = c.message.empty() ? "" : "1: " + c.message;
+        EXPECT_EQ(validate({c.event}), expected) << c.name;
+    }
+}
+
+TEST(TimelineJson, OmitsEmptyFieldsAndReadsBack) {
+    json::Writer w;
+    Event hot = typed("hotkey");
+    hot.Keys = {17, 65};
+    hot.DelayMs = 5;
+    timeline::writeTimeline(w, {click(0, 0), hot});
+    EXPECT_EQ(w.text(),
+              R"([{"type":"click","button":"left","delay_ms":0},)"
+              R"({"type":"hotkey","delay_ms":5,"keys":[17,65]}])");
+
+    auto value = json::parseFirst(w.text());
+    ASSERT_TRUE(value.ok());
+    Timeline back;
+    ASSERT_TRUE(timeline::readTimeline(*value, back).ok());
+    EXPECT_EQ(back, (Timeline{click(0, 0), hot}));
+}
+
+TEST(TimelineJson, DecoderRefusesNumbersThatAreNotInt64) {
+    for (const char* text : {R"([{"type":"move","x":1.0}])", R"([{"type":"move","x":1e3}])",
+                             R"([{"type":"move","x":"1"}])",
+                             R"([{"type":"move","delay_ms":99999999999999999999}])"}) {
+        auto value = json::parseFirst(text);
+        ASSERT_TRUE(value.ok()) << text;
+        Timeline events;
+        EXPECT_FALSE(timeline::readTimeline(*value, events).ok()) << text;
+    }
+}
+
+}  // namespace
