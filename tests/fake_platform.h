@@ -33,6 +33,26 @@ public:
         if (it == env.end()) return std::nullopt;
         return it->second;
     }
+    void setProcessDpiAware() override {}
+    bool claimSingleInstance(std::string_view) override { return true; }
+    base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
+                              bool) override {
+        started.emplace_back(program, arguments);
+        return {};
+    }
+    base::Result<platform::ProcessOutput> runProcess(const std::string& program,
+                                                     const std::vector<std::string>& arguments,
+                                                     std::chrono::milliseconds) override {
+        started.emplace_back(program, arguments);
+        return processOutput;
+    }
+    void messageBox(std::string_view caption, std::string_view text) override {
+        boxes.emplace_back(caption, text);
+    }
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    platform::ProcessOutput processOutput;
+    std::vector<std::pair<std::string, std::string>> boxes;
 };
 
 class FakeQueue final : public platform::MessageQueue {
@@ -50,6 +70,8 @@ public:
     }
     bool getMessage(platform::Message&) override { return false; }
     void dispatchMessage(const platform::Message&) override {}
+    void invalidateWindow(std::uintptr_t window) override { invalidated.push_back(window); }
+    std::vector<std::uintptr_t> invalidated;
 };
 
 struct FakePlatform {

@@ -63,6 +63,14 @@ void Agent::stopAll() {
     post(msgStopInput);
 }
 
+void Agent::repaintAgentWindows() {
+    for (const auto* window : {&state.ui.markerWindow, &state.ui.indicatorWindow}) {
+        if (const auto handle = window->load(); handle != 0) {
+            platform_.messages->invalidateWindow(handle);
+        }
+    }
+}
+
 void Agent::post(std::uint32_t message) {
     if (state.uiThreadId == 0) return;
     platform_.messages->postThreadMessage(state.uiThreadId, message, 0, 0);

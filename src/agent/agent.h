@@ -58,6 +58,11 @@ public:
     // Posts a thread message to the UI thread once it exists; before that, nothing is sent.
     void post(std::uint32_t message);
 
+    // Asks Windows to repaint the overlay's markers and the indicator, whichever exist. Safe
+    // from a request task: the handles are read atomically and the repaint is delivered to the
+    // UI thread by Windows.
+    void repaintAgentWindows();
+
     // The start-and-answer protocol. `claim` runs under stateLock: it tests that the agent may
     // start (returning the caller's refusal otherwise) and sets the operation's own fields; the
     // mode and a fresh reply queue are set here in the same locked step.

@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "platform/platform.h"
+#include "sessions/tracker.h"
 #include "shortcuts/settings.h"
 #include "timeline/timeline.h"
 
@@ -76,6 +77,8 @@ struct AgentState {
     ReplySlot indicatorAck;
     ReplySlot overlayAck;
     std::function<void()> cancelPlay;
+    // The open browser tabs; the Tracker has its own lock, taken after stateLock when both are.
+    sessions::Tracker sessionTracker;
 
     std::string apiToken;
     std::string exePath;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "agent/agent.h"
@@ -7,22 +10,30 @@
 
 namespace agent {
 
-// The agent role of the executable: run state, API token, HTTP server and the UI thread's
-// message loop, until msgQuit arrives.
+inline constexpr std::string_view kSingleInstanceName = "Local\\QuorvantileAgentSingleV2";
+inline constexpr std::uint32_t kWmHotkey = 786;
+
+// The agent role of the executable: one per logon session; run state, API token, data files,
+// HTTP server, session expiry and the UI thread's message loop, until msgQuit arrives.
 class AgentProcess {
 public:
     explicit AgentProcess(platform::Platform& platform) : platform_(platform), agent_(platform) {}
 
-    // Runs on the calling thread, which becomes the UI thread. Returns the process exit code.
-    int run();
+    // Runs on the calling thread, which becomes the UI thread. Returns when the agent has shut
+    // down, or at once when another agent already runs in this session.
+    void run();
     // Asks the running agent to shut down (from any thread).
     void requestQuit() { agent_.post(msgQuit); }
 
     Agent& agent() { return agent_; }
 
+    // One message of the loop; false when the loop is to end (msgQuit). Public for tests that
+    // drive the UI thread's decisions without a message queue.
+    bool handleMessage(const platform::Message& message);
+
 private:
-    // One thread message of the agent's own range; false when the loop is to end.
-    bool handleThreadMessage(std::uint32_t message);
+    void handleThreadMessage(std::uint32_t message);
+    void shutdownUiThread();
 
     platform::Platform& platform_;
     Agent agent_;

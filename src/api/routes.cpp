@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "agent/agent.h"
+#include "api/control_endpoints.h"
 #include "api/endpoints.h"
+#include "api/profile_endpoints.h"
+#include "api/session_endpoints.h"
 #include "healthcheck/handler.h"
 #include "secureapi/guard.h"
 
@@ -147,6 +150,9 @@ Api makeAPI(agent::Agent& agent) {
     router.handle("/api/build", buildHandler());
     router.handle("/api/boot", bootHandler(agent));
     router.handle("/api/health", healthcheck::Handler(std::string(agent::agentVersion)));
+    registerControlRoutes(router, agent);
+    registerSessionRoutes(router, agent, agent.state.sessionTracker);
+    registerProfileRoutes(router, agent);
     return Api(std::move(router));
 }
 

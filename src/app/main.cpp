@@ -1,42 +1,59 @@
-// Entry point of QuorvantileAgent: picks the role from the first argument.
+// Entry point of QuorvantileAgent: the role comes from the first argument.
 #include <string>
 #include <vector>
 
 #include "agent/runner.h"
+#include "overlay/native_text.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <csignal>
-#include <cstdio>
 #include <pthread.h>
+
+#include <csignal>
 #include <thread>
 #endif
 
 namespace {
 
-int runRole(const std::vector<std::string>& args) {
-    const std::string role = args.empty() ? "" : args.front();
-    if (role != "--agent" && role != "--launch") return 2;
+constexpr const char* kEditorAddress = "http://127.0.0.1:8765";
 
+void runRole(const std::vector<std::string>& args) {
     platform::Platform platform = platform::makeNativePlatform();
     agent::AgentProcess process(platform);
+    // Every role speaks the saved language from its first message on.
+    overlay::readLanguage(process.agent());
+
+    const std::string role = args.empty() ? "" : args.front();
+    if (role == "--open") {
+        // A browser that cannot be opened is not reported: there is nobody to tell.
+        (void)platform.system->startProcess(
+            "rundll32.exe", {"url.dll,FileProtocolHandler", kEditorAddress}, false);
+        return;
+    }
+    if (role == "--agent" || role == "--launch") {
 #ifndef _WIN32
-    // On Linux the agent is stopped with SIGINT or SIGTERM; a thread of its own turns them into
-    // the same quit message the API sends.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([&process, signals] {
-        int received = 0;
-        sigwait(&signals, &received);
-        process.requestQuit();
-    }).detach();
+        // On Linux the agent is also stopped with SIGINT or SIGTERM; a thread of its own turns
+        // them into the quit message the API sends.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        std::thread([&process, signals] {
+            int received = 0;
+            sigwait(&signals, &received);
+            process.requestQuit();
+        }).detach();
 #endif
-    return process.run();
+        process.run();
+        return;
+    }
+    // Installing and updating come with the installer; until then this build says so plainly.
+    platform.system->messageBox("Quor Vantile 설치 오류",
+                                "이 빌드에는 설치 기능이 아직 없습니다. "
+                                "에이전트는 --agent 로 실행하세요.");
 }
 
 }  // namespace
@@ -53,18 +70,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                             nullptr);
         args.push_back(std::move(s));
     }
-    return runRole(args);
+    runRole(args);
+    return 0;
 }
 #else
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || (args.front() != "--agent" && args.front() != "--launch")) {
-        std::fprintf(stderr,
-                     "usage: QuorvantileAgent --agent\n"
-                     "Runs the agent on a simulated desktop; the editor is at "
-                     "http://127.0.0.1:8765\n");
-        return 2;
-    }
-    return runRole(args);
+    runRole(std::vector<std::string>(argv + 1, argv + argc));
+    return 0;
 }
 #endif

@@ -6,18 +6,28 @@
 // Backends decide nothing.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
+#include "platform/registry.h"
+#include "platform/hotkeys.h"
+#include "platform/input.h"
 
 namespace platform {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
+
+struct ProcessOutput {
+    int exitCode = 0;
+    std::string output;  // standard output and standard error together
+};
 
 // Process-wide facilities: randomness, digests, where we run, the environment.
 class System {
@@ -31,6 +41,22 @@ public:
     [[nodiscard]] virtual base::Result<std::string> ownExePath() = 0;
     // The variable's value, or nothing when it is not set.
     virtual std::optional<std::string> environment(std::string_view name) = 0;
+
+    // Window and screen coordinates in physical pixels (SetProcessDPIAware).
+    virtual void setProcessDpiAware() = 0;
+    // Takes the session-wide named object (CreateMutexW); false when another process already
+    // holds the name (ERROR_ALREADY_EXISTS). The object stays held until the process ends.
+    virtual bool claimSingleInstance(std::string_view name) = 0;
+    // Starts a program without waiting for it (hidden: no console window).
+    [[nodiscard]] virtual base::Status startProcess(const std::string& program,
+                                                    const std::vector<std::string>& arguments,
+                                                    bool hidden) = 0;
+    // Runs a program hidden, waits for it (at most `timeout`) and returns its output.
+    [[nodiscard]] virtual base::Result<ProcessOutput> runProcess(
+        const std::string& program, const std::vector<std::string>& arguments,
+        std::chrono::milliseconds timeout) = 0;
+    // MessageBoxW(NULL, text, caption, MB_ICONERROR); blocks until the user answers.
+    virtual void messageBox(std::string_view caption, std::string_view text) = 0;
 };
 
 // One message taken from a thread's queue. `window` is 0 for thread messages.
@@ -55,12 +81,17 @@ public:
     // Waits for the next message of the calling thread; false on WM_QUIT (or a queue failure).
     virtual bool getMessage(Message& out) = 0;
     virtual void dispatchMessage(const Message& message) = 0;
+    // InvalidateRect(window, NULL, TRUE): the window repaints itself on its own thread.
+    virtual void invalidateWindow(std::uintptr_t window) = 0;
 };
 
 // The backend the agent is built with; every part receives what it needs from here.
 struct Platform {
     std::unique_ptr<System> system;
     std::unique_ptr<MessageQueue> messages;
+    std::unique_ptr<Registry> registry;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<Hotkeys> hotkeys;
 };
 
 // The real one for this build: win32 on Windows, the simulated desktop on Linux.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
+
 namespace shortcuts {
 
 // What F7 plays with: the run settings the editor chose last.
@@ -18,5 +20,21 @@ struct Config {
 
 // Click mode, 10 passes, normal speed, 3-second countdown, not continuous.
 inline Config Default() { return Config{"click", 10, 1.0, 3, false}; }
+
+// The first rule the record breaks, in the order mode, repeat, speed, countdown.
+[[nodiscard]] base::Status Validate(const Config& config);
+
+// The compact one-line JSON form, every key present.
+std::string Encode(const Config& config);
+// Reads the JSON form; missing keys stay at their zero value. Does not validate.
+[[nodiscard]] base::Result<Config> Decode(std::string_view bytes);
+
+// Writes a valid `config` through a temporary file and a rename, the previous file kept as
+// ".bak". The caller serialises saves of one file.
+[[nodiscard]] base::Status Save(const std::string& path, const Config& config);
+
+// The saved settings; the defaults when there are none. A file that is not a valid Config falls
+// back to its ".bak".
+[[nodiscard]] base::Result<Config> Load(const std::string& path);
 
 }  // namespace shortcuts

@@ -1,14 +1,28 @@
 #include "platform/sim/sim_platform.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include <openssl/evp.h>
+
+#include "platform/sim/sim_registry.h"
+
+#include "platform/sim/sim_hotkeys.h"
+#include "platform/sim/sim_input.h"
 
 namespace platform::sim {
 
@@ -44,6 +58,102 @@ std::optional<std::string> SimSystem::environment(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
     if (value == nullptr) return std::nullopt;
     return std::string(value);
+}
+
+namespace {
+
+std::vector<char*> argv(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<char*> out;
+    out.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : arguments) out.push_back(const_cast<char*>(a.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+}  // namespace
+
+bool SimSystem::claimSingleInstance(std::string_view name) {
+    std::string file(name);
+    for (auto& c : file) {
+        if (c == '\\' || c == '/') c = '_';
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime != nullptr && *runtime != '\0' ? runtime : "/tmp";
+    const std::string path = folder + "/" + file + "-" + std::to_string(getuid()) + ".lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;  // cannot tell: better two agents than none
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    return true;  // the descriptor stays open, and the lock held, until the process ends
+}
+
+base::Status SimSystem::startProcess(const std::string& program,
+                                     const std::vector<std::string>& arguments, bool) {
+    auto args = argv(program, arguments);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
+    if (rc != 0) return base::Error("start " + program + ": " + std::strerror(rc));
+    // Reap the child whenever it ends; nobody waits for it otherwise.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return {};
+}
+
+base::Result<ProcessOutput> SimSystem::runProcess(const std::string& program,
+                                                  const std::vector<std::string>& arguments,
+                                                  std::chrono::milliseconds timeout) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return base::Error(std::string("pipe: ") + std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    auto args = argv(program, arguments);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return base::Error("start " + program + ": " + std::strerror(rc));
+    }
+    ProcessOutput result;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool timedOut = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    if (timedOut) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (timedOut) return base::Error(program + ": timed out");
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+void SimSystem::messageBox(std::string_view caption, std::string_view text) {
+    std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+    std::lock_guard guard(lock_);
+    boxes_.emplace_back(caption, text);
+}
+
+std::vector<std::pair<std::string, std::string>> SimSystem::messageBoxes() const {
+    std::lock_guard guard(lock_);
+    return boxes_;
 }
 
 std::uint32_t SimMessageQueue::currentThreadId() {
@@ -84,6 +194,16 @@ void SimMessageQueue::dispatchMessage(const Message&) {
     // The simulated desktop has no window procedures yet; window messages end here.
 }
 
+void SimMessageQueue::invalidateWindow(std::uintptr_t window) {
+    std::lock_guard guard(lock_);
+    invalidated_.push_back(window);
+}
+
+std::vector<std::uintptr_t> SimMessageQueue::invalidated() const {
+    std::lock_guard guard(lock_);
+    return invalidated_;
+}
+
 std::vector<std::pair<std::uint32_t, Message>> SimMessageQueue::posted() const {
     std::lock_guard guard(lock_);
     return posted_;
@@ -97,6 +217,9 @@ Platform makeNativePlatform() {
     Platform p;
     p.system = std::make_unique<sim::SimSystem>();
     p.messages = std::make_unique<sim::SimMessageQueue>();
+    p.registry = std::make_unique<sim::SimRegistry>(sim::SimRegistry::defaultFile());
+    p.input = std::make_unique<sim::SimInput>();
+    p.hotkeys = std::make_unique<sim::SimHotkeys>(static_cast<sim::SimMessageQueue&>(*p.messages));
     return p;
 }
 

@@ -19,6 +19,22 @@ public:
     Sha256Digest sha256(std::string_view data) override;
     base::Result<std::string> ownExePath() override;
     std::optional<std::string> environment(std::string_view name) override;
+    void setProcessDpiAware() override {}
+    // A lock file per user stands in for the session-wide named mutex.
+    bool claimSingleInstance(std::string_view name) override;
+    base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
+                              bool hidden) override;
+    base::Result<ProcessOutput> runProcess(const std::string& program,
+                                           const std::vector<std::string>& arguments,
+                                           std::chrono::milliseconds timeout) override;
+    // There is no screen to show a box on: the text goes to standard error and is kept.
+    void messageBox(std::string_view caption, std::string_view text) override;
+
+    std::vector<std::pair<std::string, std::string>> messageBoxes() const;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::pair<std::string, std::string>> boxes_;
 };
 
 // A queue per thread, like Windows: a thread has one once it asked for it (or posted a
@@ -33,6 +49,8 @@ public:
                            std::intptr_t lParam) override;
     bool getMessage(Message& out) override;
     void dispatchMessage(const Message& message) override;
+    void invalidateWindow(std::uintptr_t window) override;
+    std::vector<std::uintptr_t> invalidated() const;
 
     // Every accepted post, in order, for tests.
     std::vector<std::pair<std::uint32_t, Message>> posted() const;
@@ -46,6 +64,7 @@ private:
     mutable std::mutex lock_;
     std::map<std::uint32_t, std::shared_ptr<Queue>> queues_;
     std::vector<std::pair<std::uint32_t, Message>> posted_;
+    std::vector<std::uintptr_t> invalidated_;
 };
 
 }  // namespace platform::sim

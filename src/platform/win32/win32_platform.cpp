@@ -1,10 +1,16 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
 #include <vector>
 
 #include "base/utf.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_hotkeys.h"
+#include "platform/win32/win32_input.h"
 
 namespace platform {
 
@@ -36,6 +42,66 @@ std::wstring toWide(std::string_view text) {
 std::string fromWide(const wchar_t* text, std::size_t length) {
     return base::utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
+
+// Quotes one argument so that CommandLineToArgvW (and the C runtime) read it back unchanged.
+void appendArgument(std::wstring& line, const std::wstring& argument) {
+    if (!line.empty()) line += L' ';
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    for (std::size_t i = 0;; ++i) {
+        std::size_t backslashes = 0;
+        while (i < argument.size() && argument[i] == L'\\') {
+            ++i;
+            ++backslashes;
+        }
+        if (i == argument.size()) {
+            line.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (argument[i] == L'"') {
+            line.append(backslashes * 2 + 1, L'\\');
+        } else {
+            line.append(backslashes, L'\\');
+        }
+        line += argument[i];
+    }
+    line += L'"';
+}
+
+std::wstring commandLine(const std::string& program, const std::vector<std::string>& arguments) {
+    std::wstring line;
+    appendArgument(line, toWide(program));
+    for (const auto& a : arguments) appendArgument(line, toWide(a));
+    return line;
+}
+
+// Owns a kernel handle.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h) {}
+    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        reset(std::exchange(other.h_, nullptr));
+        return *this;
+    }
+    ~Handle() { reset(nullptr); }
+    void reset(HANDLE h) {
+        if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+        h_ = h;
+    }
+    HANDLE get() const { return h_; }
+    HANDLE* put() {
+        reset(nullptr);
+        return &h_;
+    }
+
+private:
+    HANDLE h_ = nullptr;
+};
 
 class Win32System final : public System {
 public:
@@ -86,6 +152,92 @@ public:
         if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
         return fromWide(buffer.data(), n);
     }
+
+    void setProcessDpiAware() override { SetProcessDPIAware(); }
+
+    bool claimSingleInstance(std::string_view name) override {
+        // The handle is never closed: the name is ours for as long as the process lives.
+        CreateMutexW(nullptr, FALSE, toWide(name).c_str());
+        return GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+
+    base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
+                              bool hidden) override {
+        std::wstring line = commandLine(program, arguments);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                            hidden ? CREATE_NO_WINDOW : 0, nullptr, nullptr, &startup, &info)) {
+            return base::Error("start " + program + ": " + systemMessage(GetLastError()));
+        }
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        return {};
+    }
+
+    base::Result<ProcessOutput> runProcess(const std::string& program,
+                                           const std::vector<std::string>& arguments,
+                                           std::chrono::milliseconds timeout) override {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        Handle readEnd, writeEnd;
+        if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) {
+            return base::Error("CreatePipe: " + systemMessage(GetLastError()));
+        }
+        SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+        std::wstring line = commandLine(program, arguments);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = writeEnd.get();
+        startup.hStdError = writeEnd.get();
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                            nullptr, &startup, &info)) {
+            return base::Error("start " + program + ": " + systemMessage(GetLastError()));
+        }
+        Handle process(info.hProcess);
+        CloseHandle(info.hThread);
+        writeEnd.reset(nullptr);
+
+        // Helper processes may keep a copy of the pipe open, so waiting for its end could last
+        // forever: wait for the process and take whatever output is there.
+        ProcessOutput result;
+        const auto drain = [&] {
+            DWORD available = 0;
+            while (PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr) &&
+                   available > 0) {
+                char buffer[4096];
+                DWORD n = 0;
+                if (!ReadFile(readEnd.get(), buffer, std::min<DWORD>(available, sizeof buffer), &n,
+                              nullptr) ||
+                    n == 0) {
+                    break;
+                }
+                result.output.append(buffer, n);
+            }
+        };
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            drain();
+            const DWORD wait = WaitForSingleObject(process.get(), 20);
+            if (wait != WAIT_TIMEOUT) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                TerminateProcess(process.get(), 1);
+                return base::Error(program + ": timed out");
+            }
+        }
+        drain();
+        DWORD code = 0;
+        GetExitCodeProcess(process.get(), &code);
+        result.exitCode = static_cast<int>(code);
+        return result;
+    }
+
+    void messageBox(std::string_view caption, std::string_view text) override {
+        MessageBoxW(nullptr, toWide(text).c_str(), toWide(caption).c_str(), MB_ICONERROR);
+    }
 };
 
 class Win32MessageQueue final : public MessageQueue {
@@ -120,6 +272,10 @@ public:
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+
+    void invalidateWindow(std::uintptr_t window) override {
+        InvalidateRect(reinterpret_cast<HWND>(window), nullptr, TRUE);
+    }
 };
 
 }  // namespace
@@ -128,6 +284,9 @@ Platform makeNativePlatform() {
     Platform p;
     p.system = std::make_unique<Win32System>();
     p.messages = std::make_unique<Win32MessageQueue>();
+    p.registry = win32::makeRegistry();
+    p.input = win32::makeInput();
+    p.hotkeys = win32::makeHotkeys();
     return p;
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace agentversion {
+
+// True when the version text of a running agent is one the installer can hand over from: its
+// first two dot-separated numbers are a major of 2 to 99 and a minor of 0 to 999. Whatever
+// follows (patch number, pre-release tag) is not looked at.
+bool Supported(std::string_view version);
+
+}  // namespace agentversion

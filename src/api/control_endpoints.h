@@ -1,0 +1,15 @@
+#pragma once
+
+namespace agent {
+class Agent;
+}
+
+namespace api {
+
+class Router;
+
+// /api/status, /api/events, /api/stop, /api/hotkeys/config, /api/settings, /api/language and
+// /api/quit.
+void registerControlRoutes(Router& router, agent::Agent& agent);
+
+}  // namespace api

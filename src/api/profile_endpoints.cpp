@@ -1,0 +1,213 @@
+#include "api/profile_endpoints.h"
+
+#include <optional>
+#include <string>
+
+#include "agent/agent.h"
+#include "api/routes.h"
+#include "base/json.h"
+#include "profiles/profiles.h"
+#include "storage/data_files.h"
+
+namespace api {
+
+namespace {
+
+constexpr std::int64_t kFormatVersion = 3;
+
+struct SaveRequest {
+    std::string name;
+    std::optional<profiles::Settings> settings;
+};
+
+struct NameRequest {
+    std::string name;
+};
+
+const json::Field<SaveRequest> kSaveFields[] = {
+    {"name",
+     [](const json::Value& v, SaveRequest& r) { return json::readString(v, r.name, "name"); }},
+    {"settings",
+     [](const json::Value& v, SaveRequest& r) { return profiles::readSettings(v, r.settings); }},
+};
+
+const json::Field<NameRequest> kNameFields[] = {
+    {"name",
+     [](const json::Value& v, NameRequest& r) { return json::readString(v, r.name, "name"); }},
+};
+
+// The guard and the body; false when the reply has been written already.
+template <class Record>
+bool acceptRequest(agent::Agent& agent, const Request& request, Response& response,
+                   std::span<const json::Field<Record>> fields, std::string_view typeName,
+                   Record& out) {
+    if (!apiGuard(agent, request)) {
+        httpError(response, 403, "Forbidden");
+        return false;
+    }
+    auto value = payload(request);
+    if (!value) {
+        httpError(response, 400, value.error().text());
+        return false;
+    }
+    if (auto read = json::readObject<Record>(*value, out, fields, typeName); !read) {
+        httpError(response, 400, read.error().text());
+        return false;
+    }
+    return true;
+}
+
+void writeSettingsOrNull(json::Writer& w, const std::optional<profiles::Settings>& settings) {
+    if (settings) {
+        profiles::writeSettings(w, *settings);
+    } else {
+        w.null();
+    }
+}
+
+void replyOk(Response& response) {
+    json::Writer w;
+    w.beginObject();
+    w.key("ok").boolean(true);
+    w.endObject();
+    serveJSON(response, w.take());
+}
+
+Handler listHandler(agent::Agent& agent) {
+    return [&agent](const Request& request, Response& response) {
+        if (request.method != "GET") {
+            httpError(response, 405, "Method");
+            return;
+        }
+        auto names = profiles::List(*agent.platform().system, storage::profilesDir(agent));
+        if (!names) {
+            httpError(response, 500, names.error().text());
+            return;
+        }
+        json::Writer w;
+        w.beginObject();
+        w.key("profiles").beginArray();
+        for (const auto& name : *names) w.string(name);
+        w.endArray();
+        w.endObject();
+        serveJSON(response, w.take());
+    };
+}
+
+Handler saveHandler(agent::Agent& agent) {
+    return [&agent](const Request& request, Response& response) {
+        SaveRequest body;
+        if (!acceptRequest<SaveRequest>(agent, request, response, kSaveFields, "saveRequest",
+                                        body)) {
+            return;
+        }
+        timeline::Timeline events;
+        {
+            std::lock_guard guard(agent.state.stateLock);
+            if (!agent.state.isFree()) {
+                httpError(response, 409, "Busy");
+                return;
+            }
+            events = agent.state.events;
+        }
+        if (auto saved =
+                profiles::SaveWithSettings(*agent.platform().system, storage::profilesDir(agent),
+                                           body.name, events, body.settings);
+            !saved) {
+            httpError(response, 400, saved.error().text());
+            return;
+        }
+        replyOk(response);
+    };
+}
+
+Handler readHandler(agent::Agent& agent) {
+    return [&agent](const Request& request, Response& response) {
+        NameRequest body;
+        if (!acceptRequest<NameRequest>(agent, request, response, kNameFields, "nameRequest",
+                                        body)) {
+            return;
+        }
+        auto profile = profiles::LoadWithSettings(*agent.platform().system,
+                                                  storage::profilesDir(agent), body.name);
+        if (!profile) {
+            httpError(response, 400, profile.error().text());
+            return;
+        }
+        json::Writer w;
+        w.beginObject();
+        w.key("events");
+        timeline::writeTimeline(w, profile->events);
+        w.key("name").string(body.name);  // as sent, blanks and all
+        w.key("settings");
+        writeSettingsOrNull(w, profile->settings);
+        w.key("version").integer(kFormatVersion);
+        w.endObject();
+        serveJSON(response, w.take());
+    };
+}
+
+Handler loadHandler(agent::Agent& agent) {
+    return [&agent](const Request& request, Response& response) {
+        NameRequest body;
+        if (!acceptRequest<NameRequest>(agent, request, response, kNameFields, "nameRequest",
+                                        body)) {
+            return;
+        }
+        auto profile = profiles::LoadWithSettings(*agent.platform().system,
+                                                  storage::profilesDir(agent), body.name);
+        if (!profile) {
+            httpError(response, 400, profile.error().text());
+            return;
+        }
+        {
+            std::lock_guard guard(agent.state.stateLock);
+            if (!agent.state.isFree()) {
+                httpError(response, 409, "Busy");
+                return;
+            }
+            agent.state.events = profile->events;
+        }
+        // A failed save shows in the status reply; the macro is loaded either way.
+        storage::persistActive(agent);
+
+        json::Writer w;
+        w.beginObject();
+        w.key("events");
+        timeline::writeTimeline(w, profile->events);
+        w.key("ok").boolean(true);
+        w.key("settings");
+        writeSettingsOrNull(w, profile->settings);
+        w.endObject();
+        serveJSON(response, w.take());
+    };
+}
+
+Handler deleteHandler(agent::Agent& agent) {
+    return [&agent](const Request& request, Response& response) {
+        NameRequest body;
+        if (!acceptRequest<NameRequest>(agent, request, response, kNameFields, "nameRequest",
+                                        body)) {
+            return;
+        }
+        if (auto deleted =
+                profiles::Delete(*agent.platform().system, storage::profilesDir(agent), body.name);
+            !deleted) {
+            httpError(response, 400, deleted.error().text());
+            return;
+        }
+        replyOk(response);
+    };
+}
+
+}  // namespace
+
+void registerProfileRoutes(Router& router, agent::Agent& agent) {
+    router.handle("/api/profiles", listHandler(agent));
+    router.handle("/api/profiles/save", saveHandler(agent));
+    router.handle("/api/profiles/read", readHandler(agent));
+    router.handle("/api/profiles/load", loadHandler(agent));
+    router.handle("/api/profiles/delete", deleteHandler(agent));
+}
+
+}  // namespace api

@@ -1,0 +1,86 @@
+#include "api/session_endpoints.h"
+
+#include <string>
+
+#include "agent/agent.h"
+#include "api/routes.h"
+#include "base/json.h"
+#include "sessions/tracker.h"
+
+namespace api {
+
+namespace {
+
+struct SessionRequest {
+    std::string id;
+};
+
+const json::Field<SessionRequest> kSessionFields[] = {
+    {"id", [](const json::Value& v, SessionRequest& r) { return json::readString(v, r.id, "id"); }},
+};
+
+void replyOk(Response& response) {
+    json::Writer w;
+    w.beginObject();
+    w.key("ok").boolean(true);
+    w.endObject();
+    serveJSON(response, w.take());
+}
+
+}  // namespace
+
+Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::string_view action) {
+    return [&agent, &tracker, action = std::string(action)](const Request& request,
+                                                            Response& response) {
+        if (!apiGuard(agent, request)) {
+            httpError(response, 403, "Forbidden");
+            return;
+        }
+        SessionRequest body;
+        auto value = payload(request);
+        if (!value ||
+            !json::readObject<SessionRequest>(*value, body, kSessionFields, "sessionRequest") ||
+            !sessions::Tracker::ValidID(body.id)) {
+            httpError(response, 400, "Invalid session");
+            return;
+        }
+
+        if (action == "open") {
+            if (auto opened = tracker.Open(body.id, tracker.now()); !opened) {
+                httpError(response, 400, opened.error().text());
+                return;
+            }
+            // The UI thread arms F7 only if the table still holds a session when it gets there.
+            agent.post(agent::msgArmStartHotkey);
+        } else if (action == "ping") {
+            if (!tracker.Ping(body.id, tracker.now())) {
+                httpError(response, 409, "Unknown session");
+                return;
+            }
+        } else if (action == "close") {
+            // Called after the tracker has released its lock: stopAll takes stateLock, which
+            // comes before the tracker's lock in the agent's lock order.
+            if (tracker.Close(body.id)) {
+                agent.stopAll();
+                agent.post(agent::msgDisarmStartHotkey);
+            }
+        }
+        replyOk(response);
+    };
+}
+
+void registerSessionRoutes(Router& router, agent::Agent& agent, sessions::Tracker& tracker) {
+    for (const std::string_view action : {"open", "ping", "close"}) {
+        router.handle("/api/session/" + std::string(action),
+                      sessionHandler(agent, tracker, action));
+    }
+}
+
+void expireSessions(agent::Agent& agent, sessions::Tracker& tracker) {
+    if (tracker.Expire(tracker.now(), sessions::kMaxAge)) {
+        agent.stopAll();
+        agent.post(agent::msgDisarmStartHotkey);
+    }
+}
+
+}  // namespace api

@@ -1,0 +1,44 @@
+#include "platform/files.h"
+
+namespace platform::files {
+
+namespace {
+
+base::Result<std::string> readAll(File& file) {
+    // Read straight into a string of the file's size (one more byte to see the end), so that a
+    // file of megabytes is not copied through ever larger buffers.
+    std::string content(static_cast<std::size_t>(file.size()) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == content.size()) content.resize(content.size() * 2);
+        auto n = file.read(std::span<char>(content.data() + filled, content.size() - filled));
+        if (!n) return n.error();
+        if (*n == 0) break;
+        filled += *n;
+    }
+    content.resize(filled);
+    if (auto closed = file.close(); !closed) return closed.error();
+    return content;
+}
+
+}  // namespace
+
+base::Result<std::string> readFile(const std::string& path) {
+    auto file = openRead(path);
+    if (!file) return file.error();
+    return readAll(*file);
+}
+
+base::Result<std::optional<std::string>> readIfPresent(const std::string& path) {
+    bool notFound = false;
+    auto file = openRead(path, &notFound);
+    if (!file) {
+        if (notFound) return std::optional<std::string>();
+        return file.error();
+    }
+    auto content = readAll(*file);
+    if (!content) return content.error();
+    return std::optional<std::string>(std::move(*content));
+}
+
+}  // namespace platform::files

@@ -1,0 +1,99 @@
+#pragma once
+
+// File operations that need the operating system: exclusive creation, flush to stable storage,
+// permission bits, renames that replace, and inspection without following links. Both backends
+// work on real files (the sim backend through POSIX), so these are plain functions rather than an
+// interface. Paths are UTF-8 in the platform's own form.
+//
+// Failures read like "open <path>: <system text>", so that the text names both the operation
+// and the file when it reaches the user.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace platform::files {
+
+// Who may touch a new file. Windows has no such bits; its files are ordinary writable ones.
+enum class Permission {
+    PrivateData,  // 0600: data files of the user
+    Program,      // 0700: executables we write
+};
+
+// An open file. Closes itself when it goes out of scope still open; call close() to learn
+// whether the close succeeded.
+class File {
+public:
+    File() = default;
+    File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    bool isOpen() const { return handle_ != kInvalid; }
+    const std::string& path() const { return path_; }
+
+    // Writes all of `bytes` or fails.
+    [[nodiscard]] base::Status write(std::string_view bytes);
+    // Up to `buffer.size()` bytes; 0 at the end of the file.
+    [[nodiscard]] base::Result<std::size_t> read(std::span<char> buffer);
+    // The current size in bytes, or 0 when the system cannot tell.
+    std::uint64_t size() const;
+    // Makes what was written durable (fsync / FlushFileBuffers).
+    [[nodiscard]] base::Status flush();
+    [[nodiscard]] base::Status close();
+
+private:
+    static constexpr std::intptr_t kInvalid = -1;
+    std::intptr_t handle_ = kInvalid;
+    std::string path_;
+};
+
+// Creates `path` and its missing parents (0700). An existing folder is fine.
+[[nodiscard]] base::Status createFolders(const std::string& path);
+
+// Creates `path` for writing; fails when anything already exists there, which is left as it is.
+// When the name was taken, `alreadyExists` (if given) is set, so callers can pick another.
+[[nodiscard]] base::Result<File> createNew(const std::string& path, Permission permission,
+                                           bool* alreadyExists = nullptr);
+
+// Opens an existing file for reading. `notFound` (if given) tells a missing file (or a missing
+// folder on the way) from other failures.
+[[nodiscard]] base::Result<File> openRead(const std::string& path, bool* notFound = nullptr);
+
+// The whole file; a missing file fails with the system's own text.
+[[nodiscard]] base::Result<std::string> readFile(const std::string& path);
+
+// The whole file, or nothing when no file of that name exists.
+[[nodiscard]] base::Result<std::optional<std::string>> readIfPresent(const std::string& path);
+
+enum class EntryKind { File, Folder, Other };
+
+// What is at `path` without following a final link, or nothing when nothing is there.
+[[nodiscard]] base::Result<std::optional<EntryKind>> inspect(const std::string& path);
+
+// Moves `from` to `to`, replacing a file at `to`.
+[[nodiscard]] base::Status renameFile(const std::string& from, const std::string& to);
+
+// Deletes a file; false when there was none.
+[[nodiscard]] base::Result<bool> removeFile(const std::string& path);
+
+struct FolderEntry {
+    std::string name;
+    EntryKind kind = EntryKind::File;  // of the entry itself, links not followed
+};
+
+// The entries of a folder in no particular order ("." and ".." left out), or nothing when the
+// folder does not exist.
+[[nodiscard]] base::Result<std::optional<std::vector<FolderEntry>>> listFolder(
+    const std::string& path);
+
+}  // namespace platform::files

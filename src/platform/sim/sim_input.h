@@ -1,0 +1,86 @@
+#pragma once
+
+// The simulated desktop's input: a cursor on a virtual screen, the keys and mouse buttons held
+// down, the text a focused text field would have received, and a journal of every record handed
+// to SendInput, so that tests see exactly what the agent would send.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace platform::sim {
+
+// The system's message for ERROR_ACCESS_DENIED, which SendInput reports when the system blocks
+// the injection (a window of a process with higher integrity has the focus).
+inline constexpr std::string_view kAccessDenied = "Access is denied.";
+
+struct Point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+struct VirtualScreen {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 1920;
+    std::int32_t height = 1080;
+};
+
+class SimInput final : public Input {
+public:
+    SimInput() = default;
+    explicit SimInput(VirtualScreen screen) : screen_(screen) {}
+
+    base::Status sendInput(const InputRecord& record) override;
+    base::Status setCursorPos(std::int32_t x, std::int32_t y) override;
+    std::int32_t systemMetrics(std::int32_t index) override;
+
+    // ---- set-up by tests
+    void setVirtualScreen(VirtualScreen screen);
+    // From now on SendInput refuses every record for which `rule` holds, failing with
+    // `message`; an empty rule accepts everything again.
+    void refuseSendInput(std::function<bool(const InputRecord&)> rule,
+                         std::string message = std::string(kAccessDenied));
+    // SetCursorPos fails with `message` while `refuse` holds.
+    void refuseSetCursorPos(bool refuse, std::string message = std::string(kAccessDenied));
+    // Called after every record the desktop accepted, outside the simulation's lock (the
+    // simulated hooks see injected input this way).
+    void setObserver(std::function<void(const InputRecord&)> observer);
+
+    // ---- what the desktop saw
+    // Every record SendInput was asked to insert, in order, refused ones included.
+    std::vector<InputRecord> journal() const;
+    Point cursor() const;
+    // Virtual-key codes pressed and not yet released.
+    std::set<std::uint16_t> pressedKeys() const;
+    // "left", "right" and "middle" buttons pressed and not yet released.
+    std::set<std::string> pressedButtons() const;
+    // UTF-8 text a focused text field would show: the Unicode key presses, with a tab for VK_TAB
+    // and a line feed for VK_RETURN.
+    std::string typedText() const;
+
+private:
+    void apply(const InputRecord& record);
+
+    mutable std::mutex lock_;
+    VirtualScreen screen_;
+    Point cursor_;
+    std::vector<InputRecord> journal_;
+    std::set<std::uint16_t> pressedKeys_;
+    std::set<std::string> pressedButtons_;
+    std::u16string typed_;
+    std::function<bool(const InputRecord&)> refuseRule_;
+    std::string refuseMessage_;
+    bool refuseCursor_ = false;
+    std::string refuseCursorMessage_;
+    std::function<void(const InputRecord&)> observer_;
+};
+
+}  // namespace platform::sim

@@ -1,0 +1,254 @@
+// Files on Windows through kernel32. Handles are opened with every sharing flag so that a
+// reader never stands in the way of the rename that replaces the file it reads.
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/win32/win32_text.h"
+
+namespace platform::files {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+base::Error failure(std::string_view operation, std::string_view path, DWORD error) {
+    std::string text(operation);
+    text += ' ';
+    text += path;
+    text += ": ";
+    text += win32text::errorText(error);
+    return base::Error(std::move(text));
+}
+
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+bool isNotFound(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The folder that holds `path`, or an empty text at a drive or share root.
+std::wstring parentOf(const std::wstring& path) {
+    std::size_t end = path.size();
+    while (end > 0 && isSeparator(path[end - 1])) --end;
+    std::size_t slash = end;
+    while (slash > 0 && !isSeparator(path[slash - 1])) --slash;
+    if (slash == 0) return {};
+    std::wstring parent = path.substr(0, slash - 1);
+    // "C:" alone means the current folder of that drive; the root is "C:\".
+    if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+    if (parent.empty() || parent == path) return {};
+    return parent;
+}
+
+base::Status createFoldersWide(const std::wstring& path, const std::string& utf8) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {};
+        return base::Error("mkdir " + utf8 + ": not a directory");
+    }
+    if (const std::wstring parent = parentOf(path); !parent.empty()) {
+        if (auto status =
+                createFoldersWide(parent, win32text::narrow(parent.data(), parent.size()));
+            !status) {
+            return status;
+        }
+    }
+    if (!CreateDirectoryW(path.c_str(), nullptr)) {
+        const DWORD error = GetLastError();
+        const DWORD now = GetFileAttributesW(path.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) return {};
+        return failure("mkdir", utf8, error);
+    }
+    return {};
+}
+
+// A file that another thread or program has open (one of our own readers, a virus scanner, the
+// search indexer) cannot be replaced or renamed over, and a deleted one keeps its name until the
+// last handle closes. Such holds last milliseconds, so the call is tried again a few times
+// before the failure counts.
+bool transientlyHeld(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+constexpr int kHeldAttempts = 25;
+constexpr DWORD kHeldPauseMs = 4;
+
+template <class Call>
+DWORD retryWhileHeld(Call call) {
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kHeldAttempts; ++attempt) {
+        if (call()) return ERROR_SUCCESS;
+        error = GetLastError();
+        if (!transientlyHeld(error)) break;
+        Sleep(kHeldPauseMs);
+    }
+    return error;
+}
+
+EntryKind kindOf(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Other;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Folder;
+    return EntryKind::File;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, kInvalid)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (isOpen()) CloseHandle(native(handle_));
+        handle_ = std::exchange(other.handle_, kInvalid);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+File::~File() {
+    if (isOpen()) CloseHandle(native(handle_));
+}
+
+base::Status File::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk =
+            bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(native(handle_), bytes.data(), chunk, &written, nullptr)) {
+            return failure("write", path_, GetLastError());
+        }
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+base::Result<std::size_t> File::read(std::span<char> buffer) {
+    const DWORD chunk = buffer.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(buffer.size());
+    DWORD n = 0;
+    if (!ReadFile(native(handle_), buffer.data(), chunk, &n, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE) return std::size_t{0};
+        return failure("read", path_, error);
+    }
+    return static_cast<std::size_t>(n);
+}
+
+std::uint64_t File::size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(native(handle_), &size) || size.QuadPart < 0) return 0;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+base::Status File::flush() {
+    if (!FlushFileBuffers(native(handle_))) return failure("sync", path_, GetLastError());
+    return {};
+}
+
+base::Status File::close() {
+    if (!CloseHandle(native(std::exchange(handle_, kInvalid)))) {
+        return failure("close", path_, GetLastError());
+    }
+    return {};
+}
+
+base::Status createFolders(const std::string& path) {
+    return createFoldersWide(win32text::wide(path), path);
+}
+
+base::Result<File> createNew(const std::string& path, Permission, bool* alreadyExists) {
+    if (alreadyExists != nullptr) *alreadyExists = false;
+    const HANDLE h = CreateFileW(win32text::wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
+            alreadyExists != nullptr) {
+            *alreadyExists = true;
+        }
+        return failure("open", path, error);
+    }
+    return File(reinterpret_cast<std::intptr_t>(h), path);
+}
+
+base::Result<File> openRead(const std::string& path, bool* notFound) {
+    if (notFound != nullptr) *notFound = false;
+    const HANDLE h = CreateFileW(win32text::wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (notFound != nullptr) *notFound = isNotFound(error);
+        return failure("open", path, error);
+    }
+    return File(reinterpret_cast<std::intptr_t>(h), path);
+}
+
+base::Result<std::optional<EntryKind>> inspect(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(win32text::wide(path).c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD error = GetLastError();
+        if (isNotFound(error)) return std::optional<EntryKind>();
+        return failure("GetFileAttributesEx", path, error);
+    }
+    return std::optional<EntryKind>(kindOf(data.dwFileAttributes));
+}
+
+base::Status renameFile(const std::string& from, const std::string& to) {
+    const std::wstring source = win32text::wide(from);
+    const std::wstring target = win32text::wide(to);
+    const DWORD error = retryWhileHeld(
+        [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); });
+    if (error != ERROR_SUCCESS) return failure("rename", from + " " + to, error);
+    return {};
+}
+
+base::Result<bool> removeFile(const std::string& path) {
+    const std::wstring name = win32text::wide(path);
+    const DWORD error = retryWhileHeld([&] { return DeleteFileW(name.c_str()); });
+    if (error == ERROR_SUCCESS) return true;
+    if (isNotFound(error)) return false;
+    return failure("remove", path, error);
+}
+
+base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::string& path) {
+    const std::wstring folder = win32text::wide(path);
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (isNotFound(error)) return std::optional<std::vector<FolderEntry>>();
+        return failure("open", path, error);
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return failure("readdir", path, ERROR_DIRECTORY);
+    }
+    std::wstring pattern = folder;
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    std::vector<FolderEntry> entries;
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return std::optional<std::vector<FolderEntry>>(entries);
+        return failure("readdir", path, error);
+    }
+    DWORD error = ERROR_SUCCESS;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        entries.push_back(FolderEntry{win32text::narrow(name.data(), name.size()),
+                                      kindOf(found.dwFileAttributes)});
+    } while (FindNextFileW(search, &found));
+    error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) return failure("readdir", path, error);
+    return std::optional<std::vector<FolderEntry>>(std::move(entries));
+}
+
+}  // namespace platform::files

@@ -1,0 +1,62 @@
+#include "platform/win32/win32_input.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "platform/win32/win32_text.h"
+
+namespace platform::win32 {
+
+// SendInput is always told an element size of 40: the 64-bit layout of type, 4 bytes of padding
+// and the 32-byte union of MOUSEINPUT and KEYBDINPUT.
+static_assert(sizeof(INPUT) == 40, "SendInput expects 40-byte INPUT records on x86-64");
+static_assert(offsetof(INPUT, mi) == 8 && offsetof(INPUT, ki) == 8);
+static_assert(sizeof(MOUSEINPUT) == 32 && sizeof(KEYBDINPUT) <= 32);
+
+INPUT toWindowsInput(const InputRecord& record) {
+    // Every byte the record does not set, padding included, goes out as zero.
+    INPUT input;
+    std::memset(&input, 0, sizeof(input));
+    input.type = record.type;
+    if (record.type == kInputKeyboard) {
+        input.ki.wVk = record.virtualKey;
+        input.ki.wScan = record.scanCode;
+        input.ki.dwFlags = record.flags;
+        input.ki.time = record.time;
+        input.ki.dwExtraInfo = record.extraInfo;
+    } else {
+        input.mi.dx = record.dx;
+        input.mi.dy = record.dy;
+        input.mi.mouseData = record.mouseData;
+        input.mi.dwFlags = record.flags;
+        input.mi.time = record.time;
+        input.mi.dwExtraInfo = record.extraInfo;
+    }
+    return input;
+}
+
+namespace {
+
+class Win32Input final : public Input {
+public:
+    base::Status sendInput(const InputRecord& record) override {
+        INPUT input = toWindowsInput(record);
+        if (SendInput(1, &input, sizeof(INPUT)) != 1) {
+            return base::Error(win32text::errorText(GetLastError()));
+        }
+        return {};
+    }
+
+    base::Status setCursorPos(std::int32_t x, std::int32_t y) override {
+        if (!SetCursorPos(x, y)) return base::Error(win32text::errorText(GetLastError()));
+        return {};
+    }
+
+    std::int32_t systemMetrics(std::int32_t index) override { return GetSystemMetrics(index); }
+};
+
+}  // namespace
+
+std::unique_ptr<Input> makeInput() { return std::make_unique<Win32Input>(); }
+
+}  // namespace platform::win32

@@ -1,0 +1,45 @@
+#pragma once
+
+// Text conversions and system error texts shared by the win32 files and registry backends.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/utf.h"
+
+namespace platform::win32text {
+
+inline std::wstring wide(std::string_view text) {
+    const auto units = base::utf8ToUtf16(text);
+    return std::wstring(units.begin(), units.end());
+}
+
+inline std::string narrow(const wchar_t* text, std::size_t length) {
+    return base::utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+}
+
+// The system's text for an error code, in English where the system has it, so that texts look
+// the same on every installation. Only the final line break is cut; the full stop stays.
+inline std::string errorText(DWORD code) {
+    constexpr DWORD kFlags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(kFlags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                             reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (n == 0) {
+        n = FormatMessageW(kFlags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+                           nullptr);
+    }
+    std::string text;
+    if (n != 0 && buffer != nullptr) {
+        while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r')) --n;
+        text = narrow(buffer, n);
+    }
+    if (buffer != nullptr) LocalFree(buffer);
+    if (text.empty()) text = "Winapi error #" + std::to_string(code);
+    return text;
+}
+
+}  // namespace platform::win32text

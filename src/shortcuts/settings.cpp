@@ -1,0 +1,127 @@
+#include "shortcuts/settings.h"
+
+#include <cmath>
+
+#include "base/json.h"
+#include "installpaths/paths.h"
+#include "platform/files.h"
+#include "storage/temp_file.h"
+
+namespace shortcuts {
+
+namespace {
+
+constexpr std::string_view kBadMode = "지원하지 않는 매크로 종류";
+constexpr std::string_view kBadRepeat = "반복 횟수는 1~10000 사이여야 합니다";
+constexpr std::string_view kBadSpeed = "실행 속도 오류";
+constexpr std::string_view kBadCountdown = "시작 전 대기 시간 오류";
+
+const json::Field<Config> kConfigFields[] = {
+    {"mode", [](const json::Value& v, Config& c) { return json::readString(v, c.Mode, "mode"); }},
+    {"repeat",
+     [](const json::Value& v, Config& c) { return json::readInt(v, c.Repeat, "repeat"); }},
+    {"speed",
+     [](const json::Value& v, Config& c) { return json::readNumber(v, c.Speed, "speed"); }},
+    {"countdown",
+     [](const json::Value& v, Config& c) { return json::readInt(v, c.Countdown, "countdown"); }},
+    {"continuous",
+     [](const json::Value& v, Config& c) { return json::readBool(v, c.Continuous, "continuous"); }},
+};
+
+// A file's content as a valid Config, or why it is not one.
+base::Result<Config> decodeValid(std::string_view bytes) {
+    auto config = Decode(bytes);
+    if (!config) return config;
+    if (auto valid = Validate(*config); !valid) return valid.error();
+    return config;
+}
+
+// The ".bak" as a valid Config, or nothing.
+std::optional<Config> validBackup(const std::string& path) {
+    auto bytes = platform::files::readIfPresent(path + ".bak");
+    if (!bytes || !bytes->has_value()) return std::nullopt;
+    auto config = decodeValid(**bytes);
+    if (!config) return std::nullopt;
+    return *config;
+}
+
+}  // namespace
+
+base::Status Validate(const Config& config) {
+    if (config.Mode != "click" && config.Mode != "record")
+        return base::Error(std::string(kBadMode));
+    if (config.Repeat < 1 || config.Repeat > 10000) return base::Error(std::string(kBadRepeat));
+    if (!std::isfinite(config.Speed) || config.Speed < 0.1 || config.Speed > 10) {
+        return base::Error(std::string(kBadSpeed));
+    }
+    if (config.Countdown < 0 || config.Countdown > 15) {
+        return base::Error(std::string(kBadCountdown));
+    }
+    return {};
+}
+
+std::string Encode(const Config& config) {
+    json::Writer w(json::Style::Compact);
+    w.beginObject();
+    w.key("mode").string(config.Mode);
+    w.key("repeat").integer(config.Repeat);
+    w.key("speed").number(config.Speed);
+    w.key("countdown").integer(config.Countdown);
+    w.key("continuous").boolean(config.Continuous);
+    w.endObject();
+    return w.take();
+}
+
+base::Result<Config> Decode(std::string_view bytes) {
+    auto value = json::parseFirst(bytes);
+    if (!value) return value.error();
+    Config config;
+    if (auto read = json::readObject<Config>(*value, config, kConfigFields, "Config"); !read) {
+        return read.error();
+    }
+    return config;
+}
+
+base::Status Save(const std::string& path, const Config& config) {
+    if (auto valid = Validate(config); !valid) return valid;
+    const std::string bytes = Encode(config);
+
+    const std::string folder = installpaths::folderOf(path);
+    if (auto made = platform::files::createFolders(folder); !made) return made;
+
+    auto temp = storage::createTemp(folder, "hotkey-", ".tmp");
+    if (!temp) return temp.error();
+    const storage::TempCleanup cleanup(temp->path());
+    if (auto filled = storage::fillTemp(*temp, bytes, /*flushToDisk=*/false); !filled) {
+        return filled;
+    }
+
+    const std::string backup = path + ".bak";
+    // As with the workspace: after an interrupted save the ".bak" may be the only copy, so it
+    // is dropped only when a current file replaces it.
+    if (storage::present(path)) {
+        (void)platform::files::removeFile(backup);
+        if (auto moved = platform::files::renameFile(path, backup); !moved) return moved;
+    }
+    if (auto placed = platform::files::renameFile(temp->path(), path); !placed) {
+        if (storage::present(backup)) (void)platform::files::renameFile(backup, path);
+        return placed;
+    }
+    return {};
+}
+
+base::Result<Config> Load(const std::string& path) {
+    auto bytes = platform::files::readIfPresent(path);
+    if (!bytes) return bytes.error();
+    if (!bytes->has_value()) {
+        // No file is no error. A ".bak" alone is what a save interrupted between its two
+        // renames leaves behind, and it holds the settings the user saved last.
+        return validBackup(path).value_or(Default());
+    }
+    auto config = decodeValid(**bytes);
+    if (config) return config;
+    if (auto backup = validBackup(path)) return *backup;
+    return config.error();
+}
+
+}  // namespace shortcuts

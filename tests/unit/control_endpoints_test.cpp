@@ -1,0 +1,204 @@
+// The status, events, settings, language, stop and quit endpoints, driven through the API as a
+// browser tab would, against the build's own backend with data in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "agent/agent.h"
+#include "api/routes.h"
+#include "data_files_support.h"
+#include "fake_platform.h"
+#include "install/registration.h"
+#include "platform/registry.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ControlEndpointsTest : public ::testing::Test {
+protected:
+    data_testing::TempFolder folder;
+    platform::Platform platform;
+    data_testing::TestSystem* system = nullptr;
+    testing_support::FakeQueue* queue = nullptr;
+    std::unique_ptr<agent::Agent> agent;
+    std::unique_ptr<api::Api> api;
+    const std::string token = std::string(64, 'c');
+
+    void SetUp() override {
+#ifndef _WIN32
+        setenv("QV_SIM_REGISTRY", (folder / "registry.json").c_str(), 1);
+#endif
+        platform = platform::makeNativePlatform();
+        auto testSystem = std::make_unique<data_testing::TestSystem>();
+        system = testSystem.get();
+        system->env["XDG_CONFIG_HOME"] = folder / "config";
+        system->env["APPDATA"] = folder / "config";
+        platform.system = std::move(testSystem);
+        auto fakeQueue = std::make_unique<testing_support::FakeQueue>();
+        queue = fakeQueue.get();
+        platform.messages = std::move(fakeQueue);
+
+        agent = std::make_unique<agent::Agent>(platform);
+        agent->state.apiToken = token;
+        agent->state.uiThreadId = 77;
+        agent->state.exePath = installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe");
+        api = std::make_unique<api::Api>(api::makeAPI(*agent));
+    }
+
+    api::Response call(std::string method, std::string path, std::string body = "",
+                       bool guarded = true) {
+        api::Request request;
+        request.method = std::move(method);
+        request.path = std::move(path);
+        request.host = "127.0.0.1:8765";
+        request.body = std::move(body);
+        if (guarded) {
+            request.headers.add("X-Macro-Token", token);
+            request.headers.add("Content-Type", "application/json");
+        }
+        api::Response response;
+        (*api)(request, response);
+        return response;
+    }
+
+    std::string workspace() const {
+        return data_testing::readText(installpaths::join(folder / "Quorvantile", "workspace.json"));
+    }
+};
+
+TEST_F(ControlEndpointsTest, StatusReportsEveryKeyInByteOrder) {
+    agent->state.lastError = "단축키 실행 설정을 불러오지 못했어요: x";
+    ASSERT_TRUE(agent->state.sessionTracker.Open("tab-aaaaaaaaaaaaaaaa", sessions::Clock::now()).ok());
+    ASSERT_TRUE(agent->state.sessionTracker.Open("tab-bbbbbbbbbbbbbbbb", sessions::Clock::now()).ok());
+    auto r = call("GET", "/api/status", "", false);
+    ASSERT_EQ(r.status, 200);
+    const std::string prefix =
+        "{\"autostart\":false,\"continuous\":false,\"count\":0,\"error\":\"단축키 실행 설정을 "
+        "불러오지 못했어요: x\",\"installPath\":\"" +
+        agent->state.exePath + "\",\"mode\":\"idle\",\"openTabs\":2,\"screen\":{\"height\":";
+    EXPECT_EQ(r.body.substr(0, prefix.size()), prefix) << r.body;
+    EXPECT_TRUE(r.body.ends_with(",\"version\":\"17.6.0-rc6\"}\n")) << r.body;
+    EXPECT_EQ(call("POST", "/api/status").body, "Method\n");
+}
+
+TEST_F(ControlEndpointsTest, EventsReadValidateReplaceAndSave) {
+    EXPECT_EQ(call("GET", "/api/events", "", false).body, "{\"events\":[]}\n");
+
+    auto invalid = call("POST", "/api/events", R"({"events":[{"type":"click","x":1}]})");
+    EXPECT_EQ(invalid.status, 400);
+    EXPECT_EQ(invalid.body, "1: 클릭 버튼 오류\n");
+    EXPECT_EQ(call("POST", "/api/events", "").body, "EOF\n");
+    EXPECT_EQ(call("POST", "/api/events", R"({"events":[{"type":"move","x":1.5}]})").status, 400);
+
+    const std::string valid = R"({"EVENTS":[{"type":"click","x":1,"y":2,"button":"left"}]})";
+    auto ok = call("POST", "/api/events", valid);
+    EXPECT_EQ(ok.body, "{\"ok\":true}\n");
+    EXPECT_EQ(agent->state.events.size(), 1u);
+    EXPECT_NE(workspace().find("\"button\": \"left\""), std::string::npos);
+    EXPECT_EQ(call("GET", "/api/events", "", false).body,
+              "{\"events\":[{\"type\":\"click\",\"x\":1,\"y\":2,\"button\":\"left\","
+              "\"delay_ms\":0}]}\n");
+
+    // Busy: invalid input is still a 400, valid input a 409 that changes nothing.
+    agent->state.mode = "recording";
+    EXPECT_EQ(call("POST", "/api/events", R"({"events":[{"type":"nope"}]})").status, 400);
+    auto busy = call("POST", "/api/events", R"({"events":[]})");
+    EXPECT_EQ(busy.status, 409);
+    EXPECT_EQ(busy.body, "Busy\n");
+    EXPECT_EQ(agent->state.events.size(), 1u);
+    agent->state.mode = "idle";
+
+    EXPECT_EQ(call("POST", "/api/events", R"({"events":[]})").status, 200);
+    EXPECT_TRUE(agent->state.events.empty());
+    EXPECT_NE(workspace().find("\"events\": []"), std::string::npos);
+
+    EXPECT_EQ(call("POST", "/api/events", valid, false).body, "Forbidden\n");
+}
+
+TEST_F(ControlEndpointsTest, StartShortcutConfig) {
+    EXPECT_EQ(call("GET", "/api/hotkeys/config").body, "Forbidden\n");
+    auto bad = call("POST", "/api/hotkeys/config", R"({"mode":"click","repeat":0,"speed":1})");
+    EXPECT_EQ(bad.body, "반복 횟수는 1~10000 사이여야 합니다\n");
+    EXPECT_EQ(call("POST", "/api/hotkeys/config", R"({"repeat":"10"})").status, 400);
+
+    const std::string config = R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0})";
+    agent->state.mode = "recording";
+    EXPECT_EQ(call("POST", "/api/hotkeys/config", config).body, "Busy\n");
+    EXPECT_EQ(agent->state.startShortcut, shortcuts::Default());
+    EXPECT_FALSE(data_testing::exists(installpaths::join(folder / "Quorvantile", "shortcut-config.json")));
+    agent->state.mode = "idle";
+
+    EXPECT_EQ(call("POST", "/api/hotkeys/config", config).body, "{\"ok\":true}\n");
+    EXPECT_EQ(agent->state.startShortcut, (shortcuts::Config{"record", 5, 2.5, 0, false}));
+    EXPECT_EQ(data_testing::readText(installpaths::join(folder / "Quorvantile", "shortcut-config.json")),
+              R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0,"continuous":false})");
+}
+
+TEST_F(ControlEndpointsTest, LanguageReadChangeAndRepaint) {
+    EXPECT_EQ(call("GET", "/api/language", "", false).body, "{\"lang\":\"ko\"}\n");
+    for (const char* body : {R"({"lang":"EN"})", R"({"lang":"zh-cn"})", "", "{\"lang\":5}"}) {
+        auto r = call("POST", "/api/language", body);
+        EXPECT_EQ(r.status, 400) << body;
+        EXPECT_EQ(r.body, "Invalid language\n") << body;
+    }
+    EXPECT_EQ(call("PUT", "/api/language").body, "Method\n");
+    EXPECT_EQ(call("POST", "/api/language", R"({"lang":"ja"})", false).body, "Forbidden\n");
+
+    // Nothing to repaint: only the reply.
+    EXPECT_EQ(call("POST", "/api/language", R"({"lang":"en"})").body,
+              "{\"lang\":\"en\",\"ok\":true}\n");
+    EXPECT_TRUE(queue->invalidated.empty());
+
+    agent->state.ui.indicatorWindow = 0x1234;
+    EXPECT_EQ(call("POST", "/api/language", R"({"lang":"zh-CN"})").status, 200);
+    EXPECT_EQ(queue->invalidated, (std::vector<std::uintptr_t>{0x1234}));
+    EXPECT_EQ(agent->state.language, "zh-CN");
+    EXPECT_EQ(data_testing::readText(installpaths::join(installpaths::join(folder / "config", "Quorvantile"), "language.json")),
+              "{\"lang\":\"zh-CN\"}");
+}
+
+TEST_F(ControlEndpointsTest, AutostartSettingWritesAndRemovesTheRunValue) {
+    EXPECT_EQ(call("POST", "/api/settings", "").body, "EOF\n");
+    EXPECT_EQ(call("POST", "/api/settings", R"({"autostart":true})").body, "{\"ok\":true}\n");
+    EXPECT_TRUE(agent->state.autoStart);
+
+    platform::Registry& registry = *platform.registry;
+    platform::RegistryHandle handle = 0;
+    ASSERT_EQ(registry.openKey(install::kRunKey, platform::kKeyRead, handle), 0);
+    platform::RegistryKey key(registry, handle);
+    std::vector<std::uint8_t> data(4096);
+    std::uint32_t size = static_cast<std::uint32_t>(data.size());
+    std::uint32_t type = 0;
+    ASSERT_EQ(registry.queryValue(key.get(), install::kRunValue, &type, data.data(), &size), 0);
+    EXPECT_EQ(platform::registryTextValue(std::span(data.data(), size)),
+              "\"" + agent->state.exePath + "\" --agent");
+
+    for (int i = 0; i < 2; ++i) {  // switching off twice succeeds both times
+        EXPECT_EQ(call("POST", "/api/settings", R"({"autostart":false})").body, "{\"ok\":true}\n");
+    }
+    EXPECT_FALSE(agent->state.autoStart);
+    size = static_cast<std::uint32_t>(data.size());
+    EXPECT_EQ(registry.queryValue(key.get(), install::kRunValue, &type, data.data(), &size), 2);
+}
+
+TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
+    EXPECT_EQ(call("POST", "/api/stop").body, "{\"ok\":true}\n");
+    EXPECT_EQ(call("GET", "/api/stop").body, "Forbidden\n");
+
+    std::atomic<bool> quitPosted{false};
+    queue->onPost = [&](std::uint32_t message) {
+        if (message == agent::msgQuit) quitPosted = true;
+    };
+    agent->state.mode = "recording";
+    auto r = call("POST", "/api/quit");
+    EXPECT_EQ(r.body, "{\"ok\":true}\n");
+    EXPECT_EQ(agent->state.mode, "idle");
+    EXPECT_FALSE(quitPosted);  // the reply comes first
+    for (int i = 0; i < 100 && !quitPosted; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(quitPosted);
+}
+
+}  // namespace

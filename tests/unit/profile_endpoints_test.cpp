@@ -1,0 +1,189 @@
+#include "api/profile_endpoints.h"
+
+#include <gtest/gtest.h>
+
+#include "agent/agent.h"
+#include "api/routes.h"
+#include "data_files_support.h"
+#include "storage/data_files.h"
+#include "storage/storage.h"
+
+namespace {
+
+using data_testing::exists;
+using data_testing::TempFolder;
+using timeline::Event;
+using timeline::Timeline;
+
+const std::string kToken(64, 'a');
+
+Timeline scrolls(std::int64_t delta) {
+    Event scroll;
+    scroll.Type = "scroll";
+    scroll.X = 3;
+    scroll.Y = 4;
+    scroll.Delta = delta;
+    scroll.DelayMs = 10;
+    return {scroll};
+}
+
+class ProfileEndpointsTest : public ::testing::Test {
+protected:
+    ProfileEndpointsTest() {
+        platform_.system = std::make_unique<data_testing::TestSystem>();
+        agent.state.apiToken = kToken;
+        agent.state.exePath = installpaths::join(folder_ / "Quorvantile", "QuorvantileAgent.exe");
+        api::registerProfileRoutes(router_, agent);
+    }
+
+    api::Response call(std::string method, std::string path, std::string body = "{}",
+                       std::string token = kToken) {
+        api::Request request;
+        request.method = std::move(method);
+        request.path = std::move(path);
+        request.target = request.path;
+        request.host = "127.0.0.1:8765";
+        request.headers.add("Host", request.host);
+        request.headers.add("X-Macro-Token", token);
+        request.headers.add("Content-Type", "application/json");
+        request.body = std::move(body);
+        api::Response response;
+        router_.serve(request, response);
+        return response;
+    }
+
+    void setMode(std::string mode, bool playing = false) {
+        std::lock_guard guard(agent.state.stateLock);
+        agent.state.mode = std::move(mode);
+        agent.state.playbackActive = playing;
+    }
+
+    TempFolder folder_;
+    platform::Platform platform_;
+    api::Router router_;
+    agent::Agent agent{platform_};
+};
+
+TEST_F(ProfileEndpointsTest, ListIsEmptyWithoutAFolderAndGetOnly) {
+    auto listed = call("GET", "/api/profiles", "");
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_EQ(listed.body, "{\"profiles\":[]}\n");
+
+    auto posted = call("POST", "/api/profiles");
+    EXPECT_EQ(posted.status, 405);
+    EXPECT_EQ(posted.body, "Method\n");
+}
+
+TEST_F(ProfileEndpointsTest, SaveStoresTheWorkingMacroWithItsSettings) {
+    agent.state.events = scrolls(-120);
+    auto saved = call("POST", "/api/profiles/save",
+                      R"({"Name":" 점심 ","settings":{"recordSpeed":1.5,"clickRepeat":2}})");
+    EXPECT_EQ(saved.status, 200);
+    EXPECT_EQ(saved.body, "{\"ok\":true}\n");
+    EXPECT_EQ(call("GET", "/api/profiles", "").body, "{\"profiles\":[\"점심\"]}\n");
+
+    auto read = call("POST", "/api/profiles/read", R"({"name":"  점심"})");
+    EXPECT_EQ(read.status, 200);
+    EXPECT_EQ(read.body,
+              "{\"events\":[{\"type\":\"scroll\",\"x\":3,\"y\":4,\"delta\":-120,\"delay_ms\":10}],"
+              "\"name\":\"  점심\",\"settings\":{\"clickRepeat\":2,\"recordSpeed\":1.5},"
+              "\"version\":3}\n");
+}
+
+TEST_F(ProfileEndpointsTest, RefusalsOfSave) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string token;
+        int status;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"no token", R"({"name":"x"})", "", 403, "Forbidden\n"},
+        {"empty body", "", kToken, 400, "EOF\n"},
+        {"settings of the wrong kind", R"({"name":"x","settings":[1]})", kToken, 400,
+         "json: cannot unmarshal array into field \"settings\" of type map[string]float64\n"},
+        {"a boolean setting", R"({"name":"x","settings":{"clickContinuous":true}})", kToken, 400,
+         "json: cannot unmarshal bool into field \"settings\" of type float64\n"},
+        {"bad name", R"({"name":"   "})", kToken, 400, "매크로 이름은 1~48자로 입력하세요\n"},
+        {"bad setting", R"({"name":"x","settings":{"clickRepeat":0}})", kToken, 400,
+         "지원하지 않는 매크로 실행 설정: clickRepeat\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = call("POST", "/api/profiles/save", c.body, c.token);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.body, c.reply) << c.name;
+    }
+    EXPECT_FALSE(exists(storage::profilesDir(agent)));
+}
+
+TEST_F(ProfileEndpointsTest, SaveWhileRecordingIsBusyAndWritesNothing) {
+    setMode("recording");
+    auto r = call("POST", "/api/profiles/save", R"({"name":"x"})");
+    EXPECT_EQ(r.status, 409);
+    EXPECT_EQ(r.body, "Busy\n");
+    EXPECT_FALSE(exists(storage::profilesDir(agent)));
+}
+
+TEST_F(ProfileEndpointsTest, ReadWorksDuringPlaybackButLoadIsBusy) {
+    agent.state.events = scrolls(240);
+    ASSERT_EQ(call("POST", "/api/profiles/save", R"({"name":"p"})").status, 200);
+    agent.state.events = scrolls(360);
+    setMode("idle", /*playing=*/true);
+
+    auto read = call("POST", "/api/profiles/read", R"({"name":"p"})");
+    EXPECT_EQ(read.status, 200);
+    EXPECT_NE(read.body.find("\"delta\":240"), std::string::npos) << read.body;
+    EXPECT_NE(read.body.find("\"settings\":null"), std::string::npos) << read.body;
+
+    auto load = call("POST", "/api/profiles/load", R"({"name":"p"})");
+    EXPECT_EQ(load.status, 409);
+    EXPECT_EQ(load.body, "Busy\n");
+    EXPECT_EQ(agent.state.events, scrolls(360));
+    EXPECT_FALSE(exists(storage::workspaceFile(agent)));
+}
+
+TEST_F(ProfileEndpointsTest, LoadReplacesAndSavesTheWorkingMacro) {
+    agent.state.events = scrolls(480);
+    ASSERT_EQ(
+        call("POST", "/api/profiles/save", R"({"name":"l","settings":{"profileMode":1}})").status,
+        200);
+    agent.state.events.clear();
+
+    auto load = call("POST", "/api/profiles/load", R"({"name":"l"})");
+    EXPECT_EQ(load.status, 200);
+    EXPECT_EQ(load.body,
+              "{\"events\":[{\"type\":\"scroll\",\"x\":3,\"y\":4,\"delta\":480,\"delay_ms\":10}],"
+              "\"ok\":true,\"settings\":{\"profileMode\":1}}\n");
+    EXPECT_EQ(agent.state.events, scrolls(480));
+    auto onDisk = storage::Load(storage::workspaceFile(agent));
+    ASSERT_TRUE(onDisk.ok());
+    EXPECT_EQ(*onDisk, scrolls(480));
+    EXPECT_EQ(agent.state.lastError, "");
+}
+
+TEST_F(ProfileEndpointsTest, UnknownNamesAndDeletes) {
+    auto read = call("POST", "/api/profiles/read", R"({"name":"never"})");
+    EXPECT_EQ(read.status, 400);
+    EXPECT_TRUE(read.body.starts_with("저장된 작업을 복구할 수 없습니다: ")) << read.body;
+
+    auto load = call("POST", "/api/profiles/load", R"({"name":"never"})");
+    EXPECT_EQ(load.status, 400);
+    EXPECT_TRUE(load.body.starts_with("저장된 작업을 복구할 수 없습니다: ")) << load.body;
+
+    auto deleted = call("POST", "/api/profiles/delete", R"({"name":"never"})");
+    EXPECT_EQ(deleted.status, 200);
+    EXPECT_EQ(deleted.body, "{\"ok\":true}\n");
+
+    ASSERT_EQ(call("POST", "/api/profiles/save", R"({"name":"gone"})").status, 200);
+    EXPECT_EQ(call("POST", "/api/profiles/delete", R"({"name":"gone"})").status, 200);
+    EXPECT_EQ(call("GET", "/api/profiles", "").body, "{\"profiles\":[]}\n");
+
+    for (const char* path : {"/api/profiles/read", "/api/profiles/load", "/api/profiles/delete"}) {
+        EXPECT_EQ(call("POST", path, R"({"name":"x"})", "wrong").status, 403) << path;
+        EXPECT_EQ(call("GET", path, "").status, 403) << path;
+        EXPECT_EQ(call("POST", path, "[").body, "unexpected EOF\n") << path;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+#include "storage/storage.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "agent/agent.h"
+#include "base/json.h"
+#include "data_files_support.h"
+#include "shortcuts/settings.h"
+#include "storage/data_files.h"
+#include "storage/fast_reader.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+using data_testing::exists;
+using data_testing::readText;
+using data_testing::TempFolder;
+using data_testing::writeText;
+using timeline::Event;
+using timeline::Timeline;
+
+Timeline sampleTimeline() {
+    Event click;
+    click.Type = "click";
+    click.X = 10;
+    click.Y = -20;
+    click.Button = "left";
+    click.DelayMs = 5;
+    Event text;
+    text.Type = "text";
+    text.Text = "<안녕 & bye>";
+    Event hotkey;
+    hotkey.Type = "hotkey";
+    hotkey.Keys = {17, 65};
+    hotkey.DelayMs = 120;
+    return {click, text, hotkey};
+}
+
+Timeline waits(std::int64_t ms, std::size_t count) {
+    Event wait;
+    wait.Type = "wait";
+    wait.Ms = ms;
+    return Timeline(count, wait);
+}
+
+std::string encoded(const Timeline& events) {
+    auto bytes = storage::Encode(events);
+    EXPECT_TRUE(bytes.ok());
+    return bytes.ok() ? *bytes : std::string();
+}
+
+TEST(StorageEncode, WritesTheIndentedWorkspaceRecord) {
+    EXPECT_EQ(encoded(sampleTimeline()),
+              "{\n"
+              "  \"version\": 3,\n"
+              "  \"events\": [\n"
+              "    {\n"
+              "      \"type\": \"click\",\n"
+              "      \"x\": 10,\n"
+              "      \"y\": -20,\n"
+              "      \"button\": \"left\",\n"
+              "      \"delay_ms\": 5\n"
+              "    },\n"
+              "    {\n"
+              "      \"type\": \"text\",\n"
+              "      \"delay_ms\": 0,\n"
+              "      \"text\": \"\\u003c안녕 \\u0026 bye\\u003e\"\n"
+              "    },\n"
+              "    {\n"
+              "      \"type\": \"hotkey\",\n"
+              "      \"delay_ms\": 120,\n"
+              "      \"keys\": [\n"
+              "        17,\n"
+              "        65\n"
+              "      ]\n"
+              "    }\n"
+              "  ]\n"
+              "}");
+    EXPECT_EQ(encoded({}), "{\n  \"version\": 3,\n  \"events\": []\n}");
+}
+
+TEST(StorageEncode, RefusesWhatValidateRefuses) {
+    auto tooMany = storage::Encode(waits(1, timeline::kMaxActions + 1));
+    ASSERT_FALSE(tooMany.ok());
+    EXPECT_EQ(tooMany.error().text(), "최대 20,000개의 동작만 지원합니다");
+}
+
+TEST(StorageDecode, ReadsBackWhatEncodeWrote) {
+    for (const Timeline& events : {sampleTimeline(), Timeline{}, waits(600000, 3)}) {
+        auto decoded = storage::Decode(encoded(events));
+        ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+        EXPECT_EQ(*decoded, events);
+    }
+}
+
+TEST(StorageDecode, Cases) {
+    struct Case {
+        std::string input;
+        std::string error;  // empty: success with `count` actions
+        std::size_t count = 0;
+    };
+    const Case cases[] = {
+        {R"({"version":2,"events":[]})", "지원하지 않는 저장 형식: 2"},
+        {R"({"events":[{"type":"wait","delay_ms":0}]})", "지원하지 않는 저장 형식: 0"},
+        {R"({"version":3})", "", 0},
+        {R"({"version":3,"events":null})", "", 0},
+        {R"({"VERSION":3,"Events":[{"type":"move","delay_ms":1}],"extra":true})", "", 1},
+        {R"({"version":3,"events":[{"type":"jump","delay_ms":0}]})",
+         "1: 지원하지 않는 동작 \"jump\""},
+        {R"({"version":3,"events":[{"type":"wait"},{"type":"wait","ms":-1}]})",
+         "2: 잘못된 대기 시간"},
+        {"", "EOF"},
+        {R"({"version":3,"events":[)", "unexpected EOF"},
+    };
+    for (const auto& c : cases) {
+        auto decoded = storage::Decode(c.input);
+        if (c.error.empty()) {
+            ASSERT_TRUE(decoded.ok()) << c.input << ": " << decoded.error().text();
+            EXPECT_EQ(decoded->size(), c.count) << c.input;
+        } else {
+            ASSERT_FALSE(decoded.ok()) << c.input;
+            EXPECT_EQ(decoded.error().text(), c.error) << c.input;
+        }
+    }
+    // A fraction in an integer field is the decoder's refusal, before any version check.
+    auto fraction = storage::Decode(R"({"version":3.0,"events":[]})");
+    ASSERT_FALSE(fraction.ok());
+    EXPECT_TRUE(fraction.error().text().starts_with("json: ")) << fraction.error().text();
+}
+
+// What Load makes of the main file and its ".bak" in every combination that matters.
+TEST(StorageLoad, FallsBackToTheBackupAsDocumented) {
+    const std::string valid = encoded(sampleTimeline());
+    const std::string validOther = encoded(waits(7, 2));
+    const std::string version2 = R"({"version":2,"events":[]})";
+    const std::string broken = "{\"version\": 3, \"events\": [";
+    struct Case {
+        const char* name;
+        std::optional<std::string> main;
+        std::optional<std::string> backup;
+        std::optional<Timeline> expected;  // else the error below
+        std::string error;
+    };
+    const Case cases[] = {
+        {"neither file", std::nullopt, std::nullopt, Timeline{}, ""},
+        {"main only", valid, std::nullopt, sampleTimeline(), ""},
+        {"main wins over backup", valid, validOther, sampleTimeline(), ""},
+        {"only a valid backup", std::nullopt, validOther, waits(7, 2), ""},
+        {"only a broken backup", std::nullopt, version2, std::nullopt,
+         "지원하지 않는 저장 형식: 2"},
+        {"old version, valid backup", version2, validOther, waits(7, 2), ""},
+        {"old version, no backup", version2, std::nullopt, std::nullopt,
+         "매크로 저장 파일 손상: 지원하지 않는 저장 형식: 2"},
+        {"no version, broken backup", R"({"events":[]})", broken, std::nullopt,
+         "매크로 저장 파일 손상: 지원하지 않는 저장 형식: 0"},
+        {"truncated main, no backup", broken, std::nullopt, std::nullopt,
+         "매크로 저장 파일 손상: unexpected EOF"},
+        {"empty main, no backup", "", std::nullopt, std::nullopt, "매크로 저장 파일 손상: EOF"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const std::string path = folder / "workspace.json";
+        if (c.main) writeText(path, *c.main);
+        if (c.backup) writeText(path + ".bak", *c.backup);
+        auto loaded = storage::Load(path);
+        if (c.expected) {
+            ASSERT_TRUE(loaded.ok()) << c.name << ": " << loaded.error().text();
+            EXPECT_EQ(*loaded, *c.expected) << c.name;
+        } else {
+            ASSERT_FALSE(loaded.ok()) << c.name;
+            EXPECT_EQ(loaded.error().text(), c.error) << c.name;
+        }
+        // Loading never repairs or moves anything.
+        EXPECT_EQ(exists(path), c.main.has_value()) << c.name;
+        if (c.main) EXPECT_EQ(readText(path), *c.main) << c.name;
+    }
+}
+
+TEST(StorageLoad, AnUnreadableMainFileIsAnErrorEvenWithAGoodBackup) {
+    TempFolder folder;
+    const std::string path = folder / "workspace.json";
+    std::filesystem::create_directories(path);  // a folder where the file should be
+    writeText(path + ".bak", encoded(sampleTimeline()));
+    auto loaded = storage::Load(path);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_FALSE(loaded.error().text().starts_with("매크로 저장 파일 손상"))
+        << loaded.error().text();
+}
+
+TEST(StorageSave, KeepsThePreviousVersionAsBackup) {
+    TempFolder folder;
+    const std::string path = folder / "nested/data/workspace.json";
+
+    ASSERT_TRUE(storage::Save(path, sampleTimeline()).ok());  // creates the missing folders
+    EXPECT_EQ(readText(path), encoded(sampleTimeline()));
+    EXPECT_FALSE(exists(path + ".bak"));
+
+    ASSERT_TRUE(storage::Save(path, {}).ok());
+    EXPECT_EQ(readText(path), encoded({}));
+    EXPECT_EQ(readText(path + ".bak"), encoded(sampleTimeline()));
+    auto loaded = storage::Load(path);
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_TRUE(loaded->empty());
+
+    ASSERT_TRUE(storage::Save(path, waits(3, 1)).ok());
+    EXPECT_EQ(readText(path + ".bak"), encoded({}));
+    // No temporary file outlives a save.
+    EXPECT_TRUE(data_testing::namesStartingWith(installpaths::folderOf(path), "macro-").empty());
+}
+
+TEST(StorageSave, AnInvalidTimelineTouchesNoFile) {
+    TempFolder folder;
+    const std::string path = folder / "workspace.json";
+    ASSERT_TRUE(storage::Save(path, sampleTimeline()).ok());
+    ASSERT_TRUE(storage::Save(path, waits(1, 1)).ok());
+
+    auto refused = storage::Save(path, waits(1, timeline::kMaxActions + 1));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "최대 20,000개의 동작만 지원합니다");
+    EXPECT_EQ(readText(path), encoded(waits(1, 1)));
+    EXPECT_EQ(readText(path + ".bak"), encoded(sampleTimeline()));
+
+    const std::string fresh = folder / "never/workspace.json";
+    EXPECT_FALSE(storage::Save(fresh, waits(-1, 1)).ok());
+    EXPECT_FALSE(exists(installpaths::folderOf(fresh)));
+}
+
+// A save interrupted between its two renames leaves only the ".bak"; the next save must not
+// throw that last copy away before the new file is in place.
+TEST(StorageSave, KeepsALoneBackupUntilTheNewFileIsInPlace) {
+    TempFolder folder;
+    const std::string path = folder / "workspace.json";
+    writeText(path + ".bak", encoded(sampleTimeline()));
+
+    ASSERT_TRUE(storage::Save(path, waits(9, 1)).ok());
+    EXPECT_EQ(readText(path), encoded(waits(9, 1)));
+    EXPECT_EQ(readText(path + ".bak"), encoded(sampleTimeline()));
+}
+
+TEST(StorageSave, FailsWhenTheFolderCannotBeMade) {
+    TempFolder folder;
+    writeText(folder / "blocked", "a file, not a folder");
+    auto saved = storage::Save(installpaths::join(folder / "blocked", "workspace.json"), {});
+    EXPECT_FALSE(saved.ok());
+}
+
+#ifndef _WIN32
+TEST(StorageSave, MakesPrivateFoldersAndFiles) {
+    TempFolder folder;
+    const std::string data = folder / "Quorvantile";
+    ASSERT_TRUE(storage::Save(data + "/workspace.json", sampleTimeline()).ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((data + "/workspace.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+#endif
+
+// ---- the agent-wide operations --------------------------------------------------------------
+
+class AgentDataTest : public ::testing::Test {
+protected:
+    AgentDataTest() {
+        auto system = std::make_unique<data_testing::TestSystem>();
+        system_ = system.get();
+        platform_.system = std::move(system);
+    }
+
+    void useDataFolder(const std::string& folder) {
+        agent.state.exePath = installpaths::join(folder, "QuorvantileAgent.exe");
+    }
+
+    TempFolder folder_;
+    data_testing::TestSystem* system_ = nullptr;
+    platform::Platform platform_;
+    agent::Agent agent{platform_};
+};
+
+TEST_F(AgentDataTest, DataFilesLieBesideTheExecutable) {
+    const std::string data = folder_ / "Quorvantile";
+    useDataFolder(data);
+    EXPECT_EQ(storage::dataLocation(agent), data);
+    EXPECT_EQ(storage::workspaceFile(agent), installpaths::join(data, "workspace.json"));
+    EXPECT_EQ(storage::profilesDir(agent), installpaths::join(data, "profiles"));
+    EXPECT_EQ(storage::shortcutConfigFile(agent), installpaths::join(data, "shortcut-config.json"));
+}
+
+TEST_F(AgentDataTest, WithoutAnExecutableTheDefaultInstallFolderHoldsTheData) {
+    // No registry in this platform: nothing is registered, so the default path decides.
+    system_->env["LOCALAPPDATA"] = folder_.str();
+    EXPECT_EQ(storage::dataLocation(agent), folder_ / "Quorvantile");
+}
+
+TEST_F(AgentDataTest, PersistActiveSavesTheWorkingMacro) {
+    useDataFolder(folder_ / "Quorvantile");
+    agent.state.events = sampleTimeline();
+    storage::persistActive(agent);
+    EXPECT_EQ(readText(storage::workspaceFile(agent)), encoded(sampleTimeline()));
+    EXPECT_EQ(agent.state.lastError, "");
+}
+
+TEST_F(AgentDataTest, PersistActiveReportsAFailureThroughLastError) {
+    writeText(folder_ / "Quorvantile", "a file where the data folder should be");
+    useDataFolder(folder_ / "Quorvantile");
+    agent.state.events = sampleTimeline();
+    storage::persistActive(agent);
+    EXPECT_TRUE(agent.state.lastError.starts_with("매크로 자동 저장 실패: "))
+        << agent.state.lastError;
+}
+
+TEST_F(AgentDataTest, StopAllSavesAnEndedRecordingThroughTheInstalledPersister) {
+    useDataFolder(folder_ / "Quorvantile");
+    storage::installWorkspacePersister(agent);
+    agent.state.mode = "recording";
+    agent.state.events = waits(40, 2);
+    agent.stopAll();
+    auto loaded = storage::Load(storage::workspaceFile(agent));
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(*loaded, waits(40, 2));
+}
+
+TEST_F(AgentDataTest, ConcurrentSavesNeverFailOrInterleave) {
+    useDataFolder(folder_ / "Quorvantile");
+    std::vector<std::thread> savers;
+    for (int t = 0; t < 3; ++t) {
+        savers.emplace_back([this, t] {
+            for (int i = 1; i <= 15; ++i) {
+                {
+                    std::lock_guard guard(agent.state.stateLock);
+                    agent.state.events = waits(t * 100 + i, static_cast<std::size_t>(i));
+                }
+                storage::persistActive(agent);
+            }
+        });
+    }
+    for (auto& s : savers) s.join();
+    EXPECT_EQ(agent.state.lastError, "");
+    auto loaded = storage::Load(storage::workspaceFile(agent));
+    ASSERT_TRUE(loaded.ok());
+    // The last save of some thread, whole.
+    ASSERT_EQ(loaded->size(), 15u);
+    EXPECT_EQ(*loaded, waits((*loaded)[0].Ms, 15));
+    EXPECT_TRUE(data_testing::namesStartingWith(storage::dataLocation(agent), "macro-").empty());
+}
+
+TEST_F(AgentDataTest, StartLoadsTheWorkingMacroOrRecordsWhyNot) {
+    useDataFolder(folder_ / "Quorvantile");
+    writeText(storage::workspaceFile(agent), encoded(sampleTimeline()));
+    storage::loadWorkspaceAtStart(agent);
+    EXPECT_EQ(agent.state.events, sampleTimeline());
+    EXPECT_EQ(agent.state.lastError, "");
+
+    agent::Agent fresh{platform_};
+    fresh.state.exePath = agent.state.exePath;
+    writeText(storage::workspaceFile(fresh), R"({"version":2})");
+    storage::loadWorkspaceAtStart(fresh);
+    EXPECT_TRUE(fresh.state.events.empty());
+    EXPECT_EQ(fresh.state.lastError, "매크로 저장 파일 손상: 지원하지 않는 저장 형식: 2");
+}
+
+TEST_F(AgentDataTest, StartLoadsTheShortcutSettingsOrKeepsTheDefaults) {
+    useDataFolder(folder_ / "Quorvantile");
+    storage::loadStartShortcutAtStart(agent);
+    EXPECT_EQ(agent.state.startShortcut, shortcuts::Default());
+    EXPECT_EQ(agent.state.lastError, "");
+
+    writeText(storage::shortcutConfigFile(agent),
+              R"({"mode":"record","repeat":2,"speed":0.5,"countdown":0,"continuous":true})");
+    storage::loadStartShortcutAtStart(agent);
+    EXPECT_EQ(agent.state.startShortcut, (shortcuts::Config{"record", 2, 0.5, 0, true}));
+
+    agent::Agent fresh{platform_};
+    fresh.state.exePath = agent.state.exePath;
+    writeText(storage::shortcutConfigFile(fresh), R"({"repeat":2,"speed":1})");
+    storage::loadStartShortcutAtStart(fresh);
+    EXPECT_EQ(fresh.state.startShortcut, shortcuts::Default());
+    EXPECT_EQ(fresh.state.lastError,
+              "단축키 실행 설정을 불러오지 못했어요: 지원하지 않는 매크로 종류");
+}
+
+}  // namespace
+
+// ---- the quick reader for the program's own files ------------------------------------------
+
+namespace {
+
+// Whatever the quick reader accepts, the general reader must read the same way.
+TEST(StoragePlainReader, AgreesWithTheGeneralReaderOrStepsAside) {
+    struct Case {
+        std::string input;
+        bool plain;  // the quick reader takes it
+    };
+    const Case cases[] = {
+        {encoded(sampleTimeline()), true},
+        {encoded({}), true},
+        {R"({"version":3})", true},
+        {R"({"events":[{"type":"hotkey","keys":[],"x":-5,"delta":9223372036854775807}],"version":-1})",
+         true},
+        {R"({"version":3,"events":[]} trailing text is not read)", true},
+        {R"({"version":3,"events":[{"type":"move","X":1}]})", false},  // letter case
+        {R"({"Version":3,"events":[]})", false},
+        {R"({"version":3,"events":[{"type":"move","x":1,"x":2}]})", false},  // duplicate
+        {R"({"version":3,"version":2})", false},
+        {R"({"version":3,"events":[{"type":"move","x":null}]})", false},
+        {R"({"version":3,"events":null})", false},
+        {R"({"version":3,"events":[{"type":"move","x":1.0}]})", false},
+        {R"({"version":3,"events":[{"type":"move","x":9223372036854775808}]})", false},
+        {R"({"version":3,"events":[{"type":"move","x":"1"}]})", false},
+        {R"({"version":3,"events":[{"type":"hotkey","keys":[1,null]}]})", false},
+        {R"({"version":3,"events":[{"type":"move","extra":{"a":[1]}}]})", false},
+        {R"({"version":3,"name":"x","events":[]})", false},  // not a workspace key
+        {R"({"version":3,"events":[1]})", false},
+        {R"([{"version":3}])", false},
+        {R"({"version":3,"events":[{"type":"move"})", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        auto plain =
+            storage::readPlainDocument(c.input, storage::kVersionKey | storage::kEventsKey);
+        EXPECT_EQ(plain.has_value(), c.plain) << c.input;
+        if (!plain) continue;
+        auto value = json::parseFirst(c.input);
+        ASSERT_TRUE(value.ok()) << c.input;
+        Timeline general;
+        if (value->contains("events")) {
+            ASSERT_TRUE(timeline::readTimeline((*value)["events"], general).ok()) << c.input;
+        }
+        EXPECT_EQ(plain->events.value_or(Timeline{}), general) << c.input;
+        EXPECT_EQ(plain->version.value_or(0),
+                  value->contains("version") ? (*value)["version"].get<std::int64_t>() : 0)
+            << c.input;
+    }
+}
+
+}  // namespace
