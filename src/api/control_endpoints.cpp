@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kQuitDelay{100};
 
-void replyOk(Response& response) { serveJSON(response, R"({"ok":true})"); }
-
 // The body as one JSON value; on failure the 400 reply is already written.
 std::optional<json::Value> readBody(const Request& request, Response& response) {
     auto value = payload(request);
@@ -88,13 +86,13 @@ void events(agent::Agent& agent, const Request& request, Response& response) {
     }
     // A failed save shows up in the status error; the new macro is in place all the same.
     storage::persistActive(agent);
-    replyOk(response);
+    serveOk(response);
 }
 
 void stop(agent::Agent& agent, const Request& request, Response& response) {
     if (!apiGuard(agent, request)) return httpError(response, 403, "Forbidden");
     agent.stopAll();
-    replyOk(response);
+    serveOk(response);
 }
 
 void hotkeysConfig(agent::Agent& agent, const Request& request, Response& response) {
@@ -116,7 +114,7 @@ void hotkeysConfig(agent::Agent& agent, const Request& request, Response& respon
             return httpError(response, 500, saved.error().text());
         }
     }
-    replyOk(response);
+    serveOk(response);
 }
 
 void settings(agent::Agent& agent, const Request& request, Response& response) {
@@ -141,7 +139,7 @@ void settings(agent::Agent& agent, const Request& request, Response& response) {
         std::lock_guard guard(agent.state.stateLock);
         agent.state.autoStart = record.Autostart;
     }
-    replyOk(response);
+    serveOk(response);
 }
 
 void language(agent::Agent& agent, const Request& request, Response& response) {
@@ -186,7 +184,7 @@ void language(agent::Agent& agent, const Request& request, Response& response) {
 void quit(agent::Agent& agent, const Request& request, Response& response) {
     if (!apiGuard(agent, request)) return httpError(response, 403, "Forbidden");
     agent.stopAll();
-    replyOk(response);
+    serveOk(response);
     // The reply goes out first; the UI thread then shuts the agent down.
     std::thread([&agent] {
         std::this_thread::sleep_for(kQuitDelay);

@@ -65,13 +65,6 @@ void writeSettingsOrNull(json::Writer& w, const std::optional<profiles::Settings
     }
 }
 
-void replyOk(Response& response) {
-    json::Writer w;
-    w.beginObject();
-    w.key("ok").boolean(true);
-    w.endObject();
-    serveJSON(response, w.take());
-}
 
 Handler listHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
@@ -117,7 +110,7 @@ Handler saveHandler(agent::Agent& agent) {
             httpError(response, 400, saved.error().text());
             return;
         }
-        replyOk(response);
+        serveOk(response);
     };
 }
 
@@ -196,7 +189,7 @@ Handler deleteHandler(agent::Agent& agent) {
             httpError(response, 400, deleted.error().text());
             return;
         }
-        replyOk(response);
+        serveOk(response);
     };
 }
 

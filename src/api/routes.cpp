@@ -78,6 +78,8 @@ void serveJSON(Response& response, std::string json) {
     response.body += '\n';
 }
 
+void serveOk(Response& response) { serveJSON(response, R"({"ok":true})"); }
+
 void httpError(Response& response, int status, std::string_view message) {
     response.headers.remove("Content-Length");
     response.headers.set("Content-Type", "text/plain; charset=utf-8");

@@ -63,6 +63,8 @@ bool apiGuard(const agent::Agent& agent, const Request& request);
 
 // 200 with `json` (already encoded by json::Writer) and a line feed.
 void serveJSON(Response& response, std::string json);
+// 200 with {"ok":true}: a change with nothing else to report.
+void serveOk(Response& response);
 // A plain-text refusal: the message and a line feed.
 void httpError(Response& response, int status, std::string_view message);
 // Decodes the first JSON value of the body, refusing bodies whose value runs past 2 MiB.

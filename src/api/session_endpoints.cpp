@@ -19,13 +19,6 @@ const json::Field<SessionRequest> kSessionFields[] = {
     {"id", [](const json::Value& v, SessionRequest& r) { return json::readString(v, r.id, "id"); }},
 };
 
-void replyOk(Response& response) {
-    json::Writer w;
-    w.beginObject();
-    w.key("ok").boolean(true);
-    w.endObject();
-    serveJSON(response, w.take());
-}
 
 }  // namespace
 
@@ -65,7 +58,7 @@ Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::str
                 agent.post(agent::msgDisarmStartHotkey);
             }
         }
-        replyOk(response);
+        serveOk(response);
     };
 }
 
