@@ -75,10 +75,12 @@ TEST_F(ControlEndpointsTest, StatusReportsEveryKeyInByteOrder) {
     ASSERT_TRUE(agent->state.sessionTracker.Open("tab-bbbbbbbbbbbbbbbb", sessions::Clock::now()).ok());
     auto r = call("GET", "/api/status", "", false);
     ASSERT_EQ(r.status, 200);
+    std::string installPath;  // Windows paths carry backslashes, escaped in JSON
+    json::appendString(installPath, agent->state.exePath);
     const std::string prefix =
         "{\"autostart\":false,\"continuous\":false,\"count\":0,\"error\":\"단축키 실행 설정을 "
-        "불러오지 못했어요: x\",\"installPath\":\"" +
-        agent->state.exePath + "\",\"mode\":\"idle\",\"openTabs\":2,\"screen\":{\"height\":";
+        "불러오지 못했어요: x\",\"installPath\":" +
+        installPath + ",\"mode\":\"idle\",\"openTabs\":2,\"screen\":{\"height\":";
     EXPECT_EQ(r.body.substr(0, prefix.size()), prefix) << r.body;
     EXPECT_TRUE(r.body.ends_with(",\"version\":\"17.6.0-rc6\"}\n")) << r.body;
     EXPECT_EQ(call("POST", "/api/status").body, "Method\n");
