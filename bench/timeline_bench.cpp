@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/json.h"
+#include "storage/storage.h"
 #include "timeline/timeline.h"
 
 namespace {
@@ -36,6 +37,7 @@ void BM_Validate20000(benchmark::State& state) {
 }
 BENCHMARK(BM_Validate20000)->Unit(benchmark::kMillisecond);
 
+// Through the general JSON reader (a full parse tree).
 void BM_WorkspaceEncodeDecode20000(benchmark::State& state) {
     const auto events = mixedTimeline(20000);
     for (auto _ : state) {
@@ -54,5 +56,18 @@ void BM_WorkspaceEncodeDecode20000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorkspaceEncodeDecode20000)->Unit(benchmark::kMillisecond);
+
+// The same round trip through the workspace module, which reads its own indented form with a
+// dedicated reader and falls back to the general one for anything else.
+void BM_StorageEncodeDecode20000(benchmark::State& state) {
+    const auto events = mixedTimeline(20000);
+    for (auto _ : state) {
+        auto text = storage::Encode(events);
+        auto back = storage::Decode(*text);
+        if (!back || back->size() != events.size()) state.SkipWithError("round trip failed");
+        benchmark::DoNotOptimize(back);
+    }
+}
+BENCHMARK(BM_StorageEncodeDecode20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -74,5 +74,24 @@ printf 'GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n' >&3
 expect_eq "served beside a stalled client" "$(curl -s -m 2 -o /dev/null -w '%{http_code}' $base/api/health)" 200
 exec 3>&-
 
+# Tabs, the working macro and quitting, as the editor drives them.
+post() {
+    curl -s -m 5 -H "X-Macro-Token: $token3" -H 'Content-Type: application/json' -d "$2" "$base$1"
+}
+post /api/session/open '{"id":"e2e-tab-000000000001"}' >/dev/null
+post /api/session/open '{"id":"e2e-tab-000000000002"}' >/dev/null
+grep -q '"openTabs":2' <<<"$(curl -s $base/api/status)" || fail "two tabs are not counted"
+post /api/session/close '{"id":"e2e-tab-000000000001"}' >/dev/null
+grep -q '"openTabs":1,' <<<"$(curl -s $base/api/status)" || fail "closing one tab miscounted"
+expect_eq "invalid action" "$(post /api/events '{"events":[{"type":"key_down","key":255}]}')" \
+    "1: 키 코드 범위 오류"
+expect_eq "valid actions" "$(post /api/events '{"events":[{"type":"wait","ms":250}]}')" '{"ok":true}'
+expect_eq "quit" "$(post /api/quit '{}')" '{"ok":true}'
+sleep 1
+curl -s -m 1 $base/api/health >/dev/null 2>&1 && fail "still listening 1 s after quit"
+grep -q '"ms": 250' "$LOCALAPPDATA/Quorvantile/workspace.json" 2>/dev/null ||
+    fail "the working macro is not on disk after quit"
+wait "$agent" 2>/dev/null
+
 if ((failed)); then echo "agent HTTP checks failed"; exit 1; fi
 echo "agent HTTP checks passed"
