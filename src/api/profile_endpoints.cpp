@@ -66,6 +66,22 @@ void writeSettingsOrNull(json::Writer& w, const std::optional<profiles::Settings
 }
 
 
+// The guard, the request and the saved macro it names, shared by read and load; on any failure
+// the refusal is already written.
+std::optional<profiles::Profile> acceptNamedProfile(agent::Agent& agent, const Request& request,
+                                                    Response& response, NameRequest& body) {
+    if (!acceptRequest<NameRequest>(agent, request, response, kNameFields, "nameRequest", body)) {
+        return std::nullopt;
+    }
+    auto profile = profiles::LoadWithSettings(*agent.platform().system,
+                                              storage::profilesDir(agent), body.name);
+    if (!profile) {
+        httpError(response, 400, profile.error().text());
+        return std::nullopt;
+    }
+    return std::move(*profile);
+}
+
 Handler listHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         if (request.method != "GET") {
@@ -117,16 +133,8 @@ Handler saveHandler(agent::Agent& agent) {
 Handler readHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         NameRequest body;
-        if (!acceptRequest<NameRequest>(agent, request, response, kNameFields, "nameRequest",
-                                        body)) {
-            return;
-        }
-        auto profile = profiles::LoadWithSettings(*agent.platform().system,
-                                                  storage::profilesDir(agent), body.name);
-        if (!profile) {
-            httpError(response, 400, profile.error().text());
-            return;
-        }
+        auto profile = acceptNamedProfile(agent, request, response, body);
+        if (!profile) return;
         json::Writer w;
         w.beginObject();
         w.key("events");
@@ -143,16 +151,8 @@ Handler readHandler(agent::Agent& agent) {
 Handler loadHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         NameRequest body;
-        if (!acceptRequest<NameRequest>(agent, request, response, kNameFields, "nameRequest",
-                                        body)) {
-            return;
-        }
-        auto profile = profiles::LoadWithSettings(*agent.platform().system,
-                                                  storage::profilesDir(agent), body.name);
-        if (!profile) {
-            httpError(response, 400, profile.error().text());
-            return;
-        }
+        auto profile = acceptNamedProfile(agent, request, response, body);
+        if (!profile) return;
         {
             std::lock_guard guard(agent.state.stateLock);
             if (!agent.state.isFree()) {
