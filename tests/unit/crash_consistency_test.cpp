@@ -84,7 +84,12 @@ void runKills(const Kind& kind, const std::string& folder, std::int64_t seeded) 
     std::random_device device;
     const unsigned seed = device();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long> delay(0, kind.maxDelay.count());
+    // A slow machine (sanitizers, a busy disk) may need longer than the kind's usual delay
+    // before its first write. Until some kill finds a save begun or finished, each kill that
+    // found nothing stretches the window, so that kills land inside saves wherever tests run.
+    long maxDelay = kind.maxDelay.count();
+    bool sawProgress = false;
+    constexpr long kLongestDelay = 200000;
 
     std::int64_t lastVersion = seeded;
     int kills = 0;
@@ -101,7 +106,8 @@ void runKills(const Kind& kind, const std::string& folder, std::int64_t seeded) 
             ADD_FAILURE() << "the saver did not start";
             return;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            std::uniform_int_distribution<long>(0, maxDelay)(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -118,13 +124,16 @@ void runKills(const Kind& kind, const std::string& folder, std::int64_t seeded) 
             return;
         }
         EXPECT_GE(*version, lastVersion) << "an older version came back after kill " << kills;
-        lastVersion = *version;
 
+        const bool advanced = *version > lastVersion;
         auto leftovers = data_testing::namesStartingWith(kind.leftoverFolder, kind.leftoverPrefix);
         if (!leftovers.empty()) ++interrupted;
+        if (advanced || !leftovers.empty()) sawProgress = true;
+        if (!sawProgress) maxDelay = std::min(maxDelay * 3 / 2 + 1, kLongestDelay);
         for (const auto& name : leftovers) {
             std::filesystem::remove(std::filesystem::path(kind.leftoverFolder) / name);
         }
+        lastVersion = std::max(lastVersion, *version);
     }
     std::cout << "[ crash    ] " << kind.name << ": " << kills << " kills, " << interrupted
               << " in the middle of a save, last version " << lastVersion << "\n";
