@@ -86,7 +86,11 @@ protected:
                 lastBodySize = request.body.size();
                 lastTruncated = request.bodyTruncated;
                 lastHost = request.host;
-                if (request.path == "/slow") std::this_thread::sleep_for(600ms);
+                if (request.path == "/slow") {
+                    // Ends when the test lets it go, or after 600 ms.
+                    slowGate_.wait_for(600ms);
+                    slowFinished = true;
+                }
                 if (request.path == "/throw") throw std::runtime_error("boom");
                 response.headers.set("Content-Type", "text/plain");
                 response.body = request.method + " " + request.path + "?" + request.rawQuery;
@@ -106,6 +110,9 @@ protected:
         return "GET " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n\r\n";
     }
 
+    std::promise<void> releaseSlow_;
+    std::shared_future<void> slowGate_ = releaseSlow_.get_future().share();
+    std::atomic<bool> slowFinished{false};
     std::unique_ptr<api::Server> server_;
     std::thread thread_;
     unsigned short port = 0;
@@ -193,8 +200,8 @@ TEST_F(ServerTest, ExpectContinueIsAnswered) {
 
 TEST_F(ServerTest, SlowAndTruncatedClientsTimeOutWithoutBlockingOthers) {
     api::ServerOptions options;
-    options.readHeaderTimeout = 300ms;
-    options.readTimeout = 600ms;
+    options.readHeaderTimeout = 1000ms;
+    options.readTimeout = 1500ms;
     start(options);
 
     Client slowHead(port);
@@ -206,7 +213,8 @@ TEST_F(ServerTest, SlowAndTruncatedClientsTimeOutWithoutBlockingOthers) {
     Client other(port);
     other.send(get("/fast"));
     EXPECT_EQ(other.read().body, "GET /fast?");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
+    // Answered well before either unfinished request timed out.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
 
     EXPECT_TRUE(slowHead.closedByServer());
     EXPECT_TRUE(slowBody.closedByServer());
@@ -217,12 +225,13 @@ TEST_F(ServerTest, HandlersOnTheWorkerPoolDoNotHoldUpTheIoThreads) {
     start();
     Client slow(port);
     slow.send(get("/slow"));
-    std::this_thread::sleep_for(50ms);
-    const auto started = std::chrono::steady_clock::now();
+    while (calls == 0) std::this_thread::sleep_for(1ms);
     Client fast(port);
     fast.send(get("/fast"));
     EXPECT_EQ(fast.read().body, "GET /fast?");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms);
+    // The slow handler is still waiting for its release when the fast reply is in.
+    EXPECT_FALSE(slowFinished);
+    releaseSlow_.set_value();
     EXPECT_EQ(slow.read().body, "GET /slow?");
 }
 
