@@ -174,4 +174,8 @@ std::string quote(std::string_view text) {
     return out;
 }
 
+WideText::WideText(std::string_view text)
+    : units_(text.find('\0') == std::string_view::npos ? utf8ToUtf16(text) : std::u16string()),
+      valid_(text.find('\0') == std::string_view::npos) {}
+
 }  // namespace base

@@ -22,6 +22,23 @@ void appendUtf8(std::string& out, char32_t cp);
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
 
+// A text made ready for a Windows call: NUL-terminated UTF-16. A text that holds a NUL
+// character has no such form (the call would see only the part before it), so its pointer is
+// null and every caller must treat that as "no valid text".
+class WideText {
+public:
+    explicit WideText(std::string_view text);
+    const char16_t* pointer() const { return valid_ ? units_.c_str() : nullptr; }
+    std::u16string_view view() const { return valid_ ? std::u16string_view(units_) : u""; }
+    explicit operator bool() const { return valid_; }
+
+private:
+    std::u16string units_;
+    bool valid_;
+};
+
+inline WideText wide(std::string_view text) { return WideText(text); }
+
 // Go-style %q: double quotes, backslash escapes, printable characters kept as they are.
 std::string quote(std::string_view text);
 

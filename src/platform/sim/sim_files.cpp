@@ -25,6 +25,10 @@ base::Error failure(std::string_view operation, std::string_view path, int error
     return base::Error(std::move(text));
 }
 
+// The system calls would read a path only up to a NUL character and act on another file; the
+// Windows backend refuses such a path too.
+bool holdsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
 mode_t bits(Permission permission) { return permission == Permission::Program ? 0700 : 0600; }
@@ -101,6 +105,7 @@ base::Status File::close() {
 }
 
 base::Status createFolders(const std::string& path) {
+    if (holdsNul(path)) return failure("mkdir", path, EINVAL);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return {};
@@ -120,6 +125,7 @@ base::Status createFolders(const std::string& path) {
 
 base::Result<File> createNew(const std::string& path, Permission permission, bool* alreadyExists) {
     if (alreadyExists != nullptr) *alreadyExists = false;
+    if (holdsNul(path)) return failure("open", path, EINVAL);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits(permission));
     if (fd < 0) {
         if (errno == EEXIST && alreadyExists != nullptr) *alreadyExists = true;
@@ -130,6 +136,7 @@ base::Result<File> createNew(const std::string& path, Permission permission, boo
 
 base::Result<File> openRead(const std::string& path, bool* notFound) {
     if (notFound != nullptr) *notFound = false;
+    if (holdsNul(path)) return failure("open", path, EINVAL);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT && notFound != nullptr) *notFound = true;
@@ -139,6 +146,7 @@ base::Result<File> openRead(const std::string& path, bool* notFound) {
 }
 
 base::Result<std::optional<EntryKind>> inspect(const std::string& path) {
+    if (holdsNul(path)) return failure("lstat", path, EINVAL);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return std::optional<EntryKind>();
@@ -148,6 +156,7 @@ base::Result<std::optional<EntryKind>> inspect(const std::string& path) {
 }
 
 base::Status renameFile(const std::string& from, const std::string& to) {
+    if (holdsNul(from) || holdsNul(to)) return failure("rename", from + " " + to, EINVAL);
     if (::rename(from.c_str(), to.c_str()) != 0) {
         return failure("rename", from + " " + to, errno);
     }
@@ -155,6 +164,7 @@ base::Status renameFile(const std::string& from, const std::string& to) {
 }
 
 base::Result<bool> removeFile(const std::string& path) {
+    if (holdsNul(path)) return failure("remove", path, EINVAL);
     if (::unlink(path.c_str()) != 0) {
         if (errno == ENOENT) return false;
         return failure("remove", path, errno);
@@ -163,6 +173,7 @@ base::Result<bool> removeFile(const std::string& path) {
 }
 
 base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::string& path) {
+    if (holdsNul(path)) return failure("open", path, EINVAL);
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
         if (errno == ENOENT) return std::optional<std::vector<FolderEntry>>();

@@ -157,13 +157,18 @@ base::Status File::close() {
     return {};
 }
 
+// A path holding a NUL has no wide form and names no file; it fails like any bad name.
 base::Status createFolders(const std::string& path) {
-    return createFoldersWide(win32text::wide(path), path);
+    const auto name = win32text::wideString(path);
+    if (!name) return failure("mkdir", path, ERROR_INVALID_NAME);
+    return createFoldersWide(*name, path);
 }
 
 base::Result<File> createNew(const std::string& path, Permission, bool* alreadyExists) {
     if (alreadyExists != nullptr) *alreadyExists = false;
-    const HANDLE h = CreateFileW(win32text::wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+    const auto name = win32text::wideString(path);
+    if (!name) return failure("open", path, ERROR_INVALID_NAME);
+    const HANDLE h = CreateFileW(name->c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -178,7 +183,9 @@ base::Result<File> createNew(const std::string& path, Permission, bool* alreadyE
 
 base::Result<File> openRead(const std::string& path, bool* notFound) {
     if (notFound != nullptr) *notFound = false;
-    const HANDLE h = CreateFileW(win32text::wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+    const auto name = win32text::wideString(path);
+    if (!name) return failure("open", path, ERROR_INVALID_NAME);
+    const HANDLE h = CreateFileW(name->c_str(), GENERIC_READ, kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -189,8 +196,10 @@ base::Result<File> openRead(const std::string& path, bool* notFound) {
 }
 
 base::Result<std::optional<EntryKind>> inspect(const std::string& path) {
+    const auto name = win32text::wideString(path);
+    if (!name) return failure("GetFileAttributesEx", path, ERROR_INVALID_NAME);
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(win32text::wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(name->c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = GetLastError();
         if (isNotFound(error)) return std::optional<EntryKind>();
         return failure("GetFileAttributesEx", path, error);
@@ -199,24 +208,28 @@ base::Result<std::optional<EntryKind>> inspect(const std::string& path) {
 }
 
 base::Status renameFile(const std::string& from, const std::string& to) {
-    const std::wstring source = win32text::wide(from);
-    const std::wstring target = win32text::wide(to);
+    const auto source = win32text::wideString(from);
+    const auto target = win32text::wideString(to);
+    if (!source || !target) return failure("rename", from + " " + to, ERROR_INVALID_NAME);
     const DWORD error = retryWhileHeld(
-        [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); });
+        [&] { return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING); });
     if (error != ERROR_SUCCESS) return failure("rename", from + " " + to, error);
     return {};
 }
 
 base::Result<bool> removeFile(const std::string& path) {
-    const std::wstring name = win32text::wide(path);
-    const DWORD error = retryWhileHeld([&] { return DeleteFileW(name.c_str()); });
+    const auto name = win32text::wideString(path);
+    if (!name) return failure("remove", path, ERROR_INVALID_NAME);
+    const DWORD error = retryWhileHeld([&] { return DeleteFileW(name->c_str()); });
     if (error == ERROR_SUCCESS) return true;
     if (isNotFound(error)) return false;
     return failure("remove", path, error);
 }
 
 base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::string& path) {
-    const std::wstring folder = win32text::wide(path);
+    const auto wideFolder = win32text::wideString(path);
+    if (!wideFolder) return failure("open", path, ERROR_INVALID_NAME);
+    const std::wstring& folder = *wideFolder;
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_input.h"
+#include "platform/win32/win32_text.h"
 
 namespace platform {
 
@@ -34,10 +36,6 @@ std::string systemMessage(DWORD code) {
     return text;
 }
 
-std::wstring toWide(std::string_view text) {
-    const auto u16 = base::utf8ToUtf16(text);
-    return std::wstring(u16.begin(), u16.end());
-}
 
 std::string fromWide(const wchar_t* text, std::size_t length) {
     return base::utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
@@ -71,10 +69,18 @@ void appendArgument(std::wstring& line, const std::wstring& argument) {
     line += L'"';
 }
 
-std::wstring commandLine(const std::string& program, const std::vector<std::string>& arguments) {
+// Nothing when a word holds a NUL character: the command line would end there.
+std::optional<std::wstring> commandLine(const std::string& program,
+                                        const std::vector<std::string>& arguments) {
     std::wstring line;
-    appendArgument(line, toWide(program));
-    for (const auto& a : arguments) appendArgument(line, toWide(a));
+    const auto first = win32text::wideString(program);
+    if (!first) return std::nullopt;
+    appendArgument(line, *first);
+    for (const auto& a : arguments) {
+        const auto word = win32text::wideString(a);
+        if (!word) return std::nullopt;
+        appendArgument(line, *word);
+    }
     return line;
 }
 
@@ -144,7 +150,9 @@ public:
     }
 
     std::optional<std::string> environment(std::string_view name) override {
-        const std::wstring wideName = toWide(name);
+        const auto wideText = win32text::wideString(name);
+        if (!wideText) return std::nullopt;
+        const std::wstring& wideName = *wideText;
         const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
         if (needed == 0) return std::nullopt;
         std::vector<wchar_t> buffer(needed);
@@ -157,13 +165,16 @@ public:
 
     bool claimSingleInstance(std::string_view name) override {
         // The handle is never closed: the name is ours for as long as the process lives.
-        CreateMutexW(nullptr, FALSE, toWide(name).c_str());
+        const base::WideText mutexName = win32text::wide(name);
+        CreateMutexW(nullptr, FALSE, win32text::ptr(mutexName));
         return GetLastError() != ERROR_ALREADY_EXISTS;
     }
 
     base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
                               bool hidden) override {
-        std::wstring line = commandLine(program, arguments);
+        auto command = commandLine(program, arguments);
+        if (!command) return base::Error("start " + program + ": invalid argument");
+        std::wstring& line = *command;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
@@ -185,7 +196,9 @@ public:
             return base::Error("CreatePipe: " + systemMessage(GetLastError()));
         }
         SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-        std::wstring line = commandLine(program, arguments);
+        auto command = commandLine(program, arguments);
+        if (!command) return base::Error("start " + program + ": invalid argument");
+        std::wstring& line = *command;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -236,7 +249,9 @@ public:
     }
 
     void messageBox(std::string_view caption, std::string_view text) override {
-        MessageBoxW(nullptr, toWide(text).c_str(), toWide(caption).c_str(), MB_ICONERROR);
+        const base::WideText message = win32text::wide(text);
+        const base::WideText title = win32text::wide(caption);
+        MessageBoxW(nullptr, win32text::ptr(message), win32text::ptr(title), MB_ICONERROR);
     }
 };
 

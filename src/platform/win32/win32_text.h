@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,19 @@
 
 namespace platform::win32text {
 
-inline std::wstring wide(std::string_view text) {
-    const auto units = base::utf8ToUtf16(text);
-    return std::wstring(units.begin(), units.end());
+using base::wide;
+
+// The text for a W call; null when the text holds a NUL character.
+inline const wchar_t* ptr(const base::WideText& text) {
+    return reinterpret_cast<const wchar_t*>(text.pointer());
+}
+
+// The same as an owned string, or nothing for a text holding a NUL character: such a text
+// names no file, key or value, and a null name would mean something else to most W calls.
+inline std::optional<std::wstring> wideString(std::string_view text) {
+    const base::WideText units = wide(text);
+    if (!units) return std::nullopt;
+    return std::wstring(ptr(units));
 }
 
 inline std::string narrow(const wchar_t* text, std::size_t length) {
