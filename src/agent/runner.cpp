@@ -73,7 +73,7 @@ void AgentProcess::run() {
     const api::Api api = api::makeAPI(agent_);
     api::Server server(
         api::ServerOptions{}, [&api](const api::Request& q, api::Response& r) { api(q, r); },
-        [&api](const api::Request& q) { return api.waitsOnUiThread(q); });
+        [&api](const api::Request& q) { return api.mayBlock(q); });
 
     DoneSignal done;
     std::thread expiry([this, &done] {

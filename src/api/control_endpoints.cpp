@@ -198,13 +198,16 @@ void registerControlRoutes(Router& router, agent::Agent& agent) {
     const auto bind = [&agent](void (*handler)(agent::Agent&, const Request&, Response&)) {
         return [&agent, handler](const Request& q, Response& r) { handler(agent, q, r); };
     };
+    // Only the status copies state and nothing else; every other route saves a file (the
+    // workspace through stopAll, the F7 settings, the Run value, the language) and may block.
+    constexpr bool mayBlock = true;
     router.handle("/api/status", bind(status));
-    router.handle("/api/events", bind(events));
-    router.handle("/api/stop", bind(stop));
-    router.handle("/api/hotkeys/config", bind(hotkeysConfig));
-    router.handle("/api/settings", bind(settings));
-    router.handle("/api/language", bind(language));
-    router.handle("/api/quit", bind(quit));
+    router.handle("/api/events", bind(events), mayBlock);
+    router.handle("/api/stop", bind(stop), mayBlock);
+    router.handle("/api/hotkeys/config", bind(hotkeysConfig), mayBlock);
+    router.handle("/api/settings", bind(settings), mayBlock);
+    router.handle("/api/language", bind(language), mayBlock);
+    router.handle("/api/quit", bind(quit), mayBlock);
 }
 
 }  // namespace api

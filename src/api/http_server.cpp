@@ -45,6 +45,35 @@ std::string httpDate() {
     return buf;
 }
 
+// The date changes once a second; formatting it for every reply is wasted work.
+std::string cachedHttpDate() {
+    thread_local std::int64_t second = -1;
+    thread_local std::string text;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    if (now != second) {
+        second = now;
+        text = httpDate();
+    }
+    return text;
+}
+
+// A field value never carries a line break or NUL: a line break would end the field and let the
+// rest of the value pose as fields (or a body) of their own.
+void appendField(std::string& out, std::string_view name, std::string_view value) {
+    out += name;
+    out += ": ";
+    for (const char c : value) out += (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+    out += "\r\n";
+}
+
+// A reply on its way out: the status line and fields, then the body.
+struct Wire {
+    std::string head;
+    std::string body;
+};
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -332,39 +361,37 @@ void Session::dispatch() {
 void Session::respond(std::shared_ptr<Response> response, bool head) {
     const auto& request = parser_->get();
     const bool keepAlive = request.keep_alive() && !truncated_ && !server_.stopping;
-    const auto status = static_cast<http::status>(response->status);
     const bool bodyless = response->status == 204 || response->status == 304 ||
                           response->status < 200;
 
-    auto fill = [&](auto& message) {
-        message.result(status);
-        message.version(request.version());
-        for (const auto& [name, value] : response->headers.fields()) message.insert(name, value);
-        if (!response->headers.has("Date")) message.set(http::field::date, httpDate());
-        message.keep_alive(keepAlive);
-    };
+    // The reply is written out by hand: one pass over our few fields costs far less than
+    // Beast's field container and serializer, and the health check lives on this path.
+    auto wire = std::make_shared<Wire>();
+    std::string& out = wire->head;
+    out.reserve(512);
+    out += request.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out += std::to_string(response->status);
+    out += ' ';
+    out += http::obsolete_reason(static_cast<http::status>(response->status));
+    out += "\r\n";
+    for (const auto& [name, value] : response->headers.fields()) appendField(out, name, value);
+    if (!response->headers.has("Date")) appendField(out, "Date", cachedHttpDate());
+    if (request.version() >= 11 && !keepAlive) appendField(out, "Connection", "close");
+    if (request.version() == 10 && keepAlive) appendField(out, "Connection", "keep-alive");
+    if (!bodyless) appendField(out, "Content-Length", std::to_string(response->body.size()));
+    out += "\r\n";
+    if (!head && !bodyless) wire->body = std::move(response->body);
 
-    auto done = [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
-        self->writing_.reset();
-        if (ec || !keepAlive) return self->close();
-        self->waitForRequest(false);
-    };
-
+    writing_ = wire;
     stream_.expires_after(server_.options.writeTimeout);
-    if (head || bodyless) {
-        auto message = std::make_shared<http::response<http::empty_body>>();
-        fill(*message);
-        if (!bodyless) message->content_length(response->body.size());
-        writing_ = message;
-        http::async_write(stream_, *message, std::move(done));
-        return;
-    }
-    auto message = std::make_shared<http::response<http::string_body>>();
-    fill(*message);
-    message->body() = std::move(response->body);
-    message->prepare_payload();
-    writing_ = message;
-    http::async_write(stream_, *message, std::move(done));
+    const std::array<net::const_buffer, 2> buffers{net::buffer(wire->head),
+                                                   net::buffer(wire->body)};
+    net::async_write(stream_, buffers,
+                     [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                         self->writing_.reset();
+                         if (ec || !keepAlive) return self->close();
+                         self->waitForRequest(false);
+                     });
 }
 
 void Session::refuse(http::status status, std::string_view text) {

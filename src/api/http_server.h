@@ -20,9 +20,11 @@ struct ServerOptions {
     std::chrono::milliseconds idleTimeout{30000};  // between requests of a kept-alive connection
     std::size_t bodyCap = 2097152;                 // bytes read into Request::body at most
     std::size_t headerLimit = 1 << 20;
-    int ioThreads = 2;
-    // Handlers that wait on the UI thread run here, so that many can wait at once without
-    // holding up the I/O threads.
+    // One I/O thread: on a two-core machine a second one mostly adds context switches and
+    // stretches the latency tail (measured with bench/health_wrk.sh).
+    int ioThreads = 1;
+    // Handlers that may block (waits on the UI thread, flushed disk writes) run here, so that
+    // many can wait at once without holding up the I/O thread.
     int workerThreads = 16;
 };
 

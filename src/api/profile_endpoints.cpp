@@ -196,11 +196,13 @@ Handler deleteHandler(agent::Agent& agent) {
 }  // namespace
 
 void registerProfileRoutes(Router& router, agent::Agent& agent) {
-    router.handle("/api/profiles", listHandler(agent));
-    router.handle("/api/profiles/save", saveHandler(agent));
-    router.handle("/api/profiles/read", readHandler(agent));
-    router.handle("/api/profiles/load", loadHandler(agent));
-    router.handle("/api/profiles/delete", deleteHandler(agent));
+    // Every one of them reads or writes the saved-macro folder.
+    constexpr bool mayBlock = true;
+    router.handle("/api/profiles", listHandler(agent), mayBlock);
+    router.handle("/api/profiles/save", saveHandler(agent), mayBlock);
+    router.handle("/api/profiles/read", readHandler(agent), mayBlock);
+    router.handle("/api/profiles/load", loadHandler(agent), mayBlock);
+    router.handle("/api/profiles/delete", deleteHandler(agent), mayBlock);
 }
 
 }  // namespace api

@@ -12,8 +12,8 @@
 
 namespace api {
 
-void Router::handle(std::string path, Handler handler, bool waitsOnUiThread) {
-    routes_[std::move(path)] = Route{std::move(handler), waitsOnUiThread};
+void Router::handle(std::string path, Handler handler, bool mayBlock) {
+    routes_[std::move(path)] = Route{std::move(handler), mayBlock};
 }
 
 const Router::Route* Router::route(std::string_view path) const {
@@ -27,15 +27,17 @@ const Handler* Router::find(std::string_view path) const {
     return r == nullptr ? nullptr : &r->handler;
 }
 
-bool Router::waitsOnUiThread(std::string_view path) const {
+bool Router::mayBlock(std::string_view path) const {
     const Route* r = route(path);
-    return r != nullptr && r->waitsOnUiThread;
+    return r != nullptr && r->mayBlock;
 }
 
 void Router::serve(const Request& request, Response& response) const {
     // A path that is not in clean form is sent to its clean form before any route sees it.
     if (const std::string clean = cleanPath(request.path); clean != request.path) {
-        std::string location = clean;
+        // The path arrived percent-decoded; it goes back out escaped, so that whatever it holds
+        // (a line break included) stays part of one URL.
+        std::string location = escapePath(clean);
         if (!request.rawQuery.empty()) location += "?" + request.rawQuery;
         redirect(response, std::move(location), request.method == "GET" || request.method == "HEAD");
         return;
@@ -98,6 +100,26 @@ base::Result<json::Value> payload(const Request& request) {
         return base::Error("http: request body too large");
     }
     return value;
+}
+
+std::string escapePath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') ||
+                           std::string_view("-_.~$&+,/:;=@").find(c) != std::string_view::npos;
+        if (plain) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
 }
 
 std::string cleanPath(std::string_view path) {

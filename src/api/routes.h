@@ -18,20 +18,21 @@ namespace api {
 inline constexpr std::string_view kPort = "8765";
 inline constexpr std::size_t kMaxBodyBytes = 2097152;
 
-// Exact-path routing; "/" takes every path without its own entry. A route that waits on the UI
-// thread is run off the server's I/O threads.
+// Exact-path routing; "/" takes every path without its own entry. A route that may block (it
+// waits on the UI thread, or writes the disk and flushes it) runs off the server's I/O thread,
+// so that health checks and pings from other tabs keep their answers fast meanwhile.
 class Router {
 public:
-    void handle(std::string path, Handler handler, bool waitsOnUiThread = false);
+    void handle(std::string path, Handler handler, bool mayBlock = false);
     // The route for `path`, or the "/" route.
     const Handler* find(std::string_view path) const;
-    bool waitsOnUiThread(std::string_view path) const;
+    bool mayBlock(std::string_view path) const;
     void serve(const Request& request, Response& response) const;
 
 private:
     struct Route {
         Handler handler;
-        bool waitsOnUiThread = false;
+        bool mayBlock = false;
     };
     const Route* route(std::string_view path) const;
 
@@ -43,8 +44,8 @@ class Api {
 public:
     explicit Api(Router router) : router_(std::move(router)) {}
     void operator()(const Request& request, Response& response) const;
-    bool waitsOnUiThread(const Request& request) const {
-        return router_.waitsOnUiThread(request.path);
+    bool mayBlock(const Request& request) const {
+        return router_.mayBlock(request.path);
     }
 
 private:
@@ -71,6 +72,9 @@ void httpError(Response& response, int status, std::string_view message);
 [[nodiscard]] base::Result<json::Value> payload(const Request& request);
 
 // Path handling shared by the router and the file route.
+// A decoded path made fit for a URL again: bytes other than letters, digits and
+// "-_.~$&+,/:;=@" become %XX.
+std::string escapePath(std::string_view path);
 std::string cleanPath(std::string_view path);
 // A permanent redirect to `location`, as file servers answer.
 void redirect(Response& response, std::string location, bool withBody);

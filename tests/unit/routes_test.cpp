@@ -104,6 +104,9 @@ TEST_F(RoutesTest, LookalikePathsFallToTheFileRouteAndUncleanPathsRedirect) {
         {"//api/./health", "/api/health"},
         {"/api/../api/health", "/api/health"},
         {"/a//b/", "/a/b/"},
+        // The decoded path goes back out escaped: a line break cannot end the Location field.
+        {"/a/../\r\nSet-Cookie: x=1", "/%0D%0ASet-Cookie:%20x=1"},
+        {"//한/50%", "/%ED%95%9C/50%25"},
     };
     for (const auto& c : redirects) {
         auto r = call("GET", c.path);
@@ -175,6 +178,26 @@ TEST_F(RoutesTest, ByteRanges) {
     EXPECT_NE(multi.body.find("Content-Range: bytes 5-6/179\r\nContent-Type: image/svg+xml\r\n\r\n" +
                               whole.substr(5, 2)),
               std::string::npos);
+}
+
+// Routes that write (and flush) files leave the I/O thread, so that a slow disk cannot hold up
+// health checks and other tabs' pings; pure reads of memory stay inline.
+TEST_F(RoutesTest, RoutesThatTouchTheDiskRunOffTheIoThread) {
+    const std::pair<const char*, bool> routes[] = {
+        {"/api/health", false},          {"/api/status", false},
+        {"/api/boot", false},            {"/index.html", false},
+        {"/api/session/open", false},    {"/api/session/ping", false},
+        {"/api/session/close", true},    {"/api/events", true},
+        {"/api/stop", true},             {"/api/hotkeys/config", true},
+        {"/api/settings", true},         {"/api/language", true},
+        {"/api/quit", true},             {"/api/profiles", true},
+        {"/api/profiles/save", true},    {"/api/profiles/delete", true},
+    };
+    for (auto [path, mayBlock] : routes) {
+        api::Request request;
+        request.path = path;
+        EXPECT_EQ(api.mayBlock(request), mayBlock) << path;
+    }
 }
 
 TEST(Payload, SizeCapAndFirstValue) {

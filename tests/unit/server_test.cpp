@@ -93,6 +93,7 @@ protected:
                 }
                 if (request.path == "/throw") throw std::runtime_error("boom");
                 response.headers.set("Content-Type", "text/plain");
+                if (request.path.starts_with("/echo")) response.headers.set("X-Echo", request.path);
                 response.body = request.method + " " + request.path + "?" + request.rawQuery;
             },
             [](const api::Request& request) { return request.path == "/slow"; });
@@ -141,6 +142,17 @@ TEST_F(ServerTest, HeadGetsTheLengthButNoBody) {
     // already belong to the following response.
     EXPECT_NE(head.head.find("Content-Length: 8"), std::string::npos) << head.head;
     EXPECT_EQ(head.body.substr(0, 5), "HTTP/");
+}
+
+TEST_F(ServerTest, AFieldValueCannotSplitTheReply) {
+    start();
+    Client client(port);
+    client.send(get("/echo%0D%0ASet-Cookie:%20x=1%0A%0D%0A") + get("/after"));
+    const auto reply = client.read();
+    EXPECT_NE(reply.head.find("\r\nX-Echo: /echo  Set-Cookie: x=1   \r\n"), std::string::npos)
+        << reply.head;
+    EXPECT_EQ(reply.head.find("\r\nSet-Cookie"), std::string::npos);
+    EXPECT_EQ(client.read().body, "GET /after?");
 }
 
 TEST_F(ServerTest, MalformedRequestsGet400AndTheServerCarriesOn) {
