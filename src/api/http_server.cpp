@@ -242,22 +242,24 @@ void Session::close() {
 
 void Session::waitForRequest(bool first) {
     if (server_.stopping) return close();
+    // A fresh connection's request limits run from the moment it was accepted; a kept-alive one
+    // may stay silent for the idle time-out, and its limits run from its next request's first
+    // byte.
+    if (first || buffer_.size() > 0) requestStart_ = Clock::now();
     if (buffer_.size() > 0) return readHeader();
-    // A fresh connection has the head time-out from the start; a kept-alive one may stay
-    // silent for the idle time-out before its next request begins.
     stream_.expires_after(first ? server_.options.readHeaderTimeout : server_.options.idleTimeout);
     idle_ = true;
-    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this(), first](
                                                        beast::error_code ec, std::size_t n) {
         self->idle_ = false;
         if (ec) return self->close();
         self->buffer_.commit(n);
+        if (!first) self->requestStart_ = Clock::now();
         self->readHeader();
     });
 }
 
 void Session::readHeader() {
-    requestStart_ = Clock::now();
     body_.clear();
     truncated_ = false;
     parser_.emplace();

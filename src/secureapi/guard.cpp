@@ -54,7 +54,8 @@ bool consumeValue(std::string_view& s, std::string& value) {
             s.remove_prefix(i + 1);
             return true;
         }
-        if (c == '\\' && i + 1 < s.size() && isTokenChar(s[i + 1])) {
+        // A quoted pair: the backslash stands for the character after it, quote included.
+        if (c == '\\' && i + 1 < s.size() && s[i + 1] != '\r' && s[i + 1] != '\n') {
             value += s[++i];
         } else if (c == '\r' || c == '\n') {
             return false;

@@ -25,7 +25,11 @@ public:
     explicit Client(unsigned short port) : socket_(io_) {
         socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     }
-    void send(std::string_view raw) { net::write(socket_, net::buffer(raw)); }
+    // A server that already closed the connection shows in the next read, not here.
+    void send(std::string_view raw) {
+        boost::system::error_code ignored;
+        net::write(socket_, net::buffer(raw), ignored);
+    }
     // Reads one response (Content-Length framed), or notes that the connection ended.
     Reply read() {
         Reply reply;
@@ -231,6 +235,21 @@ TEST_F(ServerTest, SlowAndTruncatedClientsTimeOutWithoutBlockingOthers) {
     EXPECT_TRUE(slowHead.closedByServer());
     EXPECT_TRUE(slowBody.closedByServer());
     EXPECT_EQ(calls, 1);  // neither unfinished request reached the handler
+}
+
+// The head limit of a new connection runs from the moment it was accepted, not from its first
+// byte: a client that waits before it starts gets no extra time.
+TEST_F(ServerTest, ANewConnectionsHeadLimitRunsFromTheConnection) {
+    api::ServerOptions options;
+    options.readHeaderTimeout = 1000ms;
+    start(options);
+    Client late(port);
+    std::this_thread::sleep_for(1000ms);  // the limit's end, give or take the timer
+    late.send("GET /late HTTP/1.1\r\n");
+    std::this_thread::sleep_for(500ms);   // well before the first byte's time plus the limit
+    late.send("Host: h\r\n\r\n");
+    EXPECT_TRUE(late.read().closed);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(ServerTest, HandlersOnTheWorkerPoolDoNotHoldUpTheIoThreads) {
