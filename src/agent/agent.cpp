@@ -71,9 +71,10 @@ void Agent::repaintAgentWindows() {
     }
 }
 
-void Agent::post(std::uint32_t message) {
-    if (state.uiThreadId == 0) return;
-    platform_.messages->postThreadMessage(state.uiThreadId, message, 0, 0);
+bool Agent::post(std::uint32_t message) {
+    const std::uint32_t thread = state.uiThreadId;
+    if (thread == 0) return false;
+    return platform_.messages->postThreadMessage(thread, message, 0, 0);
 }
 
 base::Status Agent::startAndAnswer(const StartOperation& operation,

@@ -56,7 +56,8 @@ public:
     // The one way to stop everything that runs.
     void stopAll();
     // Posts a thread message to the UI thread once it exists; before that, nothing is sent.
-    void post(std::uint32_t message);
+    // True when the message was handed to the UI thread's queue.
+    bool post(std::uint32_t message);
 
     // Asks Windows to repaint the overlay's markers and the indicator, whichever exist. Safe
     // from a request task: the handles are read atomically and the repaint is delivered to the

@@ -60,8 +60,9 @@ struct UiThreadState {
 };
 
 // Everything the agent knows at run time. Fields below `stateLock` are read and written only
-// while holding it; apiToken, exePath and uiThreadId are written once before the HTTP server
-// starts and read without a lock afterwards.
+// while holding it; apiToken and exePath are written once before the HTTP server starts and
+// read without a lock afterwards. uiThreadId is also written once, but a Linux signal can ask
+// for a post at any moment, so it is an atomic.
 struct AgentState {
     mutable std::mutex stateLock;
 
@@ -82,7 +83,7 @@ struct AgentState {
 
     std::string apiToken;
     std::string exePath;
-    std::uint32_t uiThreadId = 0;
+    std::atomic<std::uint32_t> uiThreadId{0};
 
     UiThreadState ui;
 

@@ -42,13 +42,14 @@ private:
 
 }  // namespace
 
-void AgentProcess::run() {
+base::Status AgentProcess::run() {
     platform_.system->setProcessDpiAware();
     // Another agent of this user already serves the browser: leave quietly.
-    if (!platform_.system->claimSingleInstance(kSingleInstanceName)) return;
+    if (!platform_.system->claimSingleInstance(kSingleInstanceName)) return {};
 
+    // Without a secret nothing may be served: the run ends here, as a failure of the process.
     auto token = newToken(*platform_.system);
-    if (!token) return;  // without a secret nothing may be served
+    if (!token) return base::wrap("API token", token.error());
     agent_.state.apiToken = std::move(*token);
 
     // The running file when it is an installed agent, else where the agent is registered.
@@ -112,6 +113,7 @@ void AgentProcess::run() {
     }
     if (serverTask.joinable()) serverTask.join();
     expiry.join();
+    return {};
 }
 
 bool AgentProcess::handleMessage(const platform::Message& message) {

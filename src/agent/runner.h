@@ -20,10 +20,12 @@ public:
     explicit AgentProcess(platform::Platform& platform) : platform_(platform), agent_(platform) {}
 
     // Runs on the calling thread, which becomes the UI thread. Returns when the agent has shut
-    // down, or at once when another agent already runs in this session.
-    void run();
-    // Asks the running agent to shut down (from any thread).
-    void requestQuit() { agent_.post(msgQuit); }
+    // down, or at once when another agent already runs in this session; an error when the
+    // agent cannot run at all (no random source for its API token).
+    [[nodiscard]] base::Status run();
+    // Asks the running agent to shut down (from any thread). False while the UI thread has not
+    // published its id yet: nothing was sent.
+    bool requestQuit() { return agent_.post(msgQuit); }
 
     Agent& agent() { return agent_; }
 

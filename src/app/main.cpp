@@ -1,4 +1,6 @@
 // Entry point of QuorvantileAgent: the role comes from the first argument.
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@ namespace {
 
 constexpr const char* kEditorAddress = "http://127.0.0.1:8765";
 
-void runRole(const std::vector<std::string>& args) {
+// The process's exit code: 0, or 1 when the agent could not run at all.
+int runRole(const std::vector<std::string>& args) {
     platform::Platform platform = platform::makeNativePlatform();
     agent::AgentProcess process(platform);
     // Every role speaks the saved language from its first message on.
@@ -30,7 +33,7 @@ void runRole(const std::vector<std::string>& args) {
         // A browser that cannot be opened is not reported: there is nobody to tell.
         (void)platform.system->startProcess(
             "rundll32.exe", {"url.dll,FileProtocolHandler", kEditorAddress}, false);
-        return;
+        return 0;
     }
     if (role == "--agent" || role == "--launch") {
 #ifndef _WIN32
@@ -44,16 +47,24 @@ void runRole(const std::vector<std::string>& args) {
         std::thread([&process, signals] {
             int received = 0;
             sigwait(&signals, &received);
-            process.requestQuit();
+            // A signal that comes before the UI thread has its queue waits for it.
+            while (!process.requestQuit()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         }).detach();
 #endif
-        process.run();
-        return;
+        if (auto ran = process.run(); !ran) {
+            // The agent role shows no box; a fatal start failure ends the process with code 1.
+            std::fprintf(stderr, "QuorvantileAgent: %s\n", ran.error().text().c_str());
+            return 1;
+        }
+        return 0;
     }
     // Installing and updating come with the installer; until then this build says so plainly.
     platform.system->messageBox("Quor Vantile 설치 오류",
                                 "이 빌드에는 설치 기능이 아직 없습니다. "
                                 "에이전트는 --agent 로 실행하세요.");
+    return 0;
 }
 
 }  // namespace
@@ -70,12 +81,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                             nullptr);
         args.push_back(std::move(s));
     }
-    runRole(args);
-    return 0;
+    return runRole(args);
 }
 #else
-int main(int argc, char** argv) {
-    runRole(std::vector<std::string>(argv + 1, argv + argc));
-    return 0;
-}
+int main(int argc, char** argv) { return runRole(std::vector<std::string>(argv + 1, argv + argc)); }
 #endif

@@ -38,4 +38,18 @@ TEST(AgentLoop, MessagesAreDispatchedByNumber) {
     EXPECT_FALSE(process.handleMessage({0x55, agent::msgQuit, 0, 0}));
 }
 
+// Without randomness for its API token the agent must not serve anything: the run fails before
+// the UI thread publishes its id or the server starts.
+TEST(AgentStart, NoRandomnessForTheTokenIsAFatalError) {
+    testing_support::FakePlatform fake;
+    fake.system->failRandom = true;
+    agent::AgentProcess process(fake.platform);
+    const auto ran = process.run();
+    ASSERT_FALSE(ran.ok());
+    EXPECT_EQ(ran.error().text(), "API token: no randomness");
+    EXPECT_EQ(process.agent().state.apiToken, "");
+    EXPECT_EQ(process.agent().state.uiThreadId, 0u);
+    EXPECT_FALSE(process.requestQuit());
+}
+
 }  // namespace

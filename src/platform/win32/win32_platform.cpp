@@ -261,7 +261,7 @@ public:
 
     void createQueue() override {
         MSG msg;
-        PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
     }
 
     bool postThreadMessage(std::uint32_t threadId, std::uint32_t message, std::uintptr_t wParam,
@@ -269,28 +269,40 @@ public:
         return PostThreadMessageW(threadId, message, wParam, lParam) != FALSE;
     }
 
+    // Only the UI thread reads and dispatches, so one record serves the whole loop; dispatching
+    // the very record GetMessageW filled keeps its time and cursor point for the window
+    // procedures.
     bool getMessage(Message& out) override {
-        MSG msg;
-        const BOOL result = GetMessageW(&msg, nullptr, 0, 0);
+        const BOOL result = GetMessageW(&current_, nullptr, 0, 0);
         if (result == 0 || result == -1) return false;
-        out = Message{reinterpret_cast<std::uintptr_t>(msg.hwnd), msg.message, msg.wParam,
-                      msg.lParam};
+        out = Message{reinterpret_cast<std::uintptr_t>(current_.hwnd), current_.message,
+                      current_.wParam, current_.lParam};
         return true;
     }
 
     void dispatchMessage(const Message& message) override {
-        MSG msg{};
-        msg.hwnd = reinterpret_cast<HWND>(message.window);
-        msg.message = message.message;
-        msg.wParam = message.wParam;
-        msg.lParam = message.lParam;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        const bool sameRecord = reinterpret_cast<std::uintptr_t>(current_.hwnd) == message.window &&
+                                current_.message == message.message &&
+                                current_.wParam == message.wParam &&
+                                current_.lParam == message.lParam;
+        MSG other{};
+        if (!sameRecord) {
+            other.hwnd = reinterpret_cast<HWND>(message.window);
+            other.message = message.message;
+            other.wParam = message.wParam;
+            other.lParam = message.lParam;
+        }
+        MSG& record = sameRecord ? current_ : other;
+        TranslateMessage(&record);
+        DispatchMessageW(&record);
     }
 
     void invalidateWindow(std::uintptr_t window) override {
         InvalidateRect(reinterpret_cast<HWND>(window), nullptr, TRUE);
     }
+
+private:
+    MSG current_{};
 };
 
 }  // namespace
