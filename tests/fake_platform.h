@@ -51,7 +51,7 @@ public:
     }
 
     std::vector<std::pair<std::string, std::vector<std::string>>> started;
-    platform::ProcessOutput processOutput;
+    base::Result<platform::ProcessOutput> processOutput = platform::ProcessOutput{};
     std::vector<std::pair<std::string, std::string>> boxes;
 };
 

@@ -186,6 +186,35 @@ TEST_F(ControlEndpointsTest, AutostartSettingWritesAndRemovesTheRunValue) {
     EXPECT_EQ(registry.queryValue(key.get(), install::kRunValue, &type, data.data(), &size), 2);
 }
 
+// The agent learns at start whether autostart is on by asking the system's "reg" program.
+TEST(AutoStartEnabled, ReadsRegQueryOutputAndTreatsEveryTroubleAsOff) {
+    struct Case {
+        const char* name;
+        base::Result<platform::ProcessOutput> output;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"value listed",
+         platform::ProcessOutput{0, "HKEY_CURRENT_USER\\...\\Run\r\n    QuorvantileAgent    REG_SZ    "
+                                    "\"C:\\Q\\a.exe\" --agent\r\n"},
+         true},
+        {"value missing", platform::ProcessOutput{1, "ERROR: The system was unable to find"}, false},
+        {"exit 0 without the value", platform::ProcessOutput{0, "HKEY_CURRENT_USER\r\n"}, false},
+        {"reg cannot start", base::Error("start reg: not found"), false},
+    };
+    for (const auto& c : cases) {
+        testing_support::FakePlatform fake;
+        fake.system->processOutput = c.output;
+        EXPECT_EQ(install::autoStartEnabled(fake.platform), c.enabled) << c.name;
+        ASSERT_EQ(fake.system->started.size(), 1u);
+        EXPECT_EQ(fake.system->started[0].first, "reg");
+        EXPECT_EQ(fake.system->started[0].second,
+                  (std::vector<std::string>{"query",
+                                            "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                            "/v", "QuorvantileAgent"}));
+    }
+}
+
 TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
     EXPECT_EQ(call("POST", "/api/stop").body, "{\"ok\":true}\n");
     EXPECT_EQ(call("GET", "/api/stop").body, "Forbidden\n");
