@@ -74,6 +74,14 @@ struct Wire {
     std::string body;
 };
 
+void appendStatusLine(std::string& out, unsigned version, int status) {
+    out += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out += std::to_string(status);
+    out += ' ';
+    out += http::obsolete_reason(static_cast<http::status>(status));
+    out += "\r\n";
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -145,6 +153,7 @@ private:
     void dispatch();
     void respond(std::shared_ptr<Response> response, bool head);
     void refuse(http::status status, std::string_view text);
+    void send(std::shared_ptr<Wire> wire, bool keepAlive);
     void close();
 
     beast::tcp_stream stream_;
@@ -371,11 +380,7 @@ void Session::respond(std::shared_ptr<Response> response, bool head) {
     auto wire = std::make_shared<Wire>();
     std::string& out = wire->head;
     out.reserve(512);
-    out += request.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-    out += std::to_string(response->status);
-    out += ' ';
-    out += http::obsolete_reason(static_cast<http::status>(response->status));
-    out += "\r\n";
+    appendStatusLine(out, request.version(), response->status);
     for (const auto& [name, value] : response->headers.fields()) appendField(out, name, value);
     if (!response->headers.has("Date")) appendField(out, "Date", cachedHttpDate());
     if (request.version() >= 11 && !keepAlive) appendField(out, "Connection", "close");
@@ -383,7 +388,10 @@ void Session::respond(std::shared_ptr<Response> response, bool head) {
     if (!bodyless) appendField(out, "Content-Length", std::to_string(response->body.size()));
     out += "\r\n";
     if (!head && !bodyless) wire->body = std::move(response->body);
+    send(std::move(wire), keepAlive);
+}
 
+void Session::send(std::shared_ptr<Wire> wire, bool keepAlive) {
     writing_ = wire;
     stream_.expires_after(server_.options.writeTimeout);
     const std::array<net::const_buffer, 2> buffers{net::buffer(wire->head),
@@ -397,17 +405,14 @@ void Session::respond(std::shared_ptr<Response> response, bool head) {
 }
 
 void Session::refuse(http::status status, std::string_view text) {
-    auto message = std::make_shared<http::response<http::string_body>>(status, 11);
-    message->set(http::field::content_type, "text/plain; charset=utf-8");
-    message->set(http::field::connection, "close");
-    message->body() = std::string(text);
-    message->prepare_payload();
-    writing_ = message;
-    stream_.expires_after(server_.options.writeTimeout);
-    http::async_write(stream_, *message, [self = shared_from_this()](beast::error_code, std::size_t) {
-        self->writing_.reset();
-        self->close();
-    });
+    auto wire = std::make_shared<Wire>();
+    appendStatusLine(wire->head, 11, static_cast<int>(status));
+    appendField(wire->head, "Content-Type", "text/plain; charset=utf-8");
+    appendField(wire->head, "Connection", "close");
+    appendField(wire->head, "Content-Length", std::to_string(text.size()));
+    wire->head += "\r\n";
+    wire->body = std::string(text);
+    send(std::move(wire), false);
 }
 
 void Server::Impl::accept() {

@@ -36,11 +36,6 @@ std::string systemMessage(DWORD code) {
     return text;
 }
 
-
-std::string fromWide(const wchar_t* text, std::size_t length) {
-    return base::utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
-}
-
 // Quotes one argument so that CommandLineToArgvW (and the C runtime) read it back unchanged.
 void appendArgument(std::wstring& line, const std::wstring& argument) {
     if (!line.empty()) line += L' ';
@@ -144,7 +139,7 @@ public:
             const DWORD n = GetModuleFileNameW(nullptr, buffer.data(),
                                                static_cast<DWORD>(buffer.size()));
             if (n == 0) return base::Error("GetModuleFileNameW: " + systemMessage(GetLastError()));
-            if (n < buffer.size()) return fromWide(buffer.data(), n);
+            if (n < buffer.size()) return win32text::narrow(buffer.data(), n);
             buffer.resize(buffer.size() * 2);
         }
     }
@@ -158,7 +153,7 @@ public:
         std::vector<wchar_t> buffer(needed);
         const DWORD n = GetEnvironmentVariableW(wideName.c_str(), buffer.data(), needed);
         if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-        return fromWide(buffer.data(), n);
+        return win32text::narrow(buffer.data(), n);
     }
 
     void setProcessDpiAware() override { SetProcessDPIAware(); }
