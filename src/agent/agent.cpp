@@ -1,6 +1,30 @@
 #include "agent/agent.h"
 
+#include <array>
+#include <condition_variable>
+
+#include "base/hex.h"
+#include "shortcuts/settings.h"
+#include "storage/storage.h"
+
 namespace agent {
+
+namespace {
+
+constexpr std::string_view kAutoSaveFailed = "매크로 자동 저장 실패";
+constexpr std::string_view kShortcutLoadFailed = "단축키 실행 설정을 불러오지 못했어요";
+
+}  // namespace
+
+std::string_view modeName(Mode mode) {
+    switch (mode) {
+        case Mode::Idle: return "idle";
+        case Mode::Recording: return "recording";
+        case Mode::Playing: return "playing";
+        case Mode::Overlay: return "overlay";
+    }
+    return "idle";
+}
 
 void ReplyQueue::put(base::Status answer) {
     {
@@ -17,6 +41,58 @@ std::optional<base::Status> ReplyQueue::waitFor(std::chrono::milliseconds timeou
         return std::nullopt;
     }
     return std::move(answer_);
+}
+
+Agent::Agent(platform::Platform& platform) : platform_(platform) {}
+
+// delayedQuit_ is the last member: it is stopped and joined before anything it uses goes away.
+Agent::~Agent() = default;
+
+void Agent::setExePath(std::string exePath) {
+    paths_ = dataPathsFor(exePath);
+    state.exePath = std::move(exePath);
+}
+
+void Agent::loadDataFiles() {
+    if (auto shortcut = shortcuts::Load(paths_.shortcutConfigFile); !shortcut) {
+        markErr(base::wrap(kShortcutLoadFailed, shortcut.error()));
+    } else {
+        std::lock_guard guard(state.stateLock);
+        state.startShortcut = *shortcut;
+    }
+    if (auto events = storage::Load(paths_.workspaceFile); !events) {
+        markErr(events.error());
+    } else {
+        std::lock_guard guard(state.stateLock);
+        state.events = std::move(*events);
+    }
+}
+
+void Agent::persistActive() {
+    // Held for the whole save so that two saves never interleave their renames; stateLock
+    // nests inside it only for the copy.
+    std::lock_guard saving(workspaceSaveLock);
+    timeline::Timeline copy;
+    {
+        std::lock_guard guard(state.stateLock);
+        copy = state.events;
+    }
+    if (auto saved = storage::Save(paths_.workspaceFile, copy); !saved) {
+        markErr(base::wrap(kAutoSaveFailed, saved.error()));
+    }
+}
+
+void Agent::quitAfter(std::chrono::milliseconds delay) {
+    std::lock_guard guard(quitLock_);
+    if (delayedQuit_.joinable()) return;
+    delayedQuit_ = std::jthread([this, delay](std::stop_token stop) {
+        std::mutex lock;
+        std::condition_variable_any wake;
+        std::unique_lock held(lock);
+        // Woken early only by the agent going away; then nothing is posted.
+        (void)wake.wait_for(held, stop, delay, [] { return false; });
+        if (!stop.stop_requested()) post(msgQuit);
+    });
 }
 
 void Agent::markErr(const base::Status& status) {
@@ -49,12 +125,12 @@ void Agent::stopAll() {
     bool endedEditing = false;
     {
         std::lock_guard guard(state.stateLock);
-        endedEditing = state.mode == "recording" || state.mode == "overlay";
+        endedEditing = state.mode == Mode::Recording || state.mode == Mode::Overlay;
         if (state.cancelPlay) {
             state.cancelPlay();
             state.cancelPlay = nullptr;
         }
-        state.mode = "idle";
+        state.mode = Mode::Idle;
         state.continuous = false;
         // playbackActive stays: the playback task clears it once it has released its input.
     }
@@ -64,7 +140,7 @@ void Agent::stopAll() {
 }
 
 void Agent::repaintAgentWindows() {
-    for (const auto* window : {&state.ui.markerWindow, &state.ui.indicatorWindow}) {
+    for (const auto* window : {&state.windows.markerWindow, &state.windows.indicatorWindow}) {
         if (const auto handle = window->load(); handle != 0) {
             platform_.messages->invalidateWindow(handle);
         }
@@ -84,7 +160,7 @@ base::Status Agent::startAndAnswer(const StartOperation& operation,
     {
         std::lock_guard guard(state.stateLock);
         if (auto refused = claim(state); !refused) return refused;
-        state.mode = std::string(operation.mode);
+        state.mode = operation.mode;
         state.*operation.slot = reply;
     }
     post(operation.message);
@@ -111,14 +187,7 @@ base::Status Agent::startAndAnswer(const StartOperation& operation,
 base::Result<std::string> newToken(platform::System& system) {
     std::array<std::uint8_t, 32> bytes{};
     if (auto status = system.randomBytes(bytes); !status) return status.error();
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    token.reserve(64);
-    for (auto b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 0xF];
-    }
-    return token;
+    return base::hexLower(bytes);
 }
 
 }  // namespace agent

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "agent/agent_state.h"
+#include "agent/data_files.h"
 #include "base/result.h"
 #include "platform/platform.h"
 
@@ -14,18 +17,21 @@ namespace agent {
 
 // A start that hands its Windows work to the UI thread and waits for the answer.
 struct StartOperation {
-    std::string_view mode;         // set in the same locked step that claims the agent
+    Mode mode;                     // set in the same locked step that claims the agent
     std::uint32_t message;         // posted to the UI thread
     ReplySlot AgentState::*slot;   // where the UI thread finds the reply queue
     std::string_view timeoutText;  // the failure when no answer comes in time
     bool playback;                 // a failed playback start also winds down playbackActive
 };
 
-inline constexpr StartOperation kStartRecord{"recording", msgStartRecording, &AgentState::recordAck,
+inline constexpr StartOperation kStartRecord{Mode::Recording, msgStartRecording,
+                                             &AgentState::recordAck,
                                              "Windows 녹화 준비 시간이 초과되었습니다", false};
-inline constexpr StartOperation kStartOverlay{"overlay", msgOpenOverlay, &AgentState::overlayAck,
+inline constexpr StartOperation kStartOverlay{Mode::Overlay, msgOpenOverlay,
+                                              &AgentState::overlayAck,
                                               "좌표 배치 화면을 열지 못했습니다", false};
-inline constexpr StartOperation kStartPlay{"playing", msgShowIndicator, &AgentState::indicatorAck,
+inline constexpr StartOperation kStartPlay{Mode::Playing, msgShowIndicator,
+                                           &AgentState::indicatorAck,
                                            "긴급 중지 단축키를 준비하지 못했습니다", true};
 
 inline constexpr std::chrono::milliseconds kStartAnswerTimeout{3000};
@@ -34,17 +40,34 @@ inline constexpr std::chrono::milliseconds kStartAnswerTimeout{3000};
 // it is handed to the parts that need it, never reached through a global.
 class Agent {
 public:
-    explicit Agent(platform::Platform& platform) : platform_(platform) {}
+    explicit Agent(platform::Platform& platform);
+    // Ends the background tasks the agent owns (a pending delayed quit) and waits for them.
+    ~Agent();
     Agent(const Agent&) = delete;
     Agent& operator=(const Agent&) = delete;
 
     AgentState state;
     // Serialises saves of workspace.json; taken before stateLock when both are held.
     std::mutex workspaceSaveLock;
-    // Serialises writes of shortcut-config.json; taken after stateLock has been released.
+    // Serialises changes of the F7 settings with their file: taken before stateLock, so that the
+    // value written is the value in force.
     std::mutex shortcutSaveLock;
+    // The same for the UI language and its file.
+    std::mutex languageSaveLock;
 
     platform::Platform& platform() { return platform_; }
+
+    // Sets `exePath` and the data locations beside it. Called once, before the HTTP server and
+    // the background tasks start; both are read without a lock afterwards.
+    void setExePath(std::string exePath);
+    const DataPaths& paths() const { return paths_; }
+
+    // At start, before the HTTP server runs: the F7 settings, then the working macro. A file
+    // that cannot be read leaves the default in place and its error in lastError.
+    void loadDataFiles();
+    // Saves the working macro to workspace.json. A failure is recorded in lastError, never
+    // returned: the callers' own work has succeeded by then.
+    void persistActive();
 
     // Records a background failure for the status reply; a success does nothing.
     void markErr(const base::Status& status);
@@ -58,6 +81,9 @@ public:
     // Posts a thread message to the UI thread once it exists; before that, nothing is sent.
     // True when the message was handed to the UI thread's queue.
     bool post(std::uint32_t message);
+    // Posts msgQuit after `delay`, from a task the agent owns: the reply that asked for it goes
+    // out first. A quit already pending is not started twice.
+    void quitAfter(std::chrono::milliseconds delay);
 
     // Asks Windows to repaint the overlay's markers and the indicator, whichever exist. Safe
     // from a request task: the handles are read atomically and the repaint is delivered to the
@@ -72,18 +98,11 @@ public:
                                               std::chrono::milliseconds timeout =
                                                   kStartAnswerTimeout);
 
-    // Saves the working macro to workspace.json. The storage module installs the saver when the
-    // agent is assembled; stopAll calls it after a recording or an overlay session ends.
-    void setWorkspacePersister(std::function<void()> persister) {
-        persistWorkspace_ = std::move(persister);
-    }
-    void persistActive() {
-        if (persistWorkspace_) persistWorkspace_();
-    }
-
 private:
     platform::Platform& platform_;
-    std::function<void()> persistWorkspace_;
+    DataPaths paths_;
+    std::mutex quitLock_;
+    std::jthread delayedQuit_;
 };
 
 // 32 bytes of cryptographic randomness as 64 lower-case hexadecimal digits.

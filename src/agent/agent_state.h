@@ -19,17 +19,22 @@
 
 namespace agent {
 
-inline constexpr std::string_view agentVersion = "17.6.0-rc6";
+// Thread messages to the UI thread. Other tasks never touch hooks, hotkeys or windows; they
+// post one of these and the UI thread acts on it.
+inline constexpr std::uint32_t msgStartRecording = platform::kWmApp + 0x11;
+inline constexpr std::uint32_t msgStopInput = platform::kWmApp + 0x12;
+inline constexpr std::uint32_t msgOpenOverlay = platform::kWmApp + 0x13;
+inline constexpr std::uint32_t msgQuit = platform::kWmApp + 0x14;
+inline constexpr std::uint32_t msgShowIndicator = platform::kWmApp + 0x15;
+inline constexpr std::uint32_t msgRefreshIndicator = platform::kWmApp + 0x16;
+inline constexpr std::uint32_t msgArmStartHotkey = platform::kWmApp + 0x17;
+inline constexpr std::uint32_t msgDisarmStartHotkey = platform::kWmApp + 0x18;
 
-// Thread messages to the UI thread: WM_APP + 0x11 ... WM_APP + 0x18.
-inline constexpr std::uint32_t msgStartRecording = 32785;
-inline constexpr std::uint32_t msgStopInput = 32786;
-inline constexpr std::uint32_t msgOpenOverlay = 32787;
-inline constexpr std::uint32_t msgQuit = 32788;
-inline constexpr std::uint32_t msgShowIndicator = 32789;
-inline constexpr std::uint32_t msgRefreshIndicator = 32790;
-inline constexpr std::uint32_t msgArmStartHotkey = 32791;
-inline constexpr std::uint32_t msgDisarmStartHotkey = 32792;
+// What the agent is busy with. A text only where it is written to JSON (modeName).
+enum class Mode { Idle, Recording, Playing, Overlay };
+
+// "idle", "recording", "playing" or "overlay".
+std::string_view modeName(Mode mode);
 
 // A one-slot queue that carries the UI thread's answer to one start. The writer never blocks:
 // an answer that nobody waits for any more stays in the slot and is dropped with the queue.
@@ -47,26 +52,22 @@ private:
 
 using ReplySlot = std::shared_ptr<ReplyQueue>;
 
-// Fields owned by the UI thread. Only the window handles that the language endpoint reads to ask
-// for a repaint are atomic; everything else is touched by the UI thread alone.
-struct UiThreadState {
-    std::uintptr_t keyboardHook = 0;
-    std::uintptr_t mouseHook = 0;
-    bool stopHotkeyArmed = false;
-    bool startHotkeyArmed = false;
+// The windows the UI thread owns that other tasks may ask to repaint. The UI thread alone
+// creates and destroys them; the language endpoint reads the handles to ask Windows for a
+// repaint, so they are atomic.
+struct AgentWindows {
     std::atomic<std::uintptr_t> indicatorWindow{0};
-    std::uintptr_t overlayWindow = 0;
     std::atomic<std::uintptr_t> markerWindow{0};
 };
 
 // Everything the agent knows at run time. Fields below `stateLock` are read and written only
 // while holding it; apiToken and exePath are written once before the HTTP server starts and
-// read without a lock afterwards. uiThreadId is also written once, but a Linux signal can ask
+// read without a lock afterwards (exePath through Agent::setExePath). uiThreadId is also written once, but a Linux signal can ask
 // for a post at any moment, so it is an atomic.
 struct AgentState {
     mutable std::mutex stateLock;
 
-    std::string mode = "idle";
+    Mode mode = Mode::Idle;
     bool playbackActive = false;
     bool continuous = false;
     timeline::Timeline events;
@@ -85,10 +86,10 @@ struct AgentState {
     std::string exePath;
     std::atomic<std::uint32_t> uiThreadId{0};
 
-    UiThreadState ui;
+    AgentWindows windows;
 
     // The agent may start work or replace `events`. Call with `stateLock` held.
-    bool isFree() const { return mode == "idle" && !playbackActive; }
+    bool isFree() const { return mode == Mode::Idle && !playbackActive; }
 };
 
 }  // namespace agent

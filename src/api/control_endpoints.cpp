@@ -1,15 +1,14 @@
 #include "api/control_endpoints.h"
 
 #include <chrono>
-#include <thread>
 
 #include "agent/agent.h"
+#include "agentversion/versions.h"
 #include "api/routes.h"
 #include "input/injection.h"
 #include "install/registration.h"
 #include "overlay/native_text.h"
 #include "shortcuts/settings.h"
-#include "storage/data_files.h"
 
 namespace api {
 
@@ -39,11 +38,11 @@ void status(agent::Agent& agent, const Request& request, Response& response) {
         w.key("count").integer(static_cast<std::int64_t>(s.events.size()));
         w.key("error").string(s.lastError);
         w.key("installPath").string(s.exePath);
-        w.key("mode").string(s.mode);
+        w.key("mode").string(agent::modeName(s.mode));
         w.key("openTabs").integer(static_cast<std::int64_t>(s.sessionTracker.Count()));
         w.key("screen");
         input::writeScreen(w, input::screen(*agent.platform().input));
-        w.key("version").string(agent::agentVersion);
+        w.key("version").string(agentversion::agentVersion);
         w.endObject();
     }
     serveJSON(response, w.take());
@@ -62,7 +61,6 @@ void events(agent::Agent& agent, const Request& request, Response& response) {
         w.endObject();
         return serveJSON(response, w.take());
     }
-    if (!apiGuard(agent, request)) return httpError(response, 403, "Forbidden");
     auto body = readBody(request, response);
     if (!body) return;
     struct EventsRecord {
@@ -85,40 +83,38 @@ void events(agent::Agent& agent, const Request& request, Response& response) {
         agent.state.events = std::move(record.Events);
     }
     // A failed save shows up in the status error; the new macro is in place all the same.
-    storage::persistActive(agent);
+    agent.persistActive();
     serveOk(response);
 }
 
 void stop(agent::Agent& agent, const Request& request, Response& response) {
-    if (!apiGuard(agent, request)) return httpError(response, 403, "Forbidden");
     agent.stopAll();
     serveOk(response);
 }
 
 void hotkeysConfig(agent::Agent& agent, const Request& request, Response& response) {
-    if (!apiGuard(agent, request)) return httpError(response, 403, "Forbidden");
-    if (!readBody(request, response)) return;
-    auto config = shortcuts::Decode(request.body);
+    auto body = readBody(request, response);
+    if (!body) return;
+    auto config = shortcuts::Read(*body);
     if (!config) return httpError(response, 400, config.error().text());
     if (auto valid = shortcuts::Validate(*config); !valid) {
         return httpError(response, 400, valid.error().text());
     }
+    // The change and its file are one step: another request cannot slip its value in between,
+    // so the file always holds the value F7 uses.
+    std::lock_guard saving(agent.shortcutSaveLock);
     {
         std::lock_guard guard(agent.state.stateLock);
         if (!agent.state.isFree()) return httpError(response, 409, "Busy");
         agent.state.startShortcut = *config;
     }
-    {
-        std::lock_guard guard(agent.shortcutSaveLock);
-        if (auto saved = shortcuts::Save(storage::shortcutConfigFile(agent), *config); !saved) {
-            return httpError(response, 500, saved.error().text());
-        }
+    if (auto saved = shortcuts::Save(agent.paths().shortcutConfigFile, *config); !saved) {
+        return httpError(response, 500, saved.error().text());
     }
     serveOk(response);
 }
 
 void settings(agent::Agent& agent, const Request& request, Response& response) {
-    if (!apiGuard(agent, request)) return httpError(response, 403, "Forbidden");
     auto body = readBody(request, response);
     if (!body) return;
     struct AutostartRecord {
@@ -132,7 +128,10 @@ void settings(agent::Agent& agent, const Request& request, Response& response) {
         !read) {
         return httpError(response, 400, read.error().text());
     }
-    if (auto written = install::setRunKey(agent, record.Autostart); !written) {
+    // exePath is fixed before the server starts, so it is read without a lock.
+    if (auto written = install::setRunKey(*agent.platform().registry, agent.state.exePath,
+                                          record.Autostart);
+        !written) {
         return httpError(response, 500, written.error().text());
     }
     {
@@ -154,7 +153,6 @@ void language(agent::Agent& agent, const Request& request, Response& response) {
         return serveJSON(response, w.take());
     }
     if (request.method != "POST") return httpError(response, 405, "Method");
-    if (!apiGuard(agent, request)) return httpError(response, 403, "Forbidden");
     struct LanguageRecord {
         std::string Lang;
     } record;
@@ -168,11 +166,15 @@ void language(agent::Agent& agent, const Request& request, Response& response) {
         return httpError(response, 400, "Invalid language");
     }
     {
-        std::lock_guard guard(agent.state.stateLock);
-        agent.state.language = record.Lang;
-    }
-    if (!overlay::writeLanguage(*agent.platform().system, record.Lang)) {
-        return httpError(response, 500, "Locale persistence failed");
+        // As with the F7 settings: the language in force and the file change in one step.
+        std::lock_guard saving(agent.languageSaveLock);
+        {
+            std::lock_guard guard(agent.state.stateLock);
+            agent.state.language = record.Lang;
+        }
+        if (!overlay::writeLanguage(*agent.platform().system, record.Lang)) {
+            return httpError(response, 500, "Locale persistence failed");
+        }
     }
     // The overlay's markers and the indicator draw their texts in the new language.
     agent.repaintAgentWindows();
@@ -182,14 +184,10 @@ void language(agent::Agent& agent, const Request& request, Response& response) {
 }
 
 void quit(agent::Agent& agent, const Request& request, Response& response) {
-    if (!apiGuard(agent, request)) return httpError(response, 403, "Forbidden");
     agent.stopAll();
     serveOk(response);
     // The reply goes out first; the UI thread then shuts the agent down.
-    std::thread([&agent] {
-        std::this_thread::sleep_for(kQuitDelay);
-        agent.post(agent::msgQuit);
-    }).detach();
+    agent.quitAfter(kQuitDelay);
 }
 
 }  // namespace
@@ -200,14 +198,13 @@ void registerControlRoutes(Router& router, agent::Agent& agent) {
     };
     // Only the status copies state and nothing else; every other route saves a file (the
     // workspace through stopAll, the F7 settings, the Run value, the language) and may block.
-    constexpr bool mayBlock = true;
     router.handle("/api/status", bind(status));
-    router.handle("/api/events", bind(events), mayBlock);
-    router.handle("/api/stop", bind(stop), mayBlock);
-    router.handle("/api/hotkeys/config", bind(hotkeysConfig), mayBlock);
-    router.handle("/api/settings", bind(settings), mayBlock);
-    router.handle("/api/language", bind(language), mayBlock);
-    router.handle("/api/quit", bind(quit), mayBlock);
+    router.handle("/api/events", bind(events), {Guarded::UnlessGet, true});
+    router.handle("/api/stop", bind(stop), {Guarded::Always, true});
+    router.handle("/api/hotkeys/config", bind(hotkeysConfig), {Guarded::Always, true});
+    router.handle("/api/settings", bind(settings), {Guarded::Always, true});
+    router.handle("/api/language", bind(language), {Guarded::OnlyPost, true});
+    router.handle("/api/quit", bind(quit), {Guarded::Always, true});
 }
 
 }  // namespace api

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/http.h"
+#include "api/http_names.h"
 
 namespace agent {
 class Agent;

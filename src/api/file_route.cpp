@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "agent/agent_state.h"
+#include "agentversion/versions.h"
 #include "api/endpoints.h"
 #include "api/routes.h"
 #include "base/embedded_files.h"
@@ -219,7 +220,7 @@ Handler fileHandler() {
         response.headers.set("Cache-Control", "no-store, max-age=0, must-revalidate");
         response.headers.set("Pragma", "no-cache");
         response.headers.set("Expires", "0");
-        response.headers.set("X-Macro-UI-Build", agent::agentVersion);
+        response.headers.set("X-Macro-UI-Build", agentversion::agentVersion);
 
         const std::string& urlPath = request.path;
         // ".../index.html" is the folder itself.

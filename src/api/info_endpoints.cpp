@@ -1,4 +1,5 @@
 #include "agent/agent.h"
+#include "agentversion/versions.h"
 #include "api/endpoints.h"
 #include "api/routes.h"
 #include "base/json.h"
@@ -14,10 +15,10 @@ Handler buildHandler() {
         response.headers.set("Cache-Control", "no-store");
         json::Writer w;
         w.beginObject();
-        w.key("agent").string(agent::agentVersion);
+        w.key("agent").string(agentversion::agentVersion);
         w.key("i18n").string("keyed");
         w.key("status").string("ok");
-        w.key("ui").string(agent::agentVersion);
+        w.key("ui").string(agentversion::agentVersion);
         w.endObject();
         serveJSON(response, w.take());
     };
@@ -33,7 +34,7 @@ Handler bootHandler(agent::Agent& agent) {
         json::Writer w;
         w.beginObject();
         w.key("token").string(agent.state.apiToken);
-        w.key("version").string(agent::agentVersion);
+        w.key("version").string(agentversion::agentVersion);
         w.endObject();
         serveJSON(response, w.take());
     };

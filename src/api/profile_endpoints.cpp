@@ -7,13 +7,12 @@
 #include "api/routes.h"
 #include "base/json.h"
 #include "profiles/profiles.h"
-#include "storage/data_files.h"
+#include "storage/storage.h"
 
 namespace api {
 
 namespace {
 
-constexpr std::int64_t kFormatVersion = 3;
 
 struct SaveRequest {
     std::string name;
@@ -36,15 +35,11 @@ const json::Field<NameRequest> kNameFields[] = {
      [](const json::Value& v, NameRequest& r) { return json::readString(v, r.name, "name"); }},
 };
 
-// The guard and the body; false when the reply has been written already.
+// The body as a request record; false when the refusal has been written already.
 template <class Record>
-bool acceptRequest(agent::Agent& agent, const Request& request, Response& response,
+bool acceptRequest(const Request& request, Response& response,
                    std::span<const json::Field<Record>> fields, std::string_view typeName,
                    Record& out) {
-    if (!apiGuard(agent, request)) {
-        httpError(response, 403, "Forbidden");
-        return false;
-    }
     auto value = payload(request);
     if (!value) {
         httpError(response, 400, value.error().text());
@@ -66,15 +61,15 @@ void writeSettingsOrNull(json::Writer& w, const std::optional<profiles::Settings
 }
 
 
-// The guard, the request and the saved macro it names, shared by read and load; on any failure
+// The request and the saved macro it names, shared by read and load; on any failure
 // the refusal is already written.
 std::optional<profiles::Profile> acceptNamedProfile(agent::Agent& agent, const Request& request,
                                                     Response& response, NameRequest& body) {
-    if (!acceptRequest<NameRequest>(agent, request, response, kNameFields, "nameRequest", body)) {
+    if (!acceptRequest<NameRequest>(request, response, kNameFields, "nameRequest", body)) {
         return std::nullopt;
     }
     auto profile = profiles::LoadWithSettings(*agent.platform().system,
-                                              storage::profilesDir(agent), body.name);
+                                              agent.paths().profilesDir, body.name);
     if (!profile) {
         httpError(response, 400, profile.error().text());
         return std::nullopt;
@@ -88,7 +83,7 @@ Handler listHandler(agent::Agent& agent) {
             httpError(response, 405, "Method");
             return;
         }
-        auto names = profiles::List(*agent.platform().system, storage::profilesDir(agent));
+        auto names = profiles::List(*agent.platform().system, agent.paths().profilesDir);
         if (!names) {
             httpError(response, 500, names.error().text());
             return;
@@ -106,7 +101,7 @@ Handler listHandler(agent::Agent& agent) {
 Handler saveHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         SaveRequest body;
-        if (!acceptRequest<SaveRequest>(agent, request, response, kSaveFields, "saveRequest",
+        if (!acceptRequest<SaveRequest>(request, response, kSaveFields, "saveRequest",
                                         body)) {
             return;
         }
@@ -120,7 +115,7 @@ Handler saveHandler(agent::Agent& agent) {
             events = agent.state.events;
         }
         if (auto saved =
-                profiles::SaveWithSettings(*agent.platform().system, storage::profilesDir(agent),
+                profiles::SaveWithSettings(*agent.platform().system, agent.paths().profilesDir,
                                            body.name, events, body.settings);
             !saved) {
             httpError(response, 400, saved.error().text());
@@ -142,7 +137,7 @@ Handler readHandler(agent::Agent& agent) {
         w.key("name").string(body.name);  // as sent, blanks and all
         w.key("settings");
         writeSettingsOrNull(w, profile->settings);
-        w.key("version").integer(kFormatVersion);
+        w.key("version").integer(storage::kFormatVersion);
         w.endObject();
         serveJSON(response, w.take());
     };
@@ -162,7 +157,7 @@ Handler loadHandler(agent::Agent& agent) {
             agent.state.events = profile->events;
         }
         // A failed save shows in the status reply; the macro is loaded either way.
-        storage::persistActive(agent);
+        agent.persistActive();
 
         json::Writer w;
         w.beginObject();
@@ -179,12 +174,12 @@ Handler loadHandler(agent::Agent& agent) {
 Handler deleteHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         NameRequest body;
-        if (!acceptRequest<NameRequest>(agent, request, response, kNameFields, "nameRequest",
+        if (!acceptRequest<NameRequest>(request, response, kNameFields, "nameRequest",
                                         body)) {
             return;
         }
         if (auto deleted =
-                profiles::Delete(*agent.platform().system, storage::profilesDir(agent), body.name);
+                profiles::Delete(*agent.platform().system, agent.paths().profilesDir, body.name);
             !deleted) {
             httpError(response, 400, deleted.error().text());
             return;
@@ -196,13 +191,13 @@ Handler deleteHandler(agent::Agent& agent) {
 }  // namespace
 
 void registerProfileRoutes(Router& router, agent::Agent& agent) {
-    // Every one of them reads or writes the saved-macro folder.
-    constexpr bool mayBlock = true;
-    router.handle("/api/profiles", listHandler(agent), mayBlock);
-    router.handle("/api/profiles/save", saveHandler(agent), mayBlock);
-    router.handle("/api/profiles/read", readHandler(agent), mayBlock);
-    router.handle("/api/profiles/load", loadHandler(agent), mayBlock);
-    router.handle("/api/profiles/delete", deleteHandler(agent), mayBlock);
+    // Every one of them reads or writes the saved-macro folder. Only the list is open: it names
+    // the macros and changes nothing.
+    router.handle("/api/profiles", listHandler(agent), {Guarded::Never, true});
+    router.handle("/api/profiles/save", saveHandler(agent), {Guarded::Always, true});
+    router.handle("/api/profiles/read", readHandler(agent), {Guarded::Always, true});
+    router.handle("/api/profiles/load", loadHandler(agent), {Guarded::Always, true});
+    router.handle("/api/profiles/delete", deleteHandler(agent), {Guarded::Always, true});
 }
 
 }  // namespace api

@@ -3,17 +3,19 @@
 #include <vector>
 
 #include "agent/agent.h"
+#include "agentversion/versions.h"
 #include "api/control_endpoints.h"
 #include "api/endpoints.h"
 #include "api/profile_endpoints.h"
 #include "api/session_endpoints.h"
+#include "base/hex.h"
 #include "healthcheck/handler.h"
 #include "secureapi/guard.h"
 
 namespace api {
 
-void Router::handle(std::string path, Handler handler, bool mayBlock) {
-    routes_[std::move(path)] = Route{std::move(handler), mayBlock};
+void Router::handle(std::string path, Handler handler, RouteOptions options) {
+    routes_[std::move(path)] = Route{std::move(handler), options};
 }
 
 const Router::Route* Router::route(std::string_view path) const {
@@ -27,9 +29,20 @@ const Handler* Router::find(std::string_view path) const {
     return r == nullptr ? nullptr : &r->handler;
 }
 
+bool Router::admitted(const Route& route, const Request& request) const {
+    bool guarded = false;
+    switch (route.options.guarded) {
+        case Guarded::Never: guarded = false; break;
+        case Guarded::Always: guarded = true; break;
+        case Guarded::UnlessGet: guarded = request.method != "GET"; break;
+        case Guarded::OnlyPost: guarded = request.method == "POST"; break;
+    }
+    return !guarded || (guard_ && guard_(request));
+}
+
 bool Router::mayBlock(std::string_view path) const {
     const Route* r = route(path);
-    return r != nullptr && r->mayBlock;
+    return r != nullptr && r->options.mayBlock;
 }
 
 void Router::serve(const Request& request, Response& response) const {
@@ -42,23 +55,25 @@ void Router::serve(const Request& request, Response& response) const {
         redirect(response, std::move(location), request.method == "GET" || request.method == "HEAD");
         return;
     }
-    const Handler* handler = find(request.path);
-    if (handler == nullptr) {
+    const Route* r = route(request.path);
+    if (r == nullptr) {
         httpError(response, 404, "404 page not found");
         return;
     }
-    (*handler)(request, response);
+    if (!admitted(*r, request)) {
+        httpError(response, 403, "Forbidden");
+        return;
+    }
+    r->handler(request, response);
 }
 
 void Api::operator()(const Request& request, Response& response) const {
     onlyLocalHost(request, response, router_);
 }
 
-void onlyLocalHost(const Request& request, Response& response, const Router& next) {
-    if (!secureapi::AllowedHost(request.host, kPort)) {
-        httpError(response, 403, "Invalid host");
-        return;
-    }
+namespace {
+
+void setSecurityHeaders(Response& response) {
     response.headers.set("X-Content-Type-Options", "nosniff");
     response.headers.set("Cache-Control", "no-store");
     response.headers.set("X-Frame-Options", "DENY");
@@ -66,44 +81,48 @@ void onlyLocalHost(const Request& request, Response& response, const Router& nex
     response.headers.set("Content-Security-Policy",
                          "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' "
                          "data:; connect-src 'self'; frame-ancestors 'none'");
-    next.serve(request, response);
+}
+
+}  // namespace
+
+void onlyLocalHost(const Request& request, Response& response, const Router& next) {
+    if (!secureapi::AllowedHost(request.host, http::kPortText)) {
+        httpError(response, 403, "Invalid host");
+        return;
+    }
+    setSecurityHeaders(response);
+    // Every reply past the host guard carries the security headers, a failed handler's too; and
+    // nothing a handler throws may take the connection or the agent down with it.
+    try {
+        next.serve(request, response);
+    } catch (...) {
+        response = Response{};
+        setSecurityHeaders(response);
+        httpError(response, 500, "Internal Server Error");
+    }
 }
 
 bool apiGuard(const agent::Agent& agent, const Request& request) {
-    return secureapi::MutationGuard(request, agent.state.apiToken, kPort);
+    return secureapi::MutationGuard(request, agent.state.apiToken, http::kPortText);
 }
 
-void serveJSON(Response& response, std::string json) {
-    response.headers.set("Content-Type", "application/json; charset=utf-8");
-    response.status = 200;
-    response.body = std::move(json);
-    response.body += '\n';
-}
-
-void serveOk(Response& response) { serveJSON(response, R"({"ok":true})"); }
-
-void httpError(Response& response, int status, std::string_view message) {
-    response.headers.remove("Content-Length");
-    response.headers.set("Content-Type", "text/plain; charset=utf-8");
-    response.headers.set("X-Content-Type-Options", "nosniff");
-    response.status = status;
-    response.body = std::string(message) + "\n";
+Guard tokenGuard(const agent::Agent& agent) {
+    return [&agent](const Request& request) { return apiGuard(agent, request); };
 }
 
 base::Result<json::Value> payload(const Request& request) {
-    const std::string_view body = std::string_view(request.body).substr(0, kMaxBodyBytes);
+    const std::string_view body = std::string_view(request.body).substr(0, http::kMaxBodyBytes);
     bool stoppedAtEnd = false;
     auto value = json::parseFirst(body, &stoppedAtEnd);
     // Whatever the decoder makes of a value cut off at the cap, the real reason is the size.
     if (!value && stoppedAtEnd &&
-        (request.bodyTruncated || request.body.size() > kMaxBodyBytes)) {
+        (request.bodyTruncated || request.body.size() > http::kMaxBodyBytes)) {
         return base::Error("http: request body too large");
     }
     return value;
 }
 
 std::string escapePath(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(path.size());
     for (const char c : path) {
@@ -115,8 +134,7 @@ std::string escapePath(std::string_view path) {
             out += c;
         } else {
             out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
+            base::appendHex(out, byte, base::kHexUpper);
         }
     }
     return out;
@@ -169,11 +187,11 @@ void redirect(Response& response, std::string location, bool withBody) {
 }
 
 Api makeAPI(agent::Agent& agent) {
-    Router router;
+    Router router(tokenGuard(agent));
     router.handle("/", fileHandler());
     router.handle("/api/build", buildHandler());
     router.handle("/api/boot", bootHandler(agent));
-    router.handle("/api/health", healthcheck::Handler(std::string(agent::agentVersion)));
+    router.handle("/api/health", healthcheck::Handler(std::string(agentversion::agentVersion)));
     registerControlRoutes(router, agent);
     registerSessionRoutes(router, agent, agent.state.sessionTracker);
     registerProfileRoutes(router, agent);

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "api/http.h"
+#include "api/http_names.h"
 #include "base/json.h"
 #include "base/result.h"
 
@@ -15,15 +16,36 @@ class Agent;
 
 namespace api {
 
-inline constexpr std::string_view kPort = "8765";
-inline constexpr std::size_t kMaxBodyBytes = 2097152;
 
-// Exact-path routing; "/" takes every path without its own entry. A route that may block (it
-// waits on the UI thread, or writes the disk and flushes it) runs off the server's I/O thread,
-// so that health checks and pings from other tabs keep their answers fast meanwhile.
+// Which requests of a route must pass the token guard before its handler runs.
+enum class Guarded {
+    Never,         // nothing changes through it
+    Always,        // every method; the guard itself refuses anything but a POST
+    UnlessGet,     // a GET only reads; every other method changes something
+    OnlyPost,      // a GET only reads and other methods are refused by the handler (405)
+};
+
+// How a route runs. A route that may block (it waits on the UI thread, or writes the disk and
+// flushes it) runs off the server's I/O thread, so that health checks and pings from other tabs
+// keep their answers fast meanwhile.
+struct RouteOptions {
+    Guarded guarded = Guarded::Never;
+    bool mayBlock = false;
+};
+
+// The check a guarded request must pass: the agent's MutationGuard.
+using Guard = std::function<bool(const Request&)>;
+
+// Exact-path routing; "/" takes every path without its own entry. The token guard is declared
+// per route here, where the routes are registered, and applied before any handler reads the
+// body: a refused request gets 403 "Forbidden" and changes nothing.
 class Router {
 public:
-    void handle(std::string path, Handler handler, bool mayBlock = false);
+    // Without a guard every guarded request is refused.
+    Router() = default;
+    explicit Router(Guard guard) : guard_(std::move(guard)) {}
+
+    void handle(std::string path, Handler handler, RouteOptions options = {});
     // The route for `path`, or the "/" route.
     const Handler* find(std::string_view path) const;
     bool mayBlock(std::string_view path) const;
@@ -32,10 +54,12 @@ public:
 private:
     struct Route {
         Handler handler;
-        bool mayBlock = false;
+        RouteOptions options;
     };
     const Route* route(std::string_view path) const;
+    bool admitted(const Route& route, const Request& request) const;
 
+    Guard guard_;
     std::map<std::string, Route, std::less<>> routes_;
 };
 
@@ -58,16 +82,11 @@ Api makeAPI(agent::Agent& agent);
 // security headers are set and `next` runs.
 void onlyLocalHost(const Request& request, Response& response, const Router& next);
 
-// MutationGuard with the agent's token and port: endpoints that change something answer 403
-// "Forbidden" when it fails, before reading the body.
+// MutationGuard with the agent's token and port.
 bool apiGuard(const agent::Agent& agent, const Request& request);
+// The same as a Router's guard.
+Guard tokenGuard(const agent::Agent& agent);
 
-// 200 with `json` (already encoded by json::Writer) and a line feed.
-void serveJSON(Response& response, std::string json);
-// 200 with {"ok":true}: a change with nothing else to report.
-void serveOk(Response& response);
-// A plain-text refusal: the message and a line feed.
-void httpError(Response& response, int status, std::string_view message);
 // Decodes the first JSON value of the body, refusing bodies whose value runs past 2 MiB.
 [[nodiscard]] base::Result<json::Value> payload(const Request& request);
 

@@ -25,10 +25,6 @@ const json::Field<SessionRequest> kSessionFields[] = {
 Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::string_view action) {
     return [&agent, &tracker, action = std::string(action)](const Request& request,
                                                             Response& response) {
-        if (!apiGuard(agent, request)) {
-            httpError(response, 403, "Forbidden");
-            return;
-        }
         SessionRequest body;
         auto value = payload(request);
         if (!value ||
@@ -66,7 +62,8 @@ void registerSessionRoutes(Router& router, agent::Agent& agent, sessions::Tracke
     for (const std::string_view action : {"open", "ping", "close"}) {
         // Closing the last tab stops whatever runs, which saves the workspace.
         router.handle("/api/session/" + std::string(action),
-                      sessionHandler(agent, tracker, action), action == "close");
+                      sessionHandler(agent, tracker, action),
+                      {Guarded::Always, action == "close"});
     }
 }
 

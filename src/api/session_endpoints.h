@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "api/http.h"
+#include "api/http_names.h"
 
 namespace agent {
 class Agent;

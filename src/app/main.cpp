@@ -1,10 +1,12 @@
 // Entry point of QuorvantileAgent: the role comes from the first argument.
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "agent/runner.h"
+#include "app/agent_process.h"
+#include "http/http.h"
 #include "overlay/native_text.h"
 #include "platform/platform.h"
 
@@ -19,20 +21,23 @@
 
 namespace {
 
-constexpr const char* kEditorAddress = "http://127.0.0.1:8765";
+
 
 // The process's exit code: 0, or 1 when the agent could not run at all.
 int runRole(const std::vector<std::string>& args) {
     platform::Platform platform = platform::makeNativePlatform();
-    agent::AgentProcess process(platform);
+    app::AgentProcess process(platform);
     // Every role speaks the saved language from its first message on.
-    overlay::readLanguage(process.agent());
+    if (auto language = overlay::readLanguage(*platform.system)) {
+        std::lock_guard guard(process.agent().state.stateLock);
+        process.agent().state.language = std::move(*language);
+    }
 
     const std::string role = args.empty() ? "" : args.front();
     if (role == "--open") {
         // A browser that cannot be opened is not reported: there is nobody to tell.
         (void)platform.system->startProcess(
-            "rundll32.exe", {"url.dll,FileProtocolHandler", kEditorAddress}, false);
+            "rundll32.exe", {"url.dll,FileProtocolHandler", std::string(http::kEditorAddress)}, false);
         return 0;
     }
     if (role == "--agent" || role == "--launch") {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "base/utf.h"
 
@@ -201,11 +202,55 @@ void appendNumber(std::string& out, double value) {
 
 namespace {
 
-// Builds the value like nlohmann's own DOM parser, but keeps the first error's position and
-// text instead of throwing.
-class FirstValueParser : public nlohmann::detail::json_sax_dom_parser<Value> {
+// Builds the value from the parser's events and keeps the first error's position and text
+// instead of throwing. nlohmann's own builder adds each key through ordered_map's insert, which
+// compares it with every key already there: a 1.8 MB body of 160,000 distinct keys took 16 s.
+// Here a small object is still searched key by key, and a larger one through an index, so a
+// body costs time in proportion to its length.
+class DocumentBuilder {
 public:
-    explicit FirstValueParser(Value& result) : json_sax_dom_parser(result, false) {}
+    explicit DocumentBuilder(Value& root) : root_(root) {}
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool value) { return add(value); }
+    bool number_integer(Value::number_integer_t value) { return add(value); }
+    bool number_unsigned(Value::number_unsigned_t value) { return add(value); }
+    bool number_float(Value::number_float_t value, const Value::string_t& /*text*/) {
+        return add(value);
+    }
+    bool string(Value::string_t& value) { return add(std::move(value)); }
+    bool binary(Value::binary_t& value) { return add(std::move(value)); }
+
+    bool start_object(std::size_t /*size*/) { return open(Value::value_t::object); }
+    bool start_array(std::size_t /*size*/) { return open(Value::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(Value::string_t& name) {
+        OpenValue& object = open_.back();
+        // The map's own vector: appending there skips ordered_map's search for the key, which
+        // the lines below do once.
+        Members& members = object.value->get_ref<Value::object_t&>();
+        std::size_t at = members.size();
+        if (members.size() < kIndexFrom) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == name) {
+                    at = i;
+                    break;
+                }
+            }
+        } else {
+            if (object.positions.empty()) {
+                for (std::size_t i = 0; i < members.size(); ++i) {
+                    object.positions.emplace(members[i].first, i);
+                }
+            }
+            at = object.positions.try_emplace(name, members.size()).first->second;
+        }
+        if (at == members.size()) members.emplace_back(std::move(name), nullptr);
+        member_ = &members[at].second;
+        return true;
+    }
 
     bool parse_error(std::size_t position, const std::string& /*lastToken*/,
                      const nlohmann::detail::exception& ex) {
@@ -216,13 +261,143 @@ public:
 
     std::string message;
     std::size_t errorPosition = 0;
+
+private:
+    using Members = Value::object_t::Container;
+    static constexpr std::size_t kIndexFrom = 16;
+
+    struct OpenValue {
+        Value* value;
+        std::unordered_map<std::string, std::size_t> positions;  // key -> place, large objects
+    };
+
+    // Stores a finished value where the document stands and returns where it now lives.
+    Value* place(Value&& value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Value& parent = *open_.back().value;
+        if (parent.is_array()) {
+            auto& elements = parent.get_ref<Value::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+
+    bool add(Value&& value) {
+        place(std::move(value));
+        return true;
+    }
+
+    bool open(Value::value_t kind) {
+        open_.push_back(OpenValue{place(Value(kind)), {}});
+        return true;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    Value& root_;
+    // The objects and arrays not yet closed, outermost first. A pointer stays valid while its
+    // value is open, since only the innermost open value grows.
+    std::vector<OpenValue> open_;
+    Value* member_ = nullptr;  // the member the next value of the innermost object goes to
 };
 
+constexpr std::string_view kWhitespace = " \t\n\r";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool onlyWhitespace(std::string_view text) {
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    return text.find_first_not_of(kWhitespace) == std::string_view::npos;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skipDigits(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    return pos;
+}
+
+// Where the first value of `text` ends, for text whose first value the parser has already
+// accepted, so only its outline needs following: where strings close, where brackets balance,
+// and where a number or literal stops. The number is followed exactly as the parser reads it
+// ("01" is the number 0 and then a "1").
+std::size_t endOfFirstValue(std::string_view text) {
+    // The parser passes over a byte order mark at the very start only.
+    std::size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    pos = text.find_first_not_of(kWhitespace, pos);
+    const char first = text[pos];
+    if (first == 't' || first == 'n') return pos + 4;
+    if (first == 'f') return pos + 5;
+    if (first == '-' || isDigit(first)) {
+        if (text[pos] == '-') ++pos;
+        pos = text[pos] == '0' ? pos + 1 : skipDigits(text, pos);
+        if (pos < text.size() && text[pos] == '.') pos = skipDigits(text, pos + 1);
+        if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+            ++pos;
+            if (text[pos] == '+' || text[pos] == '-') ++pos;
+            pos = skipDigits(text, pos);
+        }
+        return pos;
     }
-    return true;
+    int depth = 0;
+    bool inString = false;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (inString) {
+            if (c == '\\') {
+                ++pos;
+            } else if (c == '"') {
+                inString = false;
+                if (depth == 0) return pos + 1;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return pos + 1;
+        }
+    }
+    return pos;
+}
+
+// The byte as Go's encoding/json names it, since this reader's messages follow that library's
+// wording: the byte is read as the character of the same number and quoted like a Go string
+// ('x', '\'', '\x01', '\u0085', 'é').
+std::string quoteChar(char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+        case '\'': return R"('\'')";
+        case '\\': return R"('\\')";
+        case '\a': return R"('\a')";
+        case '\b': return R"('\b')";
+        case '\f': return R"('\f')";
+        case '\v': return R"('\v')";
+        default: break;
+    }
+    std::string quoted = "'";
+    if (byte < 0x20 || byte == 0x7F) {
+        quoted += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    } else if (byte < 0x7F) {
+        quoted += c;
+    } else if (byte <= 0xA0 || byte == 0xAD) {
+        // Controls, the no-break space and the soft hyphen are not printable.
+        quoted += {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+    } else {
+        quoted += static_cast<char>(0xC0 | (byte >> 6));
+        quoted += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+    quoted += '\'';
+    return quoted;
 }
 
 base::Error mismatch(const Value& value, std::string_view field, std::string_view type) {
@@ -252,10 +427,10 @@ base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd) {
         return base::Error("EOF");
     }
     Value result;
-    FirstValueParser parser(result);
+    DocumentBuilder parser(result);
     const bool ok = Value::sax_parse(text.begin(), text.end(), &parser,
                                      nlohmann::detail::input_format_t::json, /*strict=*/false);
-    if (ok && !parser.is_errored()) return result;
+    if (ok) return result;
     std::string message = parser.message;
     const bool atEnd = parser.errorPosition >= text.size();
     if (stoppedAtEnd != nullptr) *stoppedAtEnd = atEnd;
@@ -275,6 +450,17 @@ base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd) {
         message.erase(0, close + 2);
     }
     return base::Error("json: " + message);
+}
+
+base::Result<Value> parseWhole(std::string_view text) {
+    auto value = parseFirst(text);
+    if (!value) return value;
+    const std::size_t next = text.find_first_not_of(kWhitespace, endOfFirstValue(text));
+    if (next != std::string_view::npos) {
+        return base::Error("invalid character " + quoteChar(text[next]) +
+                           " after top-level value");
+    }
+    return value;
 }
 
 bool sameKey(std::string_view key, std::string_view field) {

@@ -8,7 +8,9 @@
 //  - floats are written in their shortest round-trip form, without ".0" (1, 0.1, 10000);
 //  - integer fields are strict signed 64-bit: 1.0, 1e3, overflow and strings are refused;
 //  - keys match fields without regard to letter case, unknown keys are ignored, null and a
-//    missing key leave the zero value, and only the first JSON value of the input is read.
+//    missing key leave the zero value;
+//  - a request body is read up to the end of its first JSON value (parseFirst); a file must be
+//    one JSON value and nothing else but white space (parseWhole).
 
 #include <cstdint>
 #include <span>
@@ -22,6 +24,8 @@
 
 namespace json {
 
+// Objects keep their keys in document order. A key that appears more than once keeps the place
+// of its first appearance and takes its last value.
 using Value = nlohmann::ordered_json;
 
 enum class Style {
@@ -71,6 +75,11 @@ void appendNumber(std::string& out, double value);
 // than from a character that cannot stand where it does).
 [[nodiscard]] base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd = nullptr);
 
+// Reads `text` as one JSON value with nothing but JSON white space around it. The value itself
+// fails as in parseFirst; anything after it fails with
+// "invalid character 'x' after top-level value".
+[[nodiscard]] base::Result<Value> parseWhole(std::string_view text);
+
 // One field of a record as the reader sees it: its JSON name and how to store a value into it.
 template <class Record>
 struct Field {
@@ -91,6 +100,8 @@ bool sameKey(std::string_view key, std::string_view field);
 const char* kindName(const Value& value);
 
 // Fills `out` from a JSON object. null leaves `out` as it is; a value that is not an object fails.
+// Keys are taken in the order of the object (see Value), so when keys that differ only in letter
+// case name the same field, the one placed last wins, whether or not it is the exact match.
 template <class Record>
 [[nodiscard]] base::Status readObject(const Value& value, Record& out,
                                       std::span<const Field<Record>> fields,

@@ -5,8 +5,8 @@
 
 namespace healthcheck {
 
-api::Handler Handler(std::string version) {
-    return [version = std::move(version)](const api::Request& request, api::Response& response) {
+http::Handler Handler(std::string version) {
+    return [version = std::move(version)](const http::Request& request, http::Response& response) {
         // Readable from the product's web site on another origin, including from a public page
         // asking a private address (Private Network Access).
         response.headers.set("Access-Control-Allow-Origin", "*");
@@ -20,7 +20,7 @@ api::Handler Handler(std::string version) {
             return;
         }
         if (request.method != "GET") {
-            api::httpError(response, 405, "Method not allowed");
+            http::httpError(response, 405, "Method not allowed");
             return;
         }
         json::Writer w;

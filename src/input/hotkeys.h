@@ -1,19 +1,14 @@
 #pragma once
 
 // The two global hotkeys: F8 stops whatever runs, F7 plays the working macro with the start
-// settings. Both are registered for the UI thread, so every operation here runs on the UI thread
-// only; other tasks ask for them with thread messages.
+// settings. A hotkey belongs to the thread that registers it, so a registration is made, used
+// and dropped on the UI thread only; other tasks ask for changes with thread messages.
 
 #include <cstdint>
 #include <string_view>
 
-namespace agent {
-class Agent;
-}
-
-namespace sessions {
-class Tracker;
-}
+#include "base/result.h"
+#include "platform/hotkeys.h"
 
 namespace input {
 
@@ -24,20 +19,39 @@ inline constexpr std::string_view kStopHotkeyFailed = "F8 단축키 등록 실�
 inline constexpr std::string_view kStartHotkeyFailed =
     "F7 실행 단축키 등록 실패 (다른 프로그램이 사용 중일 수 있음)";
 
-// Registers F8 unless it already is; true when F8 is registered afterwards. A refusal is recorded
-// as the agent's last error, which the caller's start answer then carries.
-bool armHotkey(agent::Agent& agent);
-// Registers F7 unless it already is; a refusal is only recorded: F7 stays dead until the next
-// session open tries again.
-void armStartHotkey(agent::Agent& agent);
-// Unregisters F8 / F7 when registered. The armed flag is cleared whatever the system answers.
-void disarmHotkey(agent::Agent& agent);
-void disarmStartHotkey(agent::Agent& agent);
+// One system-wide hotkey of the UI thread. Registered at most once at a time; unregistered when
+// disarmed or when the owner goes away.
+class HotkeyRegistration {
+public:
+    HotkeyRegistration(platform::Hotkeys& hotkeys, std::int32_t id, std::uint32_t virtualKey,
+                       std::string_view failureText)
+        : hotkeys_(hotkeys), id_(id), virtualKey_(virtualKey), failureText_(failureText) {}
+    ~HotkeyRegistration() { disarm(); }
+    HotkeyRegistration(const HotkeyRegistration&) = delete;
+    HotkeyRegistration& operator=(const HotkeyRegistration&) = delete;
 
-// The UI thread's handling of msgArmStartHotkey and msgDisarmStartHotkey. Session opens and
-// closes race with these messages, so each looks at the session table as it is now and lets F7
-// follow it: armed while at least one editor tab holds a session, disarmed when none does.
-void onArmStartHotkey(agent::Agent& agent, const sessions::Tracker& tracker);
-void onDisarmStartHotkey(agent::Agent& agent, const sessions::Tracker& tracker);
+    // Registers the key unless it already is. The system's refusal comes back wrapped in the
+    // key's own failure text, for the caller to record.
+    [[nodiscard]] base::Status arm();
+    // Unregisters the key when registered; `armed()` is false afterwards whatever the system
+    // answers.
+    void disarm();
+    bool armed() const { return armed_; }
+
+private:
+    platform::Hotkeys& hotkeys_;
+    std::int32_t id_;
+    std::uint32_t virtualKey_;
+    std::string_view failureText_;
+    bool armed_ = false;
+};
+
+// F8 and F7 as the agent registers them.
+inline HotkeyRegistration stopHotkey(platform::Hotkeys& hotkeys) {
+    return HotkeyRegistration(hotkeys, hotkeyStop, platform::kVkF8, kStopHotkeyFailed);
+}
+inline HotkeyRegistration startHotkey(platform::Hotkeys& hotkeys) {
+    return HotkeyRegistration(hotkeys, hotkeyStart, platform::kVkF7, kStartHotkeyFailed);
+}
 
 }  // namespace input

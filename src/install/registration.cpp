@@ -1,12 +1,10 @@
 #include "install/registration.h"
 
-#include "agent/agent.h"
 #include "platform/registry.h"
 
 namespace install {
 
-base::Status setRunKey(agent::Agent& agent, bool on) {
-    platform::Registry& registry = *agent.platform().registry;
+base::Status setRunKey(platform::Registry& registry, std::string_view exePath, bool on) {
     platform::RegistryHandle handle = 0;
     const std::int32_t opened = registry.createKey(kRunKey, platform::kKeyWrite, handle);
     if (opened != platform::kErrorSuccess) {
@@ -15,8 +13,7 @@ base::Status setRunKey(agent::Agent& agent, bool on) {
     }
     platform::RegistryKey key(registry, handle);
     if (on) {
-        // exePath is fixed before the server starts, so no lock is needed to read it.
-        auto data = platform::registryText("\"" + agent.state.exePath + "\" --agent");
+        auto data = platform::registryText("\"" + std::string(exePath) + "\" --agent");
         if (!data) return data.error();
         const std::int32_t set = registry.setValue(key.get(), kRunValue, platform::kRegSz, *data);
         if (set != platform::kErrorSuccess) {

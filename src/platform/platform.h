@@ -36,7 +36,9 @@ public:
 
     // Fills `out` from the system's cryptographic random source.
     [[nodiscard]] virtual base::Status randomBytes(std::span<std::uint8_t> out) = 0;
-    virtual Sha256Digest sha256(std::string_view data) = 0;
+    // The SHA-256 digest of `data`. A digest that could not be computed is an error, never an
+    // all-zero value that would make every input look alike.
+    [[nodiscard]] virtual base::Result<Sha256Digest> sha256(std::string_view data) = 0;
     // Full path of the running executable (UTF-8).
     [[nodiscard]] virtual base::Result<std::string> ownExePath() = 0;
     // The variable's value, or nothing when it is not set.
@@ -58,6 +60,9 @@ public:
     // MessageBoxW(NULL, text, caption, MB_ICONERROR); blocks until the user answers.
     virtual void messageBox(std::string_view caption, std::string_view text) = 0;
 };
+
+// WM_APP: the first message number a program may use for messages of its own.
+inline constexpr std::uint32_t kWmApp = 0x8000;
 
 // One message taken from a thread's queue. `window` is 0 for thread messages.
 struct Message {

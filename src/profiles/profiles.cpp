@@ -8,8 +8,10 @@
 #include "base/utf.h"
 #include "installpaths/paths.h"
 #include "platform/files.h"
+#include "base/hex.h"
+#include "storage/backup_file.h"
 #include "storage/fast_reader.h"
-#include "storage/temp_file.h"
+#include "storage/storage.h"
 
 namespace profiles {
 
@@ -23,9 +25,9 @@ constexpr std::string_view kCannotRestore = "저장된 작업을 복구할 수 �
 constexpr std::string_view kDeleteFailed = "매크로 삭제 실패";
 constexpr std::string_view kDeleteBackupFailed = "이전 작업 백업 삭제 실패";
 
-constexpr std::int64_t kFormatVersion = 3;
+using storage::kFormatVersion;
+using storage::kBackupSuffix;
 constexpr std::string_view kExtension = ".json";
-constexpr std::string_view kBackupSuffix = ".bak";
 constexpr std::size_t kFileNameLength = 64 + kExtension.size();
 
 struct SettingRange {
@@ -91,7 +93,7 @@ base::Result<Document> decodeDocument(std::string_view bytes) {
         document.Settings = std::move(plain->settings);
         return document;
     }
-    auto value = json::parseFirst(bytes);
+    auto value = json::parseWhole(bytes);
     if (!value) return value.error();
     Document document;
     if (auto read = json::readObject<Document>(*value, document, kDocumentFields, "Document");
@@ -160,17 +162,11 @@ base::Result<std::string> validateName(std::string_view name) {
         name.substr(points[first].start, points[last - 1].end - points[first].start));
 }
 
-std::string filename(platform::System& system, std::string_view folder,
-                     std::string_view trimmedName) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string name;
-    name.reserve(kFileNameLength);
-    for (auto b : system.sha256(trimmedName)) {
-        name += kHex[b >> 4];
-        name += kHex[b & 0xF];
-    }
-    name += kExtension;
-    return installpaths::join(folder, name);
+base::Result<std::string> filename(platform::System& system, std::string_view folder,
+                                   std::string_view trimmedName) {
+    auto digest = system.sha256(trimmedName);
+    if (!digest) return digest.error();
+    return installpaths::join(folder, base::hexLower(*digest) + std::string(kExtension));
 }
 
 base::Status validateSettings(const std::optional<Settings>& settings) {
@@ -220,36 +216,17 @@ base::Status SaveWithSettings(platform::System& system, const std::string& folde
     if (!trimmed) return trimmed.error();
     if (auto valid = timeline::Validate(events); !valid) return valid;
 
-    if (auto made = platform::files::createFolders(folder); !made) return made;
     const std::string bytes = encodeDocument(*trimmed, events, settings);
-
-    auto temp = storage::createTemp(folder, "tmp-", ".json");
-    if (!temp) return temp.error();
-    const storage::TempCleanup cleanup(temp->path());
-    if (auto filled = storage::fillTemp(*temp, bytes, /*flushToDisk=*/false); !filled) {
-        return filled;
-    }
-
-    const std::string path = filename(system, folder, *trimmed);
-    const std::string backup = path + std::string(kBackupSuffix);
+    auto path = filename(system, folder, *trimmed);
+    if (!path) return path.error();
     std::lock_guard turn(folderLock(folder));
-    auto current = platform::files::inspect(path);
-    if (!current) return current.error();
-    if (current->has_value()) {
-        if (auto removed = platform::files::removeFile(backup); !removed) return removed.error();
-        if (auto moved = platform::files::renameFile(path, backup); !moved) return moved;
-    }
-    if (auto placed = platform::files::renameFile(temp->path(), path); !placed) {
-        if (storage::present(backup)) (void)platform::files::renameFile(backup, path);
-        return placed;
-    }
-    return {};
+    return storage::SaveWithBackup(*path, bytes, {"tmp-", ".json"});
 }
 
-base::Result<Profile> readValidProfile(const std::string& path, std::string_view trimmedName) {
-    auto bytes = platform::files::readFile(path);
-    if (!bytes) return bytes.error();
-    auto document = decodeDocument(*bytes);
+namespace {
+
+base::Result<Profile> decodeValidProfile(std::string_view bytes, std::string_view trimmedName) {
+    auto document = decodeDocument(bytes);
     if (!document) return document.error();
     if (document->Version != kFormatVersion || document->Name != trimmedName) {
         return base::Error(std::string(kFormatMismatch));
@@ -259,17 +236,31 @@ base::Result<Profile> readValidProfile(const std::string& path, std::string_view
     return Profile{std::move(document->Events), std::move(document->Settings)};
 }
 
+}  // namespace
+
+base::Result<Profile> readValidProfile(const std::string& path, std::string_view trimmedName) {
+    auto bytes = platform::files::readFile(path);
+    if (!bytes) return bytes.error();
+    return decodeValidProfile(*bytes, trimmedName);
+}
+
 base::Result<Profile> LoadWithSettings(platform::System& system, const std::string& folder,
                                        std::string_view name) {
     auto trimmed = validateName(name);
     if (!trimmed) return trimmed.error();
-    const std::string path = filename(system, folder, *trimmed);
-    auto main = readValidProfile(path, *trimmed);
-    if (main) return main;
-    if (auto backup = readValidProfile(path + std::string(kBackupSuffix), *trimmed); backup) {
-        return backup;
-    }
-    return base::wrap(kCannotRestore, main.error());
+    auto path = filename(system, folder, *trimmed);
+    if (!path) return path.error();
+    const storage::Decoder<Profile> decode = [&](std::string_view bytes) {
+        return decodeValidProfile(bytes, *trimmed);
+    };
+    return storage::LoadWithBackup<Profile>(
+        *path, decode, kCannotRestore, [&]() -> base::Result<Profile> {
+            // Never saved under this name: the read's own "not found" text says so. A save that
+            // lands just now is read as it is.
+            auto bytes = platform::files::readFile(*path);
+            if (!bytes) return base::wrap(kCannotRestore, bytes.error());
+            return decodeValidProfile(*bytes, *trimmed);
+        });
 }
 
 base::Result<std::vector<std::string>> List(platform::System& system, const std::string& folder) {
@@ -290,7 +281,8 @@ base::Result<std::vector<std::string>> List(platform::System& system, const std:
         if (!document || document->Version != kFormatVersion) continue;
         // The file must be the one its own name leads to: the digest of exactly that name,
         // in lower case.
-        if (filename(system, folder, document->Name) != installpaths::join(folder, stem)) continue;
+        const auto own = filename(system, folder, document->Name);
+        if (!own || *own != installpaths::join(folder, stem)) continue;
         if (!timeline::Validate(document->Events) || !validateSettings(document->Settings)) {
             continue;
         }
@@ -302,12 +294,13 @@ base::Result<std::vector<std::string>> List(platform::System& system, const std:
 base::Status Delete(platform::System& system, const std::string& folder, std::string_view name) {
     auto trimmed = validateName(name);
     if (!trimmed) return trimmed.error();
-    const std::string path = filename(system, folder, *trimmed);
+    auto path = filename(system, folder, *trimmed);
+    if (!path) return path.error();
     std::lock_guard turn(folderLock(folder));
-    if (auto removed = platform::files::removeFile(path); !removed) {
+    if (auto removed = platform::files::removeFile(*path); !removed) {
         return base::wrap(kDeleteFailed, removed.error());
     }
-    if (auto removed = platform::files::removeFile(path + std::string(kBackupSuffix)); !removed) {
+    if (auto removed = platform::files::removeFile(*path + std::string(kBackupSuffix)); !removed) {
         return base::wrap(kDeleteBackupFailed, removed.error());
     }
     return {};

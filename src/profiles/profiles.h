@@ -2,7 +2,7 @@
 
 // Named macros: one file per name in the profiles folder, named by the SHA-256 of the name,
 // written through a temporary file and a rename with the previous version kept as ".bak".
-// The operations take the folder first (callers pass storage::profilesDir); the digest comes
+// The operations take the folder first (callers pass the agent's profilesDir); the digest comes
 // from the platform.
 
 #include <functional>
@@ -37,8 +37,9 @@ inline constexpr std::size_t kMaxNameCodePoints = 48;
 [[nodiscard]] base::Result<std::string> validateName(std::string_view name);
 
 // folder + 64 lower-case hex digits of the name's SHA-256 + ".json".
-std::string filename(platform::System& system, std::string_view folder,
-                     std::string_view trimmedName);
+[[nodiscard]] base::Result<std::string> filename(platform::System& system,
+                                                 std::string_view folder,
+                                                 std::string_view trimmedName);
 
 // Absent and empty pass; otherwise every key must be known and its value finite and in range.
 [[nodiscard]] base::Status validateSettings(const std::optional<Settings>& settings);

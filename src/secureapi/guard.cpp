@@ -10,7 +10,7 @@ namespace {
 bool loopbackAuthority(std::string_view value, std::string_view scheme, std::string_view port) {
     const std::string exact = std::string(scheme) + "127.0.0.1:" + std::string(port);
     const std::string named = std::string(scheme) + "localhost:" + std::string(port);
-    return value == exact || api::equalFold(value, named);
+    return value == exact || http::equalFold(value, named);
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -116,7 +116,7 @@ bool parseMediaType(std::string_view value, std::string& mediaType) {
     return true;
 }
 
-bool MutationGuard(const api::Request& request, std::string_view token, std::string_view port) {
+bool MutationGuard(const http::Request& request, std::string_view token, std::string_view port) {
     if (request.method != "POST") return false;
     if (!AllowedHost(request.host, port)) return false;
     if (token.empty()) return false;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "api/http.h"
+#include "http/http.h"
 
 namespace secureapi {
 
@@ -11,7 +11,7 @@ namespace secureapi {
 bool AllowedHost(std::string_view host, std::string_view port);
 
 // A same-origin JSON POST that carries the current token in X-Macro-Token.
-bool MutationGuard(const api::Request& request, std::string_view token, std::string_view port);
+bool MutationGuard(const http::Request& request, std::string_view token, std::string_view port);
 
 // The media type of a Content-Type value, lower-cased, or nothing when the value does not parse
 // (parameters included).

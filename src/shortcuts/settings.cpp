@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "base/json.h"
-#include "installpaths/paths.h"
-#include "platform/files.h"
-#include "storage/temp_file.h"
+#include "storage/backup_file.h"
 
 namespace shortcuts {
 
@@ -36,15 +34,6 @@ base::Result<Config> decodeValid(std::string_view bytes) {
     return config;
 }
 
-// The ".bak" as a valid Config, or nothing.
-std::optional<Config> validBackup(const std::string& path) {
-    auto bytes = platform::files::readIfPresent(path + ".bak");
-    if (!bytes || !bytes->has_value()) return std::nullopt;
-    auto config = decodeValid(**bytes);
-    if (!config) return std::nullopt;
-    return *config;
-}
-
 }  // namespace
 
 base::Status Validate(const Config& config) {
@@ -72,56 +61,29 @@ std::string Encode(const Config& config) {
     return w.take();
 }
 
-base::Result<Config> Decode(std::string_view bytes) {
-    auto value = json::parseFirst(bytes);
-    if (!value) return value.error();
+base::Result<Config> Read(const json::Value& value) {
     Config config;
-    if (auto read = json::readObject<Config>(*value, config, kConfigFields, "Config"); !read) {
+    if (auto read = json::readObject<Config>(value, config, kConfigFields, "Config"); !read) {
         return read.error();
     }
     return config;
 }
 
+base::Result<Config> Decode(std::string_view bytes) {
+    auto value = json::parseWhole(bytes);
+    if (!value) return value.error();
+    return Read(*value);
+}
+
 base::Status Save(const std::string& path, const Config& config) {
     if (auto valid = Validate(config); !valid) return valid;
-    const std::string bytes = Encode(config);
-
-    const std::string folder = installpaths::folderOf(path);
-    if (auto made = platform::files::createFolders(folder); !made) return made;
-
-    auto temp = storage::createTemp(folder, "hotkey-", ".tmp");
-    if (!temp) return temp.error();
-    const storage::TempCleanup cleanup(temp->path());
-    if (auto filled = storage::fillTemp(*temp, bytes, /*flushToDisk=*/false); !filled) {
-        return filled;
-    }
-
-    const std::string backup = path + ".bak";
-    // As with the workspace: after an interrupted save the ".bak" may be the only copy, so it
-    // is dropped only when a current file replaces it.
-    if (storage::present(path)) {
-        (void)platform::files::removeFile(backup);
-        if (auto moved = platform::files::renameFile(path, backup); !moved) return moved;
-    }
-    if (auto placed = platform::files::renameFile(temp->path(), path); !placed) {
-        if (storage::present(backup)) (void)platform::files::renameFile(backup, path);
-        return placed;
-    }
-    return {};
+    return storage::SaveWithBackup(path, Encode(config), {"hotkey-", ".tmp"});
 }
 
 base::Result<Config> Load(const std::string& path) {
-    auto bytes = platform::files::readIfPresent(path);
-    if (!bytes) return bytes.error();
-    if (!bytes->has_value()) {
-        // No file is no error. A ".bak" alone is what a save interrupted between its two
-        // renames leaves behind, and it holds the settings the user saved last.
-        return validBackup(path).value_or(Default());
-    }
-    auto config = decodeValid(**bytes);
-    if (config) return config;
-    if (auto backup = validBackup(path)) return *backup;
-    return config.error();
+    // No file is no error: F7 plays with the defaults. A ".bak" alone is what a save interrupted
+    // between its two renames leaves behind, and it holds the settings the user saved last.
+    return storage::LoadWithBackup<Config>(path, decodeValid, "", [] { return Default(); });
 }
 
 }  // namespace shortcuts

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/json.h"
 #include "base/result.h"
 
 namespace shortcuts {
@@ -26,7 +27,10 @@ inline Config Default() { return Config{"click", 10, 1.0, 3, false}; }
 
 // The compact one-line JSON form, every key present.
 std::string Encode(const Config& config);
-// Reads the JSON form; missing keys stay at their zero value. Does not validate.
+// Reads the JSON form from a parsed value (a request body); missing keys stay at their zero
+// value. Does not validate.
+[[nodiscard]] base::Result<Config> Read(const json::Value& value);
+// The same from a file's bytes, which must hold one JSON value and nothing else.
 [[nodiscard]] base::Result<Config> Decode(std::string_view bytes);
 
 // Writes a valid `config` through a temporary file and a rename, the previous file kept as

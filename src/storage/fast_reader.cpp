@@ -272,10 +272,14 @@ std::optional<PlainDocument> readPlainDocument(std::string_view bytes, unsigned 
     // a 20,000-action list its repeated moves to larger storage.
     const auto braces = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '{'));
     PlainReader reader(allowedKeys, std::min(braces, timeline::kMaxActions + 1));
-    // Like the general reader, only the first value counts; what follows it is not looked at.
-    Json::sax_parse(bytes.begin(), bytes.end(), &reader, nlohmann::detail::input_format_t::json,
-                    /*strict=*/false);
-    if (!reader.complete()) return std::nullopt;
+    // A file is one value: anything after it but white space is for the general reader to
+    // report, so the strict parse refuses it here. The parser takes a NUL byte for the end of
+    // the input, though, and one can only stand after the document if the parse got through.
+    const bool whole = Json::sax_parse(bytes.begin(), bytes.end(), &reader,
+                                       nlohmann::detail::input_format_t::json, /*strict=*/true);
+    if (!whole || !reader.complete() || bytes.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     return std::move(reader.document);
 }
 

@@ -5,10 +5,10 @@
 // the parser's events instead of through a document tree first.
 //
 // It only takes the plain form the writers produce: exact lower-case keys, each once, values
-// of the exact kind their field holds, no nulls and no keys it does not know. On anything else
-// it gives up and returns nothing, and the caller reads the bytes with the general JSON reader,
-// which then decides, with its own messages, what the file means. So both readers agree on
-// every input this one accepts.
+// of the exact kind their field holds, no nulls, no keys it does not know and nothing after the
+// document but white space. On anything else it gives up and returns nothing, and the caller
+// reads the bytes with the general JSON reader, which then decides, with its own messages, what
+// the file means. So both readers agree on every input this one accepts.
 
 #include <cstdint>
 #include <map>
@@ -34,8 +34,9 @@ enum DocumentKey : unsigned {
     kSettingsKey = 8,
 };
 
-// The document when `bytes` start with an object in the plain form whose top-level keys are
-// among `allowedKeys` (a mask of DocumentKey); nothing otherwise.
+// The document when `bytes` hold one object in the plain form whose top-level keys are among
+// `allowedKeys` (a mask of DocumentKey), with only JSON white space around it; nothing
+// otherwise.
 std::optional<PlainDocument> readPlainDocument(std::string_view bytes, unsigned allowedKeys);
 
 }  // namespace storage

@@ -1,33 +1,77 @@
 #!/usr/bin/env bash
 # Starts the Linux agent and checks its HTTP face from outside, as a browser or a script would.
 # Usage: tests/e2e/agent_http.sh path/to/QuorvantileAgent
+# Every run of the agent must end by itself with exit code 0 (after SIGTERM or /api/quit) and
+# leave no sanitizer report in its output: the asan preset runs this same script, and ASan/UBSan
+# findings in a process that still exits 0 would otherwise go unseen.
 set -uo pipefail
 agent_bin=$1
 work=$(mktemp -d)
 export LOCALAPPDATA=$work/local XDG_CONFIG_HOME=$work/config
 failed=0
 agent=
+run=0
+log=
 
 fail() { echo "FAIL: $*"; failed=1; }
 expect_eq() { [[ $2 == "$3" ]] || fail "$1: expected [$3], got [$2]"; }
 
 start_agent() {
-    "$agent_bin" --agent >"$work/agent.log" 2>&1 &
+    run=$((run + 1))
+    log=$work/agent-$run.log
+    "$agent_bin" --agent >"$log" 2>&1 &
     agent=$!
     for _ in $(seq 100); do
         curl -s -m 1 http://127.0.0.1:8765/api/health >/dev/null 2>&1 && return 0
+        kill -0 "$agent" 2>/dev/null || break
         sleep 0.05
     done
     fail "agent did not answer"
 }
+# After SIGTERM or /api/quit the agent ends by itself, with exit code 0 and a clean log.
+end_agent() {  # end_agent HOW
+    local rc
+    for _ in $(seq 100); do
+        kill -0 "$agent" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$agent" 2>/dev/null; then
+        fail "agent run $run still running 10 s after $1; killed"
+        kill -KILL "$agent" 2>/dev/null
+    fi
+    wait "$agent"
+    rc=$?
+    agent=
+    expect_eq "exit code of agent run $run after $1" "$rc" 0
+    if grep -qE 'ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|WARNING: ThreadSanitizer' \
+        "$log"; then
+        fail "sanitizer report in the output of agent run $run"
+    fi
+}
 stop_agent() {
     kill -TERM "$agent" 2>/dev/null
-    wait "$agent" 2>/dev/null
+    end_agent SIGTERM
 }
-trap 'stop_agent; rm -rf "$work"' EXIT
+show_logs() {
+    local f
+    for f in "$work"/agent-*.log; do
+        [[ -e $f ]] || continue
+        echo "---- $(basename "$f")"
+        head -c 20000 "$f"
+    done
+}
+cleanup() {
+    # Reached with an agent still running only when the script stopped early.
+    if [[ -n $agent ]]; then stop_agent; fi
+    if ((failed)); then show_logs; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 base=http://127.0.0.1:8765
-if curl -s -m 1 $base/api/health >/dev/null 2>&1; then
+# Any listener counts, not only one that speaks HTTP: the agent could not bind the port.
+if curl -s -m 1 $base/api/health >/dev/null 2>&1 ||
+    timeout 5 bash -c 'exec 3<>/dev/tcp/127.0.0.1/8765' 2>/dev/null; then
     echo "port 8765 is already taken; stop the other agent first"
     exit 1
 fi
@@ -87,11 +131,18 @@ expect_eq "invalid action" "$(post /api/events '{"events":[{"type":"key_down","k
     "1: 키 코드 범위 오류"
 expect_eq "valid actions" "$(post /api/events '{"events":[{"type":"wait","ms":250}]}')" '{"ok":true}'
 expect_eq "quit" "$(post /api/quit '{}')" '{"ok":true}'
-sleep 1
-curl -s -m 1 $base/api/health >/dev/null 2>&1 && fail "still listening 1 s after quit"
+# Polled: done as soon as nothing answers, failed if something still does a second later.
+deadline=$(($(date +%s%3N) + 1000))
+while curl -s -m 1 $base/api/health >/dev/null 2>&1; do
+    if (($(date +%s%3N) >= deadline)); then
+        fail "still listening 1 s after quit"
+        break
+    fi
+    sleep 0.05
+done
 grep -q '"ms": 250' "$LOCALAPPDATA/Quorvantile/workspace.json" 2>/dev/null ||
     fail "the working macro is not on disk after quit"
-wait "$agent" 2>/dev/null
+end_agent /api/quit
 
 if ((failed)); then echo "agent HTTP checks failed"; exit 1; fi
 echo "agent HTTP checks passed"

@@ -48,9 +48,9 @@ protected:
         api = std::make_unique<api::Api>(api::makeAPI(*agent));
     }
 
-    api::Response call(std::string method, std::string path, std::string body = "",
+    http::Response call(std::string method, std::string path, std::string body = "",
                        bool guarded = true) {
-        api::Request request;
+        http::Request request;
         request.method = std::move(method);
         request.path = std::move(path);
         request.host = "127.0.0.1:8765";
@@ -59,7 +59,7 @@ protected:
             request.headers.add("X-Macro-Token", token);
             request.headers.add("Content-Type", "application/json");
         }
-        api::Response response;
+        http::Response response;
         (*api)(request, response);
         return response;
     }

@@ -6,8 +6,8 @@ namespace {
 
 const std::string kToken(64, 'a');
 
-api::Request goodPost() {
-    api::Request r;
+http::Request goodPost() {
+    http::Request r;
     r.method = "POST";
     r.host = "127.0.0.1:8765";
     r.headers.add("Host", r.host);
@@ -38,7 +38,7 @@ TEST(MutationGuard, AcceptsAProgramsPostWithoutBrowserHeaders) {
 TEST(MutationGuard, RefusesEachBrokenCondition) {
     struct Case {
         const char* name;
-        std::function<void(api::Request&)> change;
+        std::function<void(http::Request&)> change;
         bool allowed;
     };
     const Case cases[] = {

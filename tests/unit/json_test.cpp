@@ -99,10 +99,76 @@ TEST(JsonReader, MatchesKeysWithoutLetterCaseAndIgnoresUnknownKeysAndNull) {
     EXPECT_EQ(s->Ratio, 0.5);
     EXPECT_EQ(s->Name, "x");
     EXPECT_FALSE(s->On);
-    // An exact match wins over one that differs only in case, whatever the order.
-    auto exact = decodeSample(R"({"count": 1, "Count": 2})");
-    ASSERT_TRUE(exact.ok());
-    EXPECT_EQ(exact->Count, 2);
+}
+
+TEST(JsonReader, KeysNamingTheSameFieldAreTakenInDocumentOrder) {
+    struct Case {
+        std::string text;
+        std::int64_t count;
+    };
+    const Case cases[] = {
+        {R"({"count": 1, "Count": 2})", 2},
+        {R"({"Count": 2, "count": 1})", 1},
+        // A repeated key stands at its first place, with its last value.
+        {R"({"count": 1, "COUNT": 2, "count": 3})", 2},
+    };
+    for (const auto& c : cases) {
+        auto s = decodeSample(c.text);
+        ASSERT_TRUE(s.ok()) << c.text;
+        EXPECT_EQ(s->Count, c.count) << c.text;
+    }
+}
+
+std::string compact(const json::Value& value) {
+    json::Writer w;
+    w.value(value);
+    return w.take();
+}
+
+// Small objects are searched key by key, larger ones through an index; both keep the order.
+TEST(JsonReader, ARepeatedKeyKeepsItsFirstPlaceAndTakesItsLastValue) {
+    std::string manyIn = "{";
+    std::string manyOut = "{";
+    for (int i = 0; i < 40; ++i) {
+        const std::string member = "\"k" + std::to_string(i) + "\":" + std::to_string(i);
+        manyIn += member + ",";
+        manyOut += (i == 3 ? std::string(R"("k3":{"again":true})") : member) + ",";
+    }
+    manyIn += R"("k3":{"again":true}})";
+    manyOut.back() = '}';
+    struct Case {
+        std::string text;
+        std::string value;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+        {R"({"a":[1],"b":{"c":1,"c":null},"a":"x"})", R"({"a":"x","b":{"c":null}})"},
+        {manyIn, manyOut},
+    };
+    for (const auto& c : cases) {
+        auto value = json::parseFirst(c.text);
+        ASSERT_TRUE(value.ok()) << c.text;
+        EXPECT_EQ(compact(*value), c.value);
+    }
+}
+
+// A request body of 160,000 distinct keys (1.8 MB) must be read in time proportional to its
+// length; a reader that compares every new key with all earlier ones takes many seconds here.
+TEST(JsonReader, ManyDistinctKeysDecodeInOnePass) {
+    constexpr int kKeys = 160000;
+    std::string body = R"({"count":1,)";
+    for (int i = 0; i < kKeys; ++i) body += "\"k" + std::to_string(i) + "\":0,";
+    body += R"("name":"last","count":7})";
+    ASSERT_GT(body.size(), 1800000u);
+
+    auto value = json::parseFirst(body);
+    ASSERT_TRUE(value.ok()) << value.error().text();
+    EXPECT_EQ(value->size(), static_cast<std::size_t>(kKeys) + 2);
+    EXPECT_EQ(value->begin().key(), "count");
+    Sample s;
+    ASSERT_TRUE(json::readObject<Sample>(*value, s, kSampleFields, "Sample").ok());
+    EXPECT_EQ(s.Count, 7);
+    EXPECT_EQ(s.Name, "last");
 }
 
 TEST(JsonReader, IntegersAreStrictSigned64Bit) {
@@ -146,6 +212,37 @@ TEST(JsonReader, EmptyTruncatedAndMalformedInput) {
     auto notObject = decodeSample("[1]");
     ASSERT_FALSE(notObject.ok());
     EXPECT_EQ(notObject.error().text(), "json: cannot unmarshal array into value of type Sample");
+}
+
+TEST(JsonReader, ParseWholeTakesOneValueWithOnlyWhiteSpaceAround) {
+    struct Case {
+        std::string text;
+        std::string result;  // the value written compactly, or the error text
+    };
+    const Case cases[] = {
+        {R"({"count":1})", R"({"count":1})"},
+        {" \r\n\t{\"count\":1} \n\t\r\n", R"({"count":1})"},
+        {"\xEF\xBB\xBF[1] ", "[1]"},
+        {R"({"count":1}xyz)", "invalid character 'x' after top-level value"},
+        {"{\"count\":1}\n{\"count\":2}", "invalid character '{' after top-level value"},
+        {R"([{"a":"]}\""}] ,)", "invalid character ',' after top-level value"},
+        {R"("x\\" "y")", "invalid character '\"' after top-level value"},
+        {"01", "invalid character '1' after top-level value"},
+        {"-1.5e+3.", "invalid character '.' after top-level value"},
+        {"true'", R"(invalid character '\'' after top-level value)"},
+        {"null \f", R"(invalid character '\f' after top-level value)"},
+        {"{}\x01", R"(invalid character '\x01' after top-level value)"},
+        {std::string("[1]\0", 4), R"(invalid character '\x00' after top-level value)"},
+        {"{}\x85", R"(invalid character '\u0085' after top-level value)"},
+        {"{} \xEC\x95\x88", "invalid character '\xC3\xAC' after top-level value"},
+        {"", "EOF"},
+        {" \n", "EOF"},
+        {R"({"count": )", "unexpected EOF"},
+    };
+    for (const auto& c : cases) {
+        auto value = json::parseWhole(c.text);
+        EXPECT_EQ(value.ok() ? compact(*value) : value.error().text(), c.result) << c.text;
+    }
 }
 
 TEST(JsonRoundTrip, WriterOutputReadsBackUnchanged) {

@@ -36,9 +36,9 @@ protected:
         api::registerProfileRoutes(router_, agent);
     }
 
-    api::Response call(std::string method, std::string path, std::string body = "{}",
+    http::Response call(std::string method, std::string path, std::string body = "{}",
                        std::string token = kToken) {
-        api::Request request;
+        http::Request request;
         request.method = std::move(method);
         request.path = std::move(path);
         request.target = request.path;
@@ -47,7 +47,7 @@ protected:
         request.headers.add("X-Macro-Token", token);
         request.headers.add("Content-Type", "application/json");
         request.body = std::move(body);
-        api::Response response;
+        http::Response response;
         router_.serve(request, response);
         return response;
     }

@@ -16,16 +16,16 @@ protected:
 
     void SetUp() override { agent.state.apiToken = std::string(64, 'f'); }
 
-    api::Response call(std::string method, std::string path, std::string host = "127.0.0.1:8765",
+    http::Response call(std::string method, std::string path, std::string host = "127.0.0.1:8765",
                        std::vector<std::pair<std::string, std::string>> headers = {}) {
-        api::Request request;
+        http::Request request;
         request.method = std::move(method);
         request.path = std::move(path);
         request.target = request.path;
         request.host = std::move(host);
         request.headers.add("Host", request.host);
         for (auto& [k, v] : headers) request.headers.add(k, v);
-        api::Response response;
+        http::Response response;
         api(request, response);
         return response;
     }
@@ -194,24 +194,24 @@ TEST_F(RoutesTest, RoutesThatTouchTheDiskRunOffTheIoThread) {
         {"/api/profiles/save", true},    {"/api/profiles/delete", true},
     };
     for (auto [path, mayBlock] : routes) {
-        api::Request request;
+        http::Request request;
         request.path = path;
         EXPECT_EQ(api.mayBlock(request), mayBlock) << path;
     }
 }
 
 TEST(Payload, SizeCapAndFirstValue) {
-    api::Request request;
+    http::Request request;
     // A value of exactly the cap is read whole, whatever follows.
-    std::string value = "\"" + std::string(api::kMaxBodyBytes - 2, 'x') + "\"";
+    std::string value = "\"" + std::string(http::kMaxBodyBytes - 2, 'x') + "\"";
     request.body = value + "   trailing";
     auto ok = api::payload(request);
     ASSERT_TRUE(ok.ok()) << ok.error().text();
-    EXPECT_EQ(ok->get_ref<const std::string&>().size(), api::kMaxBodyBytes - 2);
+    EXPECT_EQ(ok->get_ref<const std::string&>().size(), http::kMaxBodyBytes - 2);
 
-    request.body = "\"" + std::string(api::kMaxBodyBytes, 'x') + "\"";
+    request.body = "\"" + std::string(http::kMaxBodyBytes, 'x') + "\"";
     EXPECT_EQ(api::payload(request).error().text(), "http: request body too large");
-    request.body = std::string(api::kMaxBodyBytes, ' ');
+    request.body = std::string(http::kMaxBodyBytes, ' ');
     request.bodyTruncated = true;
     EXPECT_EQ(api::payload(request).error().text(), "http: request body too large");
 

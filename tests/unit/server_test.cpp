@@ -1,10 +1,17 @@
-#include "api/http_server.h"
+#include "http/server.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio.hpp>
 
@@ -14,32 +21,43 @@ using namespace std::chrono_literals;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
+using Clock = std::chrono::steady_clock;
+
 struct Reply {
     std::string head;
     std::string body;
-    bool closed = false;  // the server closed the connection after it
+    bool closed = false;    // the connection ended before a whole reply came
+    bool timedOut = false;  // nothing more came within the time allowed
 };
 
+// A plain socket client. Every send and read has a deadline, so a server that stops answering
+// fails the test instead of hanging it.
 class Client {
 public:
     explicit Client(unsigned short port) : socket_(io_) {
         socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     }
-    // A server that already closed the connection shows in the next read, not here.
-    void send(std::string_view raw) {
-        boost::system::error_code ignored;
-        net::write(socket_, net::buffer(raw), ignored);
+    // False when the server took not all of it in time. A server that already closed the
+    // connection may show only in the next read.
+    bool send(std::string_view raw, std::chrono::milliseconds within = 5s) {
+        boost::system::error_code ec;
+        net::async_write(socket_, net::buffer(raw),
+                         [&](boost::system::error_code e, std::size_t) { ec = e; });
+        return runUntil(Clock::now() + within) && !ec;
     }
     // Reads one response (Content-Length framed), or notes that the connection ended.
-    Reply read() {
+    Reply read(std::chrono::milliseconds within = 5s) {
+        const auto deadline = Clock::now() + within;
         Reply reply;
         boost::system::error_code ec;
+        const auto ended = [&] {
+            reply.timedOut = ec == net::error::timed_out;
+            reply.closed = !reply.timedOut;
+            return reply;
+        };
         std::size_t end;
         while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
-            if (!fill(ec)) {
-                reply.closed = true;
-                return reply;
-            }
+            if (!fill(ec, deadline)) return ended();
         }
         reply.head = buffer_.substr(0, end + 4);
         buffer_.erase(0, end + 4);
@@ -49,43 +67,103 @@ public:
         }
         if (reply.head.find("HTTP/1.1 100") == 0) return reply;
         while (buffer_.size() < length) {
-            if (!fill(ec)) {
-                reply.closed = true;
-                return reply;
-            }
+            if (!fill(ec, deadline)) return ended();
         }
         reply.body = buffer_.substr(0, length);
         buffer_.erase(0, length);
         return reply;
     }
-    bool closedByServer() {
+    // Reads on until the connection ends; the error says how it ended.
+    boost::system::error_code readToEnd() {
+        const auto deadline = Clock::now() + 5s;
         boost::system::error_code ec;
-        while (fill(ec)) {
+        while (fill(ec, deadline)) {
         }
+        return ec;
+    }
+    bool closedByServer() {
+        const auto ec = readToEnd();
         return ec == net::error::eof || ec == net::error::connection_reset;
     }
 
 private:
-    bool fill(boost::system::error_code& ec) {
-        char chunk[65536];
-        const std::size_t n = socket_.read_some(net::buffer(chunk), ec);
+    bool fill(boost::system::error_code& ec, Clock::time_point deadline) {
+        std::size_t n = 0;
+        socket_.async_read_some(net::buffer(chunk_), [&](boost::system::error_code e, std::size_t got) {
+            ec = e;
+            n = got;
+        });
+        if (!runUntil(deadline)) ec = net::error::timed_out;
         if (ec) return false;
-        buffer_.append(chunk, n);
+        buffer_.append(chunk_.data(), n);
         return true;
+    }
+    // Runs the pending operation; false when the deadline cut it off.
+    bool runUntil(Clock::time_point deadline) {
+        io_.restart();
+        io_.run_until(deadline);
+        if (io_.stopped()) return true;
+        socket_.cancel();
+        io_.restart();
+        io_.run();
+        return false;
     }
 
     net::io_context io_;
     tcp::socket socket_;
+    std::array<char, 65536> chunk_{};
     std::string buffer_;
 };
 
+// Polls `condition` until it holds or a few seconds have passed.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + 5s;
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Holds handlers until the test opens it. The fixture opens it at the end at the latest, so
+// that no handler outlives its test.
+class Gate {
+public:
+    void wait() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return open_; });
+    }
+    void open() {
+        {
+            std::lock_guard guard(lock_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    void close() {
+        std::lock_guard guard(lock_);
+        open_ = false;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// The server's default for bodies decoded on the I/O thread.
+const std::size_t kInlineBodyLimit = http::ServerOptions{}.inlineBodyLimit;
+
+// Routes of the test handler: "/slow" and "/worker/..." run on the worker pool; "/worker/gated"
+// and "/big" with a body over the inline limit wait on the gate; "/upload" refuses a body over
+// the cap; ".../throw" and ".../throw-int" throw; everything else echoes method, path and query.
 class ServerTest : public ::testing::Test {
 protected:
-    void start(api::ServerOptions options = {}) {
+    void start(http::ServerOptions options = {}) {
         options.port = 0;
-        server_ = std::make_unique<api::Server>(
+        server_ = std::make_unique<http::Server>(
             options,
-            [this](const api::Request& request, api::Response& response) {
+            [this](const http::Request& request, http::Response& response) {
                 ++calls;
                 lastBodySize = request.body.size();
                 lastTruncated = request.bodyTruncated;
@@ -95,18 +173,33 @@ protected:
                     slowGate_.wait_for(600ms);
                     slowFinished = true;
                 }
-                if (request.path == "/throw") throw std::runtime_error("boom");
+                if (request.path == "/worker/gated") {
+                    ++gated;
+                    gate_.wait();
+                }
+                if (request.path == "/big" && request.body.size() > kInlineBodyLimit) {
+                    ++gated;
+                    gate_.wait();
+                }
+                if (request.path == "/upload" && request.bodyTruncated) {
+                    return http::httpError(response, 400, "request body too large");
+                }
+                if (request.path.ends_with("/throw")) throw std::runtime_error("boom");
+                if (request.path.ends_with("/throw-int")) throw 42;
                 response.headers.set("Content-Type", "text/plain");
                 if (request.path.starts_with("/echo")) response.headers.set("X-Echo", request.path);
                 response.body = request.method + " " + request.path + "?" + request.rawQuery;
             },
-            [](const api::Request& request) { return request.path == "/slow"; });
+            [](const http::Request& request) {
+                return request.path == "/slow" || request.path.starts_with("/worker/");
+            });
         ASSERT_TRUE(server_->listen().ok());
         port = server_->port();
         thread_ = std::thread([this] { server_->serve(); });
     }
 
     void TearDown() override {
+        gate_.open();
         if (server_) server_->shutdown(100ms);
         if (thread_.joinable()) thread_.join();
     }
@@ -114,11 +207,17 @@ protected:
     std::string get(std::string_view path) {
         return "GET " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n\r\n";
     }
+    std::string post(std::string_view path, const std::string& body) {
+        return "POST " + std::string(path) + " HTTP/1.1\r\nHost: h\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
 
     std::promise<void> releaseSlow_;
     std::shared_future<void> slowGate_ = releaseSlow_.get_future().share();
     std::atomic<bool> slowFinished{false};
-    std::unique_ptr<api::Server> server_;
+    Gate gate_;
+    std::atomic<int> gated{0};  // handlers that reached the gate
+    std::unique_ptr<http::Server> server_;
     std::thread thread_;
     unsigned short port = 0;
     std::atomic<int> calls{0};
@@ -184,7 +283,7 @@ TEST_F(ServerTest, AbsoluteTargetNamesTheHost) {
 }
 
 TEST_F(ServerTest, OversizedBodyIsCutAtTheCapAndTheConnectionCloses) {
-    api::ServerOptions options;
+    http::ServerOptions options;
     options.bodyCap = 1000;
     start(options);
     Client client(port);
@@ -215,7 +314,7 @@ TEST_F(ServerTest, ExpectContinueIsAnswered) {
 }
 
 TEST_F(ServerTest, SlowAndTruncatedClientsTimeOutWithoutBlockingOthers) {
-    api::ServerOptions options;
+    http::ServerOptions options;
     options.readHeaderTimeout = 1000ms;
     options.readTimeout = 1500ms;
     start(options);
@@ -240,7 +339,7 @@ TEST_F(ServerTest, SlowAndTruncatedClientsTimeOutWithoutBlockingOthers) {
 // The head limit of a new connection runs from the moment it was accepted, not from its first
 // byte: a client that waits before it starts gets no extra time.
 TEST_F(ServerTest, ANewConnectionsHeadLimitRunsFromTheConnection) {
-    api::ServerOptions options;
+    http::ServerOptions options;
     options.readHeaderTimeout = 1000ms;
     start(options);
     Client late(port);
@@ -266,12 +365,96 @@ TEST_F(ServerTest, HandlersOnTheWorkerPoolDoNotHoldUpTheIoThreads) {
     EXPECT_EQ(slow.read().body, "GET /slow?");
 }
 
-TEST_F(ServerTest, AThrowingHandlerAnswers500) {
+// Whatever a handler throws, on the I/O thread or on a worker, the client gets a 500 and the
+// connection and the server go on.
+TEST_F(ServerTest, AThrowingHandlerAnswers500AndTheServerCarriesOn) {
     start();
-    Client client(port);
-    client.send(get("/throw") + get("/after"));
-    EXPECT_EQ(client.read().head.substr(0, 12), "HTTP/1.1 500");
-    EXPECT_EQ(client.read().body, "GET /after?");
+    for (const char* path : {"/throw", "/throw-int", "/worker/throw", "/worker/throw-int"}) {
+        Client client(port);
+        client.send(get(path) + get("/after"));
+        const auto failed = client.read();
+        EXPECT_EQ(failed.head.substr(0, 12), "HTTP/1.1 500") << path;
+        EXPECT_EQ(failed.body, "Internal Server Error\n") << path;
+        EXPECT_EQ(client.read().body, "GET /after?") << path;
+    }
+}
+
+// A client still sending a request the server refuses must get to read the refusal. Closing
+// with its data unread would answer it with a reset, and a reset destroys the reply the client
+// has not read yet (on Windows, and on a real network before it arrives); Linux keeps the reply
+// readable, so the test looks at how the connection ends: an orderly end, never a reset.
+TEST_F(ServerTest, AClientStillSendingReadsTheRefusal) {
+    http::ServerOptions options;
+    options.headerLimit = 64 * 1024;
+    start(options);
+    struct Case {
+        std::string start;      // sent first
+        std::size_t moreBytes;  // then this many more, in several writes
+        std::string statusLine;
+        std::string body;
+    };
+    const std::size_t overCap = options.bodyCap + (1 << 20);
+    const Case cases[] = {
+        {"POST /upload HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(overCap) +
+             "\r\n\r\n",
+         overCap, "HTTP/1.1 400 Bad Request\r\n", "request body too large\n"},
+        {"GET / HTTP/1.1\r\nBad Header\r\n\r\n", 1 << 20, "HTTP/1.1 400 Bad Request\r\n",
+         "400 Bad Request"},
+        {"GET / HTTP/1.1\r\nHost: h\r\nX-Long: ", 1 << 20,
+         "HTTP/1.1 431 Request Header Fields Too Large\r\n", "431 Request Header Fields Too Large"},
+    };
+    const std::string piece(256 * 1024, 'x');
+    for (const auto& c : cases) {
+        const auto name = c.start.substr(0, 16);
+        Client client(port);
+        bool sentAll = client.send(c.start);
+        for (std::size_t sent = 0; sent < c.moreBytes; sent += piece.size()) {
+            sentAll = client.send(piece) && sentAll;
+        }
+        EXPECT_TRUE(sentAll) << name;
+        const auto reply = client.read();
+        EXPECT_EQ(reply.head.substr(0, c.statusLine.size()), c.statusLine) << name;
+        EXPECT_EQ(reply.body, c.body) << name;
+        const auto end = client.readToEnd();
+        EXPECT_EQ(end, net::error::make_error_code(net::error::eof)) << name << ": " << end.message();
+    }
+}
+
+// Handlers that wait (a record, play or overlay start waits up to 3 s on the UI thread) must not
+// keep other offloaded requests, such as a stop, waiting behind them.
+TEST_F(ServerTest, WaitingHandlersDoNotHoldUpOtherOffloadedRequests) {
+    http::ServerOptions options;
+    options.workerIdleExit = 1ms;  // the second round meets workers that come and go
+    start(options);
+    constexpr int kWaiting = 16;
+    for (int round = 1; round <= 2; ++round) {
+        std::vector<std::unique_ptr<Client>> waiting;
+        for (int i = 0; i < kWaiting; ++i) {
+            waiting.push_back(std::make_unique<Client>(port));
+            waiting.back()->send(get("/worker/gated"));
+        }
+        ASSERT_TRUE(eventually([&] { return gated == round * kWaiting; })) << gated;
+        Client other(port);
+        other.send(get("/worker/other"));
+        EXPECT_EQ(other.read().body, "GET /worker/other?") << "round " << round;
+        gate_.open();
+        for (auto& client : waiting) EXPECT_EQ(client->read().body, "GET /worker/gated?");
+        gate_.close();
+    }
+}
+
+// A big body takes its handler a while to decode, whatever the route; the health check must
+// keep answering meanwhile.
+TEST_F(ServerTest, ABigBodyIsHandledOffTheIoThread) {
+    start();
+    Client upload(port);
+    upload.send(post("/big", std::string(kInlineBodyLimit + 1, 'x')));
+    ASSERT_TRUE(eventually([&] { return gated == 1; }));
+    Client health(port);
+    health.send(get("/health"));
+    EXPECT_EQ(health.read().body, "GET /health?");
+    gate_.open();
+    EXPECT_EQ(upload.read().body, "POST /big?");
 }
 
 TEST_F(ServerTest, ShutdownLetsRequestsInFlightFinishWithinTheGrace) {
@@ -294,12 +477,12 @@ TEST_F(ServerTest, ShutdownLetsRequestsInFlightFinishWithinTheGrace) {
 }
 
 TEST(ServerListen, ASecondServerOnTheSamePortFailsWithTheSystemsMessage) {
-    api::ServerOptions options;
+    http::ServerOptions options;
     options.port = 0;
-    api::Server first(options, [](const api::Request&, api::Response&) {});
+    http::Server first(options, [](const http::Request&, http::Response&) {});
     ASSERT_TRUE(first.listen().ok());
     options.port = first.port();
-    api::Server second(options, [](const api::Request&, api::Response&) {});
+    http::Server second(options, [](const http::Request&, http::Response&) {});
     auto status = second.listen();
     ASSERT_FALSE(status.ok());
     EXPECT_TRUE(status.error().text().starts_with("listen tcp 127.0.0.1:" +

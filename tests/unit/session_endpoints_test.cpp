@@ -33,9 +33,9 @@ protected:
         api::registerSessionRoutes(router, agent, tracker);
     }
 
-    api::Response call(std::string_view action, std::string body, std::string token = kToken,
+    http::Response call(std::string_view action, std::string body, std::string token = kToken,
                        std::string method = "POST") {
-        api::Request request;
+        http::Request request;
         request.method = std::move(method);
         request.path = "/api/session/" + std::string(action);
         request.target = request.path;
@@ -44,12 +44,12 @@ protected:
         request.headers.add("Content-Type", "application/json");
         request.headers.add("X-Macro-Token", token);
         request.body = std::move(body);
-        api::Response response;
+        http::Response response;
         router.serve(request, response);
         return response;
     }
 
-    api::Response session(std::string_view action, std::string_view id) {
+    http::Response session(std::string_view action, std::string_view id) {
         return call(action, R"({"id":")" + std::string(id) + R"("})");
     }
 
@@ -63,13 +63,13 @@ protected:
     }
 };
 
-void expectOk(const api::Response& r, const std::string& context = "") {
+void expectOk(const http::Response& r, const std::string& context = "") {
     EXPECT_EQ(r.status, 200) << context;
     EXPECT_EQ(r.body, "{\"ok\":true}\n") << context;
     EXPECT_EQ(r.headers.get("Content-Type"), "application/json; charset=utf-8") << context;
 }
 
-void expectRefusal(const api::Response& r, int status, const std::string& text,
+void expectRefusal(const http::Response& r, int status, const std::string& text,
                    const std::string& context = "") {
     EXPECT_EQ(r.status, status) << context;
     EXPECT_EQ(r.body, text + "\n") << context;

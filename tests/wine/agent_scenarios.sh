@@ -1,134 +1,308 @@
 #!/usr/bin/env bash
 # Runs the real QuorvantileAgent.exe under Wine + Xvfb and talks to it from Linux.
 # Usage: tests/wine/agent_scenarios.sh [build/windows/QuorvantileAgent.exe]
+#
+# Every step can fail: replies are checked by HTTP status and exact body, reg.exe and the hotkey
+# probe by their exit codes, every agent process by its exit code, and every wait is a poll with
+# a deadline. Wine keeps a program's exit code because the prefix runs a virtual desktop
+# (scripts/wine-env.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=${1:-$root/build/windows/QuorvantileAgent.exe}
+probe=$(dirname "$exe")/tests/hotkey_probe.exe
 source "$root/scripts/wine-env.sh"
 
+base=http://127.0.0.1:8765
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+run_value=QuorvantileAgent
+expected_health='{"service":"quorvantile-windows-agent","name":"Quor Vantile","version":"17.6.0-rc6","ready":true}'
+ok='{"ok":true}'
+
+work=$(mktemp -d)
+agent=          # the first agent's `timeout` wrapper, while it may still run
+started_here=0
 passed=0
 failed=0
+why=            # what a failed condition saw; printed under its FAIL line
+
+pass() {
+    echo "PASS  $1"
+    ((passed++))
+}
+fail() {  # fail NAME [DETAIL...]
+    echo "FAIL  $1"
+    shift
+    local line
+    for line in "$@"; do echo "      $line"; done
+    ((failed++))
+}
 check() {  # check NAME CONDITION-COMMAND...
     local name=$1
     shift
-    if "$@"; then
-        echo "PASS  $name"
-        ((passed++))
-    else
-        echo "FAIL  $name"
-        ((failed++))
-    fi
+    why=
+    if "$@"; then pass "$name"; else fail "$name" ${why:+"$why"}; fi
 }
 
-wait_for_health() {
-    for _ in $(seq 150); do
-        curl -s -m 1 http://127.0.0.1:8765/api/health >/dev/null 2>&1 && return 0
-        sleep 0.2
+finish() {
+    trap - EXIT INT TERM
+    if [[ -n $agent ]] && kill -0 "$agent" 2>/dev/null; then
+        kill "$agent" 2>/dev/null
+        wait "$agent" 2>/dev/null
+        fail "the agent was still running at the end and had to be killed"
+    fi
+    agent=
+    if ((started_here)); then qv_wine_stop; fi
+    rm -rf "$work"
+    echo "wine scenarios: $passed passed, $failed failed"
+    ((failed == 0))
+}
+abort() {  # abort NAME [DETAIL...]: a failure after which the remaining steps mean nothing
+    fail "$@"
+    finish
+    exit 1
+}
+trap 'abort "interrupted"' INT TERM
+trap 'finish' EXIT
+
+now_ms() { date +%s%3N; }
+
+poll() {  # poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false at the deadline
+    local deadline=$(($(now_ms) + $1 * 1000))
+    shift
+    while :; do
+        "$@" && return 0
+        (($(now_ms) >= deadline)) && return 1
+        sleep 0.1
     done
+}
+
+# --- HTTP: every reply is kept as status + exact body bytes ------------------------------------
+code=
+request() {  # request CURL-ARGS... URL
+    rm -f "$work/body"
+    code=$(curl -s -m 10 -o "$work/body" -w '%{http_code}' "$@")
+    [[ -f $work/body ]] || : >"$work/body"
+}
+get() { request "$base$1"; }
+post() {  # post PATH JSON
+    request -H "X-Macro-Token: $token" -H 'Content-Type: application/json' --data-binary "$2" \
+        "$base$1"
+}
+seen() { echo "got HTTP $code, body [$(head -c 300 "$work/body" | tr -d '\r')]"; }
+reply_is() {  # reply_is STATUS BODY: the body is BODY and its line feed, nothing else
+    if [[ $code == "$1" ]] && cmp -s "$work/body" <(printf '%s\n' "$2"); then return 0; fi
+    why="expected HTTP $1, body [$2]; $(seen)"
+    return 1
+}
+status_is() {  # status_is STATUS [EXTENDED-REGEX the body must match]
+    if [[ $code == "$1" ]] && { [[ $# -lt 2 ]] || grep -Eq -- "$2" "$work/body"; }; then
+        return 0
+    fi
+    why="expected HTTP $1${2:+ and a body matching $2}; $(seen)"
+    return 1
+}
+empty_reply_is() {  # empty_reply_is STATUS
+    [[ $code == "$1" && ! -s $work/body ]] && return 0
+    why="expected HTTP $1 and no body; $(seen)"
+    return 1
+}
+answers_health() { curl -s -m 1 -o /dev/null -f "$base/api/health"; }
+port_holders() {  # the processes holding the port, for the FAIL details
+    local pids
+    pids=$(fuser -n tcp 8765 2>/dev/null | xargs | tr ' ' ',')
+    [[ -n $pids ]] && ps -o pid=,args= -p "$pids"
+}
+nothing_listens() { ! timeout 5 bash -c 'exec 3<>/dev/tcp/127.0.0.1/8765' 2>/dev/null; }
+
+# --- processes ----------------------------------------------------------------------------------
+running() { kill -0 "$1" 2>/dev/null; }
+ended() { ! running "$1"; }
+show_log() {  # show_log FILE: a process's output, for the FAIL details
+    [[ -s $1 ]] && sed 's/^/      | /' "$1" | tr -d '\r' | head -40
+}
+
+# --- registry (reg.exe: 0 and the value when present, 1 and a message when absent) ---------------
+reg_rc=
+reg_query() {
+    qv_wine reg query "$run_key" /v "$run_value" >"$work/reg.txt" 2>&1
+    reg_rc=$?
+    tr -d '\r' <"$work/reg.txt" >"$work/reg.out"
+}
+reg_seen() { echo "reg query exit code $reg_rc, output [$(tr '\n' ' ' <"$work/reg.out")]"; }
+run_value_absent() {
+    reg_query
+    [[ $reg_rc == 1 ]] && grep -q 'Unable to find' "$work/reg.out" &&
+        ! grep -q "REG_" "$work/reg.out" && return 0
+    why=$(reg_seen)
+    return 1
+}
+run_value_starts_agent() {  # the value starts this user's agent in its agent role
+    reg_query
+    [[ $reg_rc == 0 ]] &&
+        grep -Eq "^ +$run_value +REG_SZ +\"[^\"]+\\\\QuorvantileAgent\\.exe\" --agent\$" \
+            "$work/reg.out" && return 0
+    why=$(reg_seen)
     return 1
 }
 
-started_here=0
+# --- the hotkey probe: 0 when it could register the key, 1 when another program holds it ---------
+probe_rc=
+probe() {  # probe [VIRTUAL-KEY]
+    qv_wine "$probe" "$@" >"$work/probe.txt" 2>&1
+    probe_rc=$?
+}
+f7_is() {  # f7_is 0|1
+    probe
+    [[ $probe_rc == "$1" ]] && return 0
+    why="hotkey probe exit code $probe_rc (0 free, 1 held, 2 failed, 124 timed out)"
+    return 1
+}
+f7_stays_held() {  # f7_stays_held SECONDS: held in every probe for that long, at least twice
+    local deadline=$(($(now_ms) + $1 * 1000)) probes=0
+    while :; do
+        f7_is 1 || return 1
+        ((++probes >= 2 && $(now_ms) >= deadline)) && return 0
+    done
+}
+
+# === before the agent ===========================================================================
+# The agent listens on a fixed port: with something else there, every answer below would come
+# from that program, so nothing is run.
+if ! nothing_listens; then
+    abort "port 8765 is free before the agent starts" \
+        "something already listens on 127.0.0.1:8765; stop it first (an agent left running?)" \
+        "$(port_holders)"
+fi
+
 if [[ -z ${WINESERVER_STARTED:-} ]]; then
-    qv_wine_start
     started_here=1
+    qv_wine_start || abort "Xvfb and the Wine prefix start"
 fi
 
 check "QuorvantileAgent.exe is a PE32+ GUI x86-64 executable" \
     bash -c "file '$exe' | grep -q 'PE32+ executable (GUI) x86-64'"
+check "hotkey_probe.exe is there" test -f "$probe"
 
 # Start from no saved work, so that what is found on disk at the end was written by this run.
 rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/Quorvantile
-start=$(date +%s.%N)
-timeout -k 5 300 wine "$exe" --agent </dev/null >/dev/null 2>&1 &
-agent=$!
-check "agent answers /api/health" wait_for_health
-end=$(date +%s.%N)
-echo "      start to first health answer: $(awk "BEGIN{printf \"%.2f\", $end - $start}") s"
+check "no saved work before the agent starts" \
+    bash -c "! compgen -G '$WINEPREFIX/drive_c/users/*/AppData/Local/Quorvantile' >/dev/null"
 
-expected='{"service":"quorvantile-windows-agent","name":"Quor Vantile","version":"17.6.0-rc6","ready":true}'
-body=$(curl -s -m 5 http://127.0.0.1:8765/api/health)
-check "health reply is exact" test "$body" = "$expected"
-check "OPTIONS /api/health gives 204" \
-    test "$(curl -s -m 5 -o /dev/null -w '%{http_code}' -X OPTIONS http://127.0.0.1:8765/api/health)" = 204
-check "foreign Host gets 403 Invalid host" \
-    test "$(curl -s -m 5 -H 'Host: evil.example:8765' http://127.0.0.1:8765/api/health)" = "Invalid host"
-token1=$(curl -s -m 5 http://127.0.0.1:8765/api/boot | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')
-token2=$(curl -s -m 5 http://127.0.0.1:8765/api/boot | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')
+# Unit tests run under Wine in this prefix and may leave the autostart value behind; the agent
+# reads it at start, so it must be gone for the autostart steps below to mean anything.
+qv_wine reg delete "$run_key" /v "$run_value" /f >"$work/reg.txt" 2>&1
+delete_rc=$?
+check "reg delete of a leftover Run value answers 0 (deleted) or 1 (not there)" \
+    test "$delete_rc" = 0 -o "$delete_rc" = 1
+check "no Run value before the agent starts" run_value_absent
+
+# === the first agent ============================================================================
+start=$(now_ms)
+timeout -k 5 300 wine "$exe" --agent </dev/null >"$work/agent1.log" 2>&1 &
+agent=$!
+poll 30 bash -c "curl -s -m 1 -o /dev/null -f $base/api/health || ! kill -0 $agent 2>/dev/null"
+if ! answers_health; then
+    if ended "$agent"; then
+        wait "$agent"
+        abort "agent answers /api/health" "it ended with exit code $?" \
+            "$(show_log "$work/agent1.log")"
+    fi
+    abort "agent answers /api/health" "no answer within 30 s" "$(show_log "$work/agent1.log")"
+fi
+pass "agent answers /api/health"
+echo "      start to first health answer: $(awk "BEGIN{printf \"%.2f\", ($(now_ms) - $start) / 1000}") s"
+
+get /api/health
+check "health reply is exact" reply_is 200 "$expected_health"
+request -X OPTIONS "$base/api/health"
+check "OPTIONS /api/health gives 204 without a body" empty_reply_is 204
+request -H 'Host: evil.example:8765' "$base/api/health"
+check "foreign Host gets 403 Invalid host" reply_is 403 "Invalid host"
+
+get /api/boot
+check "boot answers 200 with a token" status_is 200 '"token":"[0-9a-f]{64}"'
+token1=$(sed -n 's/.*"token":"\([0-9a-f]\{64\}\)".*/\1/p' "$work/body")
+get /api/boot
+check "boot answers 200 again" status_is 200
+token2=$(sed -n 's/.*"token":"\([0-9a-f]\{64\}\)".*/\1/p' "$work/body")
 check "boot token is 64 hex digits and stable" \
     bash -c "[[ ${#token1} -eq 64 && '$token1' == '$token2' ]]"
-check "marker image is served" \
-    test "$(curl -s -m 5 -o /dev/null -w '%{http_code}' http://127.0.0.1:8765/agent-v17_6.svg)" = 200
-
-probe=$(dirname "$exe")/tests/hotkey_probe.exe
-base=http://127.0.0.1:8765
-
-# One agent per logon session: a second start ends at once and the first keeps serving.
-second_start=$(date +%s)
-timeout -k 5 60 wine "$exe" --agent </dev/null >/dev/null 2>&1
-second_rc=$?
-second_end=$(date +%s)
-check "a second agent ends at once (${second_rc}, $((second_end - second_start)) s)" \
-    test "$second_rc" = 0 -a $((second_end - second_start)) -lt 15
-check "the first agent keeps answering" \
-    test "$(curl -s -m 5 $base/api/health)" = "$expected"
-
 token=$token1
-post() {  # post PATH BODY
-    curl -s -m 10 -H "X-Macro-Token: $token" -H 'Content-Type: application/json' -d "$2" "$base$1"
-}
-probe_f7() {
-    qv_wine "$probe" >/dev/null 2>&1
-    echo $?
-}
+get /agent-v17_6.svg
+check "marker image is served" status_is 200 '<svg'
 
-check "F7 is free while no tab is open" test "$(probe_f7)" = 0
-post /api/session/open '{"id":"wine-tab-0000000001"}' >/dev/null
-post /api/session/open '{"id":"wine-tab-0000000002"}' >/dev/null
-sleep 0.5
-check "an open tab makes the agent hold F7" test "$(probe_f7)" = 1
-check "two tabs are counted" bash -c "curl -s -m 5 $base/api/status | grep -q '\"openTabs\":2'"
-post /api/session/close '{"id":"wine-tab-0000000001"}' >/dev/null
-sleep 0.5
-check "closing one of two tabs keeps F7" test "$(probe_f7)" = 1
-post /api/session/close '{"id":"wine-tab-0000000002"}' >/dev/null
-sleep 0.5
-check "closing the last tab releases F7" test "$(probe_f7)" = 0
+# One agent per logon session: a second start ends at once with 0 and the first keeps serving.
+second_start=$(now_ms)
+timeout -k 5 60 wine "$exe" --agent </dev/null >"$work/agent2.log" 2>&1
+second_rc=$?
+second_ms=$(($(now_ms) - second_start))
+check "a second agent ends at once with exit code 0 (got ${second_rc} after ${second_ms} ms)" \
+    test "$second_rc" = 0 -a "$second_ms" -lt 15000
+get /api/health
+check "the first agent keeps answering" reply_is 200 "$expected_health"
+check "the first agent is still running" running "$agent"
 
-xdotool key F8
-sleep 0.5
-check "F8 while idle leaves the agent idle and answering" \
-    bash -c "curl -s -m 5 $base/api/status | grep -q '\"mode\":\"idle\"'"
+# === tabs and F7 =================================================================================
+# The agent arms and releases F7 on its UI thread after the reply, so the probe polls for the
+# change. No tab open yet: F7 was never armed, so one probe is the whole answer.
+check "F7 is free while no tab is open" f7_is 0
+post /api/session/open '{"id":"wine-tab-0000000001"}'
+check "opening tab 1 answers ok" reply_is 200 "$ok"
+post /api/session/open '{"id":"wine-tab-0000000002"}'
+check "opening tab 2 answers ok" reply_is 200 "$ok"
+check "an open tab makes the agent hold F7" poll 10 f7_is 1
+get /api/status
+check "two tabs are counted" status_is 200 '"openTabs":2[,}]'
+post /api/session/close '{"id":"wine-tab-0000000001"}'
+check "closing tab 1 answers ok" reply_is 200 "$ok"
+# Keeping F7 has no outward sign to wait for, so the probe watches it for a second: long enough
+# for the UI thread to have handled the close many times over.
+check "closing one of two tabs keeps F7" f7_stays_held 1
+get /api/status
+check "one tab is counted" status_is 200 '"openTabs":1[,}]'
+post /api/session/close '{"id":"wine-tab-0000000002"}'
+check "closing tab 2 answers ok" reply_is 200 "$ok"
+check "closing the last tab releases F7" poll 10 f7_is 0
 
-check "invalid action answers 400 with the timeline message" \
-    test "$(post /api/events '{"events":[{"type":"click"}]}')" = "1: 클릭 버튼 오류"
-check "valid actions are accepted" \
-    test "$(post /api/events '{"events":[{"type":"click","x":10,"y":20,"button":"left"}]}')" = '{"ok":true}'
-check "language EN is refused" test "$(post /api/language '{"lang":"EN"}')" = "Invalid language"
-check "GET on the config endpoint is forbidden" \
-    test "$(curl -s -m 5 -H "X-Macro-Token: $token" $base/api/hotkeys/config)" = "Forbidden"
+# F8 (stop) is registered only while something runs — recording, playback or the overlay — and
+# released when the agent is idle. None of those exist in this build, so there is no moment at
+# which F8 is really registered; the F8 scenario (probe sees F8 held while running, a real F8
+# press stops the run) joins this script with recording and playback.
 
-run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
-post /api/settings '{"autostart":true}' >/dev/null
-qv_wine reg query "$run_key" /v QuorvantileAgent >"$WINEPREFIX/run-key.txt" 2>&1
-check "autostart on writes the Run value" grep -q -- '--agent' "$WINEPREFIX/run-key.txt"
-check "status reports autostart" bash -c "curl -s -m 5 $base/api/status | grep -q '\"autostart\":true'"
-post /api/settings '{"autostart":false}' >/dev/null
-qv_wine reg query "$run_key" /v QuorvantileAgent >"$WINEPREFIX/run-key.txt" 2>&1
-check "autostart off removes it" bash -c "! grep -q -- '--agent' '$WINEPREFIX/run-key.txt'"
+# === actions, settings and the registry =========================================================
+post /api/events '{"events":[{"type":"click"}]}'
+check "invalid action answers 400 with the timeline message" reply_is 400 "1: 클릭 버튼 오류"
+post /api/events '{"events":[{"type":"click","x":10,"y":20,"button":"left"}]}'
+check "valid actions are accepted" reply_is 200 "$ok"
+post /api/language '{"lang":"EN"}'
+check "language EN is refused" reply_is 400 "Invalid language"
+request -H "X-Macro-Token: $token" "$base/api/hotkeys/config"
+check "GET on the config endpoint is forbidden" reply_is 403 "Forbidden"
 
-check "quit answers ok" test "$(post /api/quit '{}')" = '{"ok":true}'
-sleep 1
-check "one second after quit nothing listens" \
-    bash -c "! curl -s -m 2 $base/api/health >/dev/null"
-for _ in $(seq 50); do kill -0 "$agent" 2>/dev/null || break; sleep 0.2; done
-check "the agent process has ended" bash -c "! kill -0 $agent 2>/dev/null"
-workspace=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/Quorvantile/workspace.json 2>/dev/null | head -1)
+post /api/settings '{"autostart":true}'
+check "autostart on answers ok" reply_is 200 "$ok"
+check "autostart on writes the Run value that starts the agent" run_value_starts_agent
+get /api/status
+check "status reports autostart on" status_is 200 '"autostart":true'
+post /api/settings '{"autostart":false}'
+check "autostart off answers ok" reply_is 200 "$ok"
+check "autostart off removes the Run value" run_value_absent
+get /api/status
+check "status reports autostart off" status_is 200 '"autostart":false'
+
+# === quitting ====================================================================================
+post /api/quit '{}'
+check "quit answers ok" reply_is 200 "$ok"
+check "within a second of quit nothing listens" poll 1 nothing_listens
+check "the agent process ends within 10 s of quit" poll 10 ended "$agent"
+if ended "$agent"; then
+    wait "$agent"
+    agent_rc=$?
+    agent=
+    check "the agent exits with code 0 after quit (got $agent_rc)" test "$agent_rc" = 0
+    ((agent_rc == 0)) || show_log "$work/agent1.log"
+fi
+workspace=$(compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Local/Quorvantile/workspace.json" | head -1)
 check "the working macro is on disk" bash -c "[[ -n '$workspace' ]] && grep -q '\"x\": 10' '$workspace'"
 
-kill "$agent" 2>/dev/null
-wait "$agent" 2>/dev/null
-
-if ((started_here)); then qv_wine_stop; fi
-echo "wine scenarios: $passed passed, $failed failed"
-((failed == 0))
+finish

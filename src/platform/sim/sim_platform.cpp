@@ -39,10 +39,13 @@ base::Status SimSystem::randomBytes(std::span<std::uint8_t> out) {
     return {};
 }
 
-Sha256Digest SimSystem::sha256(std::string_view data) {
+base::Result<Sha256Digest> SimSystem::sha256(std::string_view data) {
     Sha256Digest digest{};
     unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+        length != digest.size()) {
+        return base::Error("sha256: digest failed");
+    }
     return digest;
 }
 

@@ -16,7 +16,7 @@ namespace platform::sim {
 class SimSystem final : public System {
 public:
     base::Status randomBytes(std::span<std::uint8_t> out) override;
-    Sha256Digest sha256(std::string_view data) override;
+    base::Result<Sha256Digest> sha256(std::string_view data) override;
     base::Result<std::string> ownExePath() override;
     std::optional<std::string> environment(std::string_view name) override;
     void setProcessDpiAware() override {}

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/unique_handle.h"
 #include "base/utf.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_registry.h"
@@ -17,24 +18,6 @@
 namespace platform {
 
 namespace {
-
-std::string systemMessage(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text;
-    if (n != 0 && buffer != nullptr) {
-        text = base::utf16ToUtf8(std::u16string_view(reinterpret_cast<char16_t*>(buffer), n));
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                                 text.back() == '.')) {
-            text.pop_back();
-        }
-    }
-    if (buffer != nullptr) LocalFree(buffer);
-    if (text.empty()) text = "error " + std::to_string(code);
-    return text;
-}
 
 // Quotes one argument so that CommandLineToArgvW (and the C runtime) read it back unchanged.
 void appendArgument(std::wstring& line, const std::wstring& argument) {
@@ -79,30 +62,13 @@ std::optional<std::wstring> commandLine(const std::string& program,
     return line;
 }
 
-// Owns a kernel handle.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h_(h) {}
-    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        reset(std::exchange(other.h_, nullptr));
-        return *this;
-    }
-    ~Handle() { reset(nullptr); }
-    void reset(HANDLE h) {
-        if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-        h_ = h;
-    }
-    HANDLE get() const { return h_; }
-    HANDLE* put() {
-        reset(nullptr);
-        return &h_;
-    }
+void closeKernelHandle(HANDLE handle) { CloseHandle(handle); }
+void closeAlgorithm(BCRYPT_ALG_HANDLE handle) { BCryptCloseAlgorithmProvider(handle, 0); }
+void closeHash(BCRYPT_HASH_HANDLE handle) { BCryptDestroyHash(handle); }
 
-private:
-    HANDLE h_ = nullptr;
-};
+using KernelHandle = base::UniqueHandle<HANDLE, closeKernelHandle>;
+using AlgorithmHandle = base::UniqueHandle<BCRYPT_ALG_HANDLE, closeAlgorithm>;
+using HashHandle = base::UniqueHandle<BCRYPT_HASH_HANDLE, closeHash>;
 
 class Win32System final : public System {
 public:
@@ -115,21 +81,31 @@ public:
         return {};
     }
 
-    Sha256Digest sha256(std::string_view data) override {
+    base::Result<Sha256Digest> sha256(std::string_view data) override {
+        AlgorithmHandle algorithm;
+        if (const NTSTATUS status =
+                BCryptOpenAlgorithmProvider(algorithm.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+            !BCRYPT_SUCCESS(status)) {
+            return base::Error("BCryptOpenAlgorithmProvider: status " + std::to_string(status));
+        }
+        HashHandle hash;
+        if (const NTSTATUS status =
+                BCryptCreateHash(algorithm.get(), hash.put(), nullptr, 0, nullptr, 0, 0);
+            !BCRYPT_SUCCESS(status)) {
+            return base::Error("BCryptCreateHash: status " + std::to_string(status));
+        }
         Sha256Digest digest{};
-        BCRYPT_ALG_HANDLE algorithm = nullptr;
-        if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM,
-                                                        nullptr, 0))) {
-            return digest;
+        if (const NTSTATUS status =
+                BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
+                               static_cast<ULONG>(data.size()), 0);
+            !BCRYPT_SUCCESS(status)) {
+            return base::Error("BCryptHashData: status " + std::to_string(status));
         }
-        BCRYPT_HASH_HANDLE hash = nullptr;
-        if (BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0))) {
-            BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
-                           static_cast<ULONG>(data.size()), 0);
-            BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0);
-            BCryptDestroyHash(hash);
+        if (const NTSTATUS status = BCryptFinishHash(hash.get(), digest.data(),
+                                                     static_cast<ULONG>(digest.size()), 0);
+            !BCRYPT_SUCCESS(status)) {
+            return base::Error("BCryptFinishHash: status " + std::to_string(status));
         }
-        BCryptCloseAlgorithmProvider(algorithm, 0);
         return digest;
     }
 
@@ -138,7 +114,7 @@ public:
         for (;;) {
             const DWORD n = GetModuleFileNameW(nullptr, buffer.data(),
                                                static_cast<DWORD>(buffer.size()));
-            if (n == 0) return base::Error("GetModuleFileNameW: " + systemMessage(GetLastError()));
+            if (n == 0) return base::Error("GetModuleFileNameW: " + win32text::errorText(GetLastError()));
             if (n < buffer.size()) return win32text::narrow(buffer.data(), n);
             buffer.resize(buffer.size() * 2);
         }
@@ -175,10 +151,11 @@ public:
         PROCESS_INFORMATION info{};
         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
                             hidden ? CREATE_NO_WINDOW : 0, nullptr, nullptr, &startup, &info)) {
-            return base::Error("start " + program + ": " + systemMessage(GetLastError()));
+            return base::Error("start " + program + ": " + win32text::errorText(GetLastError()));
         }
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
+        // Nobody waits for this one: its handles go at once.
+        const KernelHandle thread(info.hThread);
+        const KernelHandle process(info.hProcess);
         return {};
     }
 
@@ -186,9 +163,9 @@ public:
                                            const std::vector<std::string>& arguments,
                                            std::chrono::milliseconds timeout) override {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        Handle readEnd, writeEnd;
+        KernelHandle readEnd, writeEnd;
         if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) {
-            return base::Error("CreatePipe: " + systemMessage(GetLastError()));
+            return base::Error("CreatePipe: " + win32text::errorText(GetLastError()));
         }
         SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
         auto command = commandLine(program, arguments);
@@ -203,10 +180,10 @@ public:
         PROCESS_INFORMATION info{};
         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                             nullptr, &startup, &info)) {
-            return base::Error("start " + program + ": " + systemMessage(GetLastError()));
+            return base::Error("start " + program + ": " + win32text::errorText(GetLastError()));
         }
-        Handle process(info.hProcess);
-        CloseHandle(info.hThread);
+        const KernelHandle process(info.hProcess);
+        const KernelHandle thread(info.hThread);
         writeEnd.reset(nullptr);
 
         // Helper processes may keep a copy of the pipe open, so waiting for its end could last

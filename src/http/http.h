@@ -3,13 +3,22 @@
 // Plain request and reply records that cross the line between the HTTP server and the handlers,
 // so that routes, guards and endpoints are ordinary code, testable without sockets.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace api {
+namespace http {
+
+// Where the agent listens: loopback only, one fixed port.
+inline constexpr std::uint16_t kPort = 8765;
+inline constexpr std::string_view kPortText = "8765";
+inline constexpr std::string_view kEditorAddress = "http://127.0.0.1:8765";
+// Request bodies are read into memory up to this many bytes; a longer one is refused.
+inline constexpr std::size_t kMaxBodyBytes = 2097152;
 
 // Header fields in arrival order; names compare without regard to letter case.
 class Headers {
@@ -47,6 +56,14 @@ struct Response {
 
 using Handler = std::function<void(const Request&, Response&)>;
 
+// ASCII letters compared without regard to case, as header names and host names are.
 bool equalFold(std::string_view a, std::string_view b);
 
-}  // namespace api
+// 200 with `json` (already encoded by json::Writer) and a line feed.
+void serveJSON(Response& response, std::string json);
+// 200 with {"ok":true}: a change with nothing else to report.
+void serveOk(Response& response);
+// A plain-text refusal: the message and a line feed.
+void httpError(Response& response, int status, std::string_view message);
+
+}  // namespace http

@@ -1,6 +1,6 @@
 // The only translation unit that sees Boost.Beast: it compiles slowly, so everything else talks
 // to the server through api::Request and api::Response.
-#include "api/http_server.h"
+#include "http/server.h"
 
 #include <array>
 #include <atomic>
@@ -16,10 +16,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-namespace api {
+namespace http {
 
 namespace beast = boost::beast;
-namespace http = beast::http;
+namespace bhttp = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
@@ -78,7 +78,7 @@ void appendStatusLine(std::string& out, unsigned version, int status) {
     out += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
     out += std::to_string(status);
     out += ' ';
-    out += http::obsolete_reason(static_cast<http::status>(status));
+    out += bhttp::obsolete_reason(static_cast<bhttp::status>(status));
     out += "\r\n";
 }
 
@@ -152,13 +152,13 @@ private:
     void readBody();
     void dispatch();
     void respond(std::shared_ptr<Response> response, bool head);
-    void refuse(http::status status, std::string_view text);
+    void refuse(bhttp::status status, std::string_view text);
     void send(std::shared_ptr<Wire> wire, bool keepAlive);
     void close();
 
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::buffer_body>> parser_;
+    std::optional<bhttp::request_parser<bhttp::buffer_body>> parser_;
     std::array<char, 65536> chunk_{};
     std::size_t requested_ = 0;
     std::string body_;
@@ -275,19 +275,19 @@ void Session::readHeader() {
     parser_->header_limit(static_cast<std::uint32_t>(server_.options.headerLimit));
     parser_->body_limit(boost::none);  // the body is read in pieces up to our own cap
     stream_.expires_at(requestStart_ + server_.options.readHeaderTimeout);
-    http::async_read_header(
+    bhttp::async_read_header(
         stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec == http::error::header_limit) {
-                return self->refuse(http::status::request_header_fields_too_large,
+            if (ec == bhttp::error::header_limit) {
+                return self->refuse(bhttp::status::request_header_fields_too_large,
                                     "431 Request Header Fields Too Large");
             }
-            if (ec && ec.category() == http::make_error_code(http::error::bad_method).category() &&
-                ec != http::error::end_of_stream && ec != http::error::partial_message) {
-                return self->refuse(http::status::bad_request, "400 Bad Request");
+            if (ec && ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+                ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
+                return self->refuse(bhttp::status::bad_request, "400 Bad Request");
             }
             if (ec) return self->close();
             const auto& header = self->parser_->get();
-            if (beast::iequals(header[http::field::expect], "100-continue") &&
+            if (beast::iequals(header[bhttp::field::expect], "100-continue") &&
                 !self->parser_->is_done()) {
                 auto interim = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
                 self->writing_ = interim;
@@ -315,14 +315,14 @@ void Session::readBody() {
     body.data = chunk_.data();
     body.size = requested_;
     body.more = true;
-    http::async_read(stream_, buffer_, *parser_,
+    bhttp::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                         if (ec == http::error::need_buffer) ec = {};
+                         if (ec == bhttp::error::need_buffer) ec = {};
                          if (ec) {
-                             if (ec.category() == http::make_error_code(http::error::bad_method)
+                             if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method)
                                                       .category() &&
-                                 ec != http::error::partial_message) {
-                                 return self->refuse(http::status::bad_request, "400 Bad Request");
+                                 ec != bhttp::error::partial_message) {
+                                 return self->refuse(bhttp::status::bad_request, "400 Bad Request");
                              }
                              return self->close();
                          }
@@ -341,17 +341,17 @@ void Session::dispatch() {
     std::size_t hostCount = 0;
     for (const auto& field : message) {
         request->headers.add(field.name_string(), field.value());
-        if (field.name() == http::field::host) ++hostCount;
+        if (field.name() == bhttp::field::host) ++hostCount;
     }
-    request->host = std::string(message[http::field::host]);
+    request->host = std::string(message[bhttp::field::host]);
     request->body = std::move(body_);
     request->bodyTruncated = truncated_;
     if (!parseTarget(request->target, *request)) {
-        return refuse(http::status::bad_request, "400 Bad Request");
+        return refuse(bhttp::status::bad_request, "400 Bad Request");
     }
     if (hostCount > 1 || (hostCount == 0 && message.version() >= 11 &&
                           request->target.front() == '/')) {
-        return refuse(http::status::bad_request, "400 Bad Request: missing required Host header");
+        return refuse(bhttp::status::bad_request, "400 Bad Request: missing required Host header");
     }
 
     const bool head = request->method == "HEAD";
@@ -404,7 +404,7 @@ void Session::send(std::shared_ptr<Wire> wire, bool keepAlive) {
                      });
 }
 
-void Session::refuse(http::status status, std::string_view text) {
+void Session::refuse(bhttp::status status, std::string_view text) {
     auto wire = std::make_shared<Wire>();
     appendStatusLine(wire->head, 11, static_cast<int>(status));
     appendField(wire->head, "Content-Type", "text/plain; charset=utf-8");
@@ -510,4 +510,4 @@ void Server::shutdown(std::chrono::milliseconds grace) {
     impl.io.stop();
 }
 
-}  // namespace api
+}  // namespace http

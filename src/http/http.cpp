@@ -1,8 +1,8 @@
-#include "api/http.h"
+#include "http/http.h"
 
 #include <algorithm>
 
-namespace api {
+namespace http {
 
 bool equalFold(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -41,4 +41,21 @@ void Headers::remove(std::string_view name) {
     std::erase_if(fields_, [&](const auto& field) { return equalFold(field.first, name); });
 }
 
-}  // namespace api
+void serveJSON(Response& response, std::string json) {
+    response.headers.set("Content-Type", "application/json; charset=utf-8");
+    response.status = 200;
+    response.body = std::move(json);
+    response.body += '\n';
+}
+
+void serveOk(Response& response) { serveJSON(response, R"({"ok":true})"); }
+
+void httpError(Response& response, int status, std::string_view message) {
+    response.headers.remove("Content-Length");
+    response.headers.set("Content-Type", "text/plain; charset=utf-8");
+    response.headers.set("X-Content-Type-Options", "nosniff");
+    response.status = status;
+    response.body = std::string(message) + "\n";
+}
+
+}  // namespace http

@@ -6,19 +6,19 @@
 #include <memory>
 #include <string>
 
-#include "api/http.h"
+#include "http/http.h"
 #include "base/result.h"
 
-namespace api {
+namespace http {
 
 struct ServerOptions {
     std::string address = "127.0.0.1";
-    unsigned short port = 8765;  // 0 picks a free port (tests)
+    unsigned short port = kPort;  // 0 picks a free port (tests)
     std::chrono::milliseconds readHeaderTimeout{5000};
     std::chrono::milliseconds readTimeout{10000};  // the whole request, head and body
     std::chrono::milliseconds writeTimeout{30000};
     std::chrono::milliseconds idleTimeout{30000};  // between requests of a kept-alive connection
-    std::size_t bodyCap = 2097152;                 // bytes read into Request::body at most
+    std::size_t bodyCap = kMaxBodyBytes;  // bytes read into Request::body at most
     std::size_t headerLimit = 1 << 20;
     // One I/O thread: on a two-core machine a second one mostly adds context switches and
     // stretches the latency tail (measured with bench/health_wrk.sh).
@@ -55,4 +55,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace api
+}  // namespace http

@@ -1,0 +1,56 @@
+#include "storage/backup_file.h"
+
+#include "installpaths/paths.h"
+#include "storage/temp_file.h"
+
+namespace storage {
+
+namespace {
+
+// A durable temporary file in `folder` holding `bytes`; its name, or the failure (after which
+// nothing is left behind).
+base::Result<std::string> writeTemp(const std::string& folder, std::string_view bytes,
+                                    TempPattern pattern) {
+    if (auto made = platform::files::createFolders(folder); !made) return made.error();
+    auto temp = createTemp(folder, pattern.prefix, pattern.suffix);
+    if (!temp) return temp.error();
+    std::string name = temp->path();
+    // Durable before the old file is moved aside, so that a crash never leaves a newer name
+    // pointing at bytes that never reached the disk.
+    if (auto filled = fillTemp(*temp, bytes, /*flushToDisk=*/true); !filled) {
+        (void)platform::files::removeFile(name);
+        return filled.error();
+    }
+    return name;
+}
+
+}  // namespace
+
+base::Status SaveWithBackup(const std::string& path, std::string_view bytes, TempPattern temp) {
+    auto written = writeTemp(installpaths::folderOf(path), bytes, temp);
+    if (!written) return written.error();
+    const TempCleanup cleanup(*written);
+
+    const std::string backup = path + std::string(kBackupSuffix);
+    // The old ".bak" is dropped only when there is a current file to take its place: after an
+    // interrupted save the ".bak" may be the only copy left. Its removal may fail (it is
+    // already gone, or held open by a reader); the rename below then decides.
+    if (present(path)) {
+        (void)platform::files::removeFile(backup);
+        if (auto moved = platform::files::renameFile(path, backup); !moved) return moved;
+    }
+    if (auto placed = platform::files::renameFile(*written, path); !placed) {
+        if (present(backup)) (void)platform::files::renameFile(backup, path);
+        return placed;
+    }
+    return {};
+}
+
+base::Status WriteReplacing(const std::string& path, std::string_view bytes, TempPattern temp) {
+    auto written = writeTemp(installpaths::folderOf(path), bytes, temp);
+    if (!written) return written.error();
+    const TempCleanup cleanup(*written);
+    return platform::files::renameFile(*written, path);
+}
+
+}  // namespace storage
