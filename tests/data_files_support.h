@@ -93,7 +93,9 @@ public:
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = fixedRandom[i % fixedRandom.size()];
         return {};
     }
-    platform::Sha256Digest sha256(std::string_view data) override { return native_->sha256(data); }
+    base::Result<platform::Sha256Digest> sha256(std::string_view data) override {
+        return native_->sha256(data);
+    }
     base::Result<std::string> ownExePath() override { return native_->ownExePath(); }
     std::optional<std::string> environment(std::string_view name) override {
         auto it = env.find(std::string(name));
@@ -121,5 +123,15 @@ public:
 private:
     std::unique_ptr<platform::System> native_;
 };
+
+// Whether a save of the working macro reached `workspaceFile` since the last call: the file
+// (and its ".bak") are removed again, so each save is seen once.
+inline int takeSaves(const std::string& workspaceFile) {
+    const bool saved = exists(workspaceFile);
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(workspaceFile), ignored);
+    std::filesystem::remove(std::filesystem::path(workspaceFile + ".bak"), ignored);
+    return saved ? 1 : 0;
+}
 
 }  // namespace data_testing

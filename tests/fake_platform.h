@@ -26,7 +26,11 @@ public:
         }
         return {};
     }
-    platform::Sha256Digest sha256(std::string_view) override { return {}; }
+    bool failDigest = false;
+    base::Result<platform::Sha256Digest> sha256(std::string_view) override {
+        if (failDigest) return base::Error("no digest");
+        return platform::Sha256Digest{};
+    }
     base::Result<std::string> ownExePath() override { return std::string("/opt/qv/agent"); }
     std::optional<std::string> environment(std::string_view name) override {
         auto it = env.find(std::string(name));

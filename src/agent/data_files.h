@@ -19,8 +19,8 @@ struct DataPaths {
     bool operator==(const DataPaths&) const = default;
 };
 
-// The locations beside `exePath`. Nothing is created in advance: each writer makes the folders
-// it needs just before it writes.
+// The locations beside `exePath` (all empty for an empty `exePath`). Nothing is created in
+// advance: each writer makes the folders it needs just before it writes.
 DataPaths dataPathsFor(std::string_view exePath);
 
 }  // namespace agent

@@ -204,9 +204,9 @@ namespace {
 
 // Builds the value from the parser's events and keeps the first error's position and text
 // instead of throwing. nlohmann's own builder adds each key through ordered_map's insert, which
-// compares it with every key already there: a 1.8 MB body of 160,000 distinct keys took 16 s.
-// Here a small object is still searched key by key, and a larger one through an index, so a
-// body costs time in proportion to its length.
+// compares it with every key already there, so a 1.8 MB body of 160,000 distinct keys took
+// seconds of CPU. Here a small object is still searched key by key and a larger one through an
+// index, so a body costs time in proportion to its length.
 class DocumentBuilder {
 public:
     explicit DocumentBuilder(Value& root) : root_(root) {}
@@ -373,7 +373,7 @@ std::size_t endOfFirstValue(std::string_view text) {
 // wording: the byte is read as the character of the same number and quoted like a Go string
 // ('x', '\'', '\x01', '\u0085', 'é').
 std::string quoteChar(char c) {
-    static constexpr char kHex[] = "0123456789abcdef";
+    constexpr std::string_view kHex = "0123456789abcdef";
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
         case '\'': return R"('\'')";
@@ -457,8 +457,7 @@ base::Result<Value> parseWhole(std::string_view text) {
     if (!value) return value;
     const std::size_t next = text.find_first_not_of(kWhitespace, endOfFirstValue(text));
     if (next != std::string_view::npos) {
-        return base::Error("invalid character " + quoteChar(text[next]) +
-                           " after top-level value");
+        return base::Error("invalid character " + quoteChar(text[next]) + " after top-level value");
     }
     return value;
 }

@@ -1,14 +1,18 @@
 // The only translation unit that sees Boost.Beast: it compiles slowly, so everything else talks
-// to the server through api::Request and api::Response.
+// to the server through http::Request and http::Response.
 #include "http/server.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -134,6 +138,117 @@ bool parseTarget(std::string_view target, Request& request) {
     return percentDecode(rest.substr(0, question), request.path);
 }
 
+// A client may still be sending a request we refused (a body over the cap, a broken head).
+// Closing the socket with its data unread makes the kernel answer with a reset, and a reset
+// destroys the reply on the client's side before it is read (Windows does so always, any network
+// does when the reset overtakes the reply). So the connection is half-closed after the refusal
+// and what still comes in is read and dropped, for this long or this much at most.
+constexpr auto kDrainTime = std::chrono::seconds(1);
+constexpr std::size_t kDrainBytes = 8 << 20;
+
+// Runs the handlers that may block. They are plain blocking code: a record, play or overlay
+// start waits up to 3 s for the UI thread, so each waiting handler holds a thread. With a fixed
+// number of threads, that many waiting starts would hold back every stop, quit or events
+// request behind them. So a task that finds no idle worker starts one. The waits are bounded and
+// every task belongs to an open connection, which keeps the count small in practice; `maxWorkers`
+// only guards against a runaway client (beyond it, tasks queue). Workers beyond `coreWorkers`
+// end after `idleExit` without work. No thread is ever detached: ended ones are joined by the
+// next post, and stop joins the rest.
+class WorkerPool {
+public:
+    WorkerPool(std::size_t coreWorkers, std::size_t maxWorkers, std::chrono::milliseconds idleExit)
+        : core_(coreWorkers), max_(std::max<std::size_t>(maxWorkers, 1)), idleExit_(idleExit) {}
+    ~WorkerPool() { stop(); }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    void post(std::function<void()> task);
+    // Lets running tasks finish, drops queued ones and joins every worker. Posts after it are
+    // dropped.
+    void stop();
+
+private:
+    void work();
+
+    const std::size_t core_;
+    const std::size_t max_;
+    const std::chrono::milliseconds idleExit_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::map<std::thread::id, std::thread> workers_;
+    std::vector<std::thread> ended_;  // workers that left for want of work, still to be joined
+    std::size_t idle_ = 0;            // workers waiting for a task
+    bool stopping_ = false;
+};
+
+void WorkerPool::post(std::function<void()> task) {
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard guard(lock_);
+        if (stopping_) return;
+        tasks_.push_back(std::move(task));
+        ended.swap(ended_);
+        // An idle worker already woken for an earlier task still counts as idle until it takes
+        // that task, hence the comparison with the queue length rather than idle_ > 0.
+        if (tasks_.size() > idle_ && workers_.size() < max_) {
+            try {
+                std::thread worker([this] { work(); });
+                const auto id = worker.get_id();
+                workers_.emplace(id, std::move(worker));
+            } catch (const std::system_error&) {
+                // Out of threads: the task waits for the next worker that frees up.
+            }
+        } else {
+            wake_.notify_one();
+        }
+    }
+    // A worker that has ended is past its last use of the lock, so this join returns at once.
+    for (auto& worker : ended) worker.join();
+}
+
+void WorkerPool::stop() {
+    std::deque<std::function<void()>> dropped;
+    std::map<std::thread::id, std::thread> workers;
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        dropped.swap(tasks_);
+        workers.swap(workers_);
+        ended.swap(ended_);
+    }
+    wake_.notify_all();
+    for (auto& [id, worker] : workers) worker.join();
+    for (auto& worker : ended) worker.join();
+    // `dropped` goes last, outside the lock: its tasks own connections whose ends unregister
+    // from the server.
+}
+
+void WorkerPool::work() {
+    std::unique_lock guard(lock_);
+    for (;;) {
+        ++idle_;
+        const bool hasWork = wake_.wait_for(guard, idleExit_,
+                                            [this] { return stopping_ || !tasks_.empty(); });
+        --idle_;
+        if (stopping_) return;
+        if (!hasWork) {
+            if (workers_.size() <= core_) continue;
+            const auto self = workers_.find(std::this_thread::get_id());
+            ended_.push_back(std::move(self->second));
+            workers_.erase(self);
+            return;
+        }
+        auto task = std::move(tasks_.front());
+        tasks_.pop_front();
+        guard.unlock();
+        task();
+        task = nullptr;  // what the task holds is released outside the lock
+        guard.lock();
+    }
+}
+
 }  // namespace
 
 
@@ -151,9 +266,14 @@ private:
     void readHeader();
     void readBody();
     void dispatch();
+    // What becomes of the connection once a reply is out.
+    enum class AfterReply { readNext, close, drainThenClose };
+
     void respond(std::shared_ptr<Response> response, bool head);
     void refuse(bhttp::status status, std::string_view text);
-    void send(std::shared_ptr<Wire> wire, bool keepAlive);
+    void send(std::shared_ptr<Wire> wire, AfterReply after);
+    void drainThenClose();
+    void drainSome();
     void close();
 
     beast::tcp_stream stream_;
@@ -161,6 +281,7 @@ private:
     std::optional<bhttp::request_parser<bhttp::buffer_body>> parser_;
     std::array<char, 65536> chunk_{};
     std::size_t requested_ = 0;
+    std::size_t drained_ = 0;
     std::string body_;
     bool truncated_ = false;
     bool idle_ = false;
@@ -177,12 +298,9 @@ struct Server::Impl {
           offloaded(std::move(off)),
           io(options.ioThreads),
           acceptor(net::make_strand(io)),
-          workers(static_cast<std::size_t>(options.workerThreads)) {}
+          workers(options.coreWorkers, options.maxWorkers, options.workerIdleExit) {}
 
-    ~Impl() {
-        workers.stop();
-        workers.join();
-    }
+    ~Impl() { workers.stop(); }
 
     void accept();
     void track(const std::shared_ptr<Session>& session) {
@@ -194,11 +312,23 @@ struct Server::Impl {
         sessions.erase(session);
         if (sessions.empty()) drained.notify_all();
     }
+    // Whether the request runs on the worker pool. A big body takes its handler a while to
+    // decode, whatever the route, and the I/O thread must keep answering the health check.
+    bool mayBlock(const Request& request) const {
+        if (request.body.size() > options.inlineBodyLimit) return true;
+        if (!offloaded) return false;
+        try {
+            return offloaded(request);
+        } catch (...) {
+            return true;  // the handler runs where its own failure costs the least
+        }
+    }
     void run(Response& response, const Request& request) {
-        // An exception must not take the connection (or the process) down with it.
+        // Whatever a handler throws (an int, a library's own type), it must not take the
+        // connection, the I/O thread or a worker, and with them the process, down.
         try {
             handler(request, response);
-        } catch (const std::exception&) {
+        } catch (...) {
             response = Response{};
             response.status = 500;
             response.headers.set("Content-Type", "text/plain; charset=utf-8");
@@ -222,7 +352,7 @@ struct Server::Impl {
     // this guard the context would run out of work and never write its reply.
     net::executor_work_guard<net::io_context::executor_type> keepRunning{io.get_executor()};
     tcp::acceptor acceptor;
-    net::thread_pool workers;
+    WorkerPool workers;
     net::steady_timer retry{io};
 };
 
@@ -355,8 +485,8 @@ void Session::dispatch() {
     }
 
     const bool head = request->method == "HEAD";
-    if (server_.offloaded && server_.offloaded(*request)) {
-        net::post(server_.workers, [self = shared_from_this(), request, head] {
+    if (server_.mayBlock(*request)) {
+        server_.workers.post([self = shared_from_this(), request, head] {
             auto response = std::make_shared<Response>();
             self->server_.run(*response, *request);
             net::post(self->stream_.get_executor(),
@@ -388,20 +518,44 @@ void Session::respond(std::shared_ptr<Response> response, bool head) {
     if (!bodyless) appendField(out, "Content-Length", std::to_string(response->body.size()));
     out += "\r\n";
     if (!head && !bodyless) wire->body = std::move(response->body);
-    send(std::move(wire), keepAlive);
+    // A body over the cap was left unread: the client may still be sending it.
+    send(std::move(wire), keepAlive   ? AfterReply::readNext
+                          : truncated_ ? AfterReply::drainThenClose
+                                       : AfterReply::close);
 }
 
-void Session::send(std::shared_ptr<Wire> wire, bool keepAlive) {
+void Session::send(std::shared_ptr<Wire> wire, AfterReply after) {
     writing_ = wire;
     stream_.expires_after(server_.options.writeTimeout);
     const std::array<net::const_buffer, 2> buffers{net::buffer(wire->head),
                                                    net::buffer(wire->body)};
     net::async_write(stream_, buffers,
-                     [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                     [self = shared_from_this(), after](beast::error_code ec, std::size_t) {
                          self->writing_.reset();
-                         if (ec || !keepAlive) return self->close();
+                         if (ec || after == AfterReply::close) return self->close();
+                         if (after == AfterReply::drainThenClose) return self->drainThenClose();
                          self->waitForRequest(false);
                      });
+}
+
+void Session::drainThenClose() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    buffer_.clear();
+    drained_ = 0;
+    stream_.expires_after(kDrainTime);
+    drainSome();
+}
+
+void Session::drainSome() {
+    stream_.async_read_some(net::buffer(chunk_), [self = shared_from_this()](
+                                                     beast::error_code ec, std::size_t n) {
+        self->drained_ += n;
+        // Ends with the client's own close, the time limit (which closes the socket) or the
+        // byte budget, whichever comes first.
+        if (ec || self->drained_ >= kDrainBytes) return self->close();
+        self->drainSome();
+    });
 }
 
 void Session::refuse(bhttp::status status, std::string_view text) {
@@ -412,7 +566,8 @@ void Session::refuse(bhttp::status status, std::string_view text) {
     appendField(wire->head, "Content-Length", std::to_string(text.size()));
     wire->head += "\r\n";
     wire->body = std::string(text);
-    send(std::move(wire), false);
+    // Refused requests are mostly ones the server stopped reading part way.
+    send(std::move(wire), AfterReply::drainThenClose);
 }
 
 void Server::Impl::accept() {

@@ -23,16 +23,25 @@ struct ServerOptions {
     // One I/O thread: on a two-core machine a second one mostly adds context switches and
     // stretches the latency tail (measured with bench/health_wrk.sh).
     int ioThreads = 1;
-    // Handlers that may block (waits on the UI thread, flushed disk writes) run here, so that
-    // many can wait at once without holding up the I/O thread.
-    int workerThreads = 16;
+    // Handlers that may block (waits on the UI thread, flushed disk writes) run on a worker pool
+    // that starts a thread whenever a request finds no idle one, so that any number can wait at
+    // once without holding up the I/O thread or each other. `maxWorkers` only guards against a
+    // runaway client (beyond it requests queue); idle threads beyond `coreWorkers` end after
+    // `workerIdleExit`.
+    std::size_t coreWorkers = 4;
+    std::size_t maxWorkers = 256;
+    std::chrono::milliseconds workerIdleExit{10000};
+    // A request with a bigger body goes to the worker pool whatever its route: decoding it takes
+    // long enough to hold up every other connection if done on the I/O thread.
+    std::size_t inlineBodyLimit = 64 * 1024;
 };
 
 // The HTTP/1.1 server of the agent. Each request is read whole (head within the head time-out,
 // body up to the cap within the request time-out) and handed to `handler` as a plain Request.
 class Server {
 public:
-    // `offloaded` says which requests run on the worker pool instead of the I/O thread.
+    // `offloaded` says which requests run on the worker pool instead of the I/O thread (besides
+    // those with a body over `inlineBodyLimit`).
     Server(ServerOptions options, Handler handler,
            std::function<bool(const Request&)> offloaded = {});
     ~Server();
@@ -49,7 +58,7 @@ public:
     // `grace`, then closes everything. serve() returns afterwards. Safe from any thread.
     void shutdown(std::chrono::milliseconds grace);
 
-    struct Impl;  // the Beast side, visible only in http_server.cpp
+    struct Impl;  // the Beast side, visible only in server.cpp
 
 private:
     std::unique_ptr<Impl> impl_;

@@ -1,49 +1,177 @@
-// What the UI thread does with each message it takes from its queue.
-#include "agent/runner.h"
+// What the UI thread does with each message it takes from its queue, and the agent's start.
+#include "app/agent_process.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "data_files_support.h"
 #include "fake_platform.h"
+
+#ifndef _WIN32
+#include "platform/sim/sim_hotkeys.h"
+#include "platform/sim/sim_platform.h"
+#endif
 
 namespace {
 
-TEST(AgentLoop, MessagesAreDispatchedByNumber) {
-    testing_support::FakePlatform fake;
-    agent::AgentProcess process(fake.platform);
-    auto& agent = process.agent();
-    agent.state.uiThreadId = 77;
-    int saves = 0;
-    agent.setWorkspacePersister([&] { ++saves; });
+#ifndef _WIN32
 
+using platform::sim::SimHotkeys;
+
+// The UI thread on the simulated desktop: its queue, its hotkeys, and a data folder of its own
+// so that saves of the working macro can be seen on disk.
+class UiThreadTest : public ::testing::Test {
+protected:
+    UiThreadTest() {
+        auto messages = std::make_unique<platform::sim::SimMessageQueue>();
+        queue = messages.get();
+        auto hotkeys = std::make_unique<SimHotkeys>(*messages);
+        sim = hotkeys.get();
+        platform.messages = std::move(messages);
+        platform.hotkeys = std::move(hotkeys);
+        queue->createQueue();
+        agent.emplace(platform);
+        agent->state.uiThreadId = queue->currentThreadId();
+        agent->setExePath(data / "QuorvantileAgent.exe");
+        ui.emplace(*agent, platform);
+    }
+
+    std::vector<std::uint32_t> posted() const {
+        std::vector<std::uint32_t> messages;
+        for (const auto& [to, m] : queue->posted()) messages.push_back(m.message);
+        return messages;
+    }
+    int saves() { return data_testing::takeSaves(agent->paths().workspaceFile); }
+    bool handle(std::uint32_t message, std::uintptr_t wParam = 0, std::uintptr_t window = 0) {
+        return ui->handleMessage({window, message, wParam, 0});
+    }
+
+    data_testing::TempFolder data;
+    platform::Platform platform;
+    platform::sim::SimMessageQueue* queue = nullptr;
+    SimHotkeys* sim = nullptr;
+    std::optional<agent::Agent> agent;
+    std::optional<app::UiThread> ui;
+};
+
+TEST_F(UiThreadTest, MessagesAreDispatchedByNumber) {
     // F8 while idle stops everything: nothing to save, the stop message still goes out.
-    EXPECT_TRUE(process.handleMessage({0, agent::kWmHotkey, 1, 0}));
-    EXPECT_EQ(saves, 0);
-    ASSERT_EQ(fake.queue->posts.size(), 1u);
-    EXPECT_EQ(fake.queue->posts[0].second, agent::msgStopInput);
+    EXPECT_TRUE(handle(platform::kWmHotkey, 1));
+    EXPECT_EQ(saves(), 0);
+    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgStopInput}));
 
     // F8 during a recording keeps and saves what was recorded.
-    agent.state.mode = "recording";
-    EXPECT_TRUE(process.handleMessage({0, agent::kWmHotkey, 1, 0}));
-    EXPECT_EQ(agent.state.mode, "idle");
-    EXPECT_EQ(saves, 1);
+    agent->state.mode = agent::Mode::Recording;
+    agent->state.events = {timeline::Event{"move", 1, 2}};
+    EXPECT_TRUE(handle(platform::kWmHotkey, 1));
+    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(saves(), 1);
 
     // Unknown hotkey ids and the agent's own messages addressed to a window change nothing.
-    fake.queue->posts.clear();
-    EXPECT_TRUE(process.handleMessage({0, agent::kWmHotkey, 9, 0}));
-    EXPECT_TRUE(process.handleMessage({0x55, agent::msgStopInput, 0, 0}));
-    EXPECT_TRUE(fake.queue->posts.empty());
+    const auto before = posted().size();
+    EXPECT_TRUE(handle(platform::kWmHotkey, 9));
+    EXPECT_TRUE(handle(agent::msgStopInput, 0, 0x55));
+    EXPECT_EQ(posted().size(), before);
 
     // Quit ends the loop whatever window the record names.
-    EXPECT_FALSE(process.handleMessage({0, agent::msgQuit, 0, 0}));
-    EXPECT_FALSE(process.handleMessage({0x55, agent::msgQuit, 0, 0}));
+    EXPECT_FALSE(handle(agent::msgQuit));
+    EXPECT_FALSE(handle(agent::msgQuit, 0, 0x55));
 }
+
+TEST_F(UiThreadTest, ThreadMessageNumbersAreWmAppBased) {
+    EXPECT_EQ(agent::msgStartRecording, 32785u);
+    EXPECT_EQ(agent::msgDisarmStartHotkey, 32792u);
+}
+
+TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
+    auto& tracker = agent->state.sessionTracker;
+    const auto now = tracker.now();
+
+    // Opened and closed again before the UI thread got to the arm message.
+    ASSERT_TRUE(tracker.Open("tab-aaaaaaaaaa", now).ok());
+    ASSERT_TRUE(tracker.Close("tab-aaaaaaaaaa"));
+    handle(agent::msgArmStartHotkey);
+    handle(agent::msgDisarmStartHotkey);
+    EXPECT_TRUE(sim->calls().empty());
+
+    // A tab opens: F7 is armed.
+    ASSERT_TRUE(tracker.Open("tab-bbbbbbbbbb", now).ok());
+    handle(agent::msgArmStartHotkey);
+    EXPECT_TRUE(ui->startHotkeyArmed());
+
+    // The last tab closes, but another opens before the disarm message is handled: F7 stays.
+    ASSERT_TRUE(tracker.Close("tab-bbbbbbbbbb"));
+    ASSERT_TRUE(tracker.Open("tab-cccccccccc", now).ok());
+    handle(agent::msgDisarmStartHotkey);
+    handle(agent::msgArmStartHotkey);
+    EXPECT_TRUE(ui->startHotkeyArmed());
+
+    ASSERT_TRUE(tracker.Close("tab-cccccccccc"));
+    handle(agent::msgDisarmStartHotkey);
+    EXPECT_FALSE(ui->startHotkeyArmed());
+    EXPECT_EQ(sim->calls().size(), 2u);
+    EXPECT_EQ(agent->state.lastError, "");
+}
+
+TEST_F(UiThreadTest, AnF7HeldByAnotherProgramIsRecordedAsTheLastError) {
+    ASSERT_TRUE(agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
+    sim->holdInOtherProcess(0, platform::kVkF7);
+    handle(agent::msgArmStartHotkey);
+    EXPECT_FALSE(ui->startHotkeyArmed());
+    EXPECT_EQ(agent->state.lastError,
+              "F7 실행 단축키 등록 실패 (다른 프로그램이 사용 중일 수 있음): Hot key is already "
+              "registered.");
+}
+
+TEST_F(UiThreadTest, RefreshIndicatorReleasesF8OnceIdleElseRepaints) {
+    agent->state.windows.indicatorWindow = 0x4242;
+    agent->state.mode = agent::Mode::Playing;
+    handle(agent::msgRefreshIndicator);
+    EXPECT_EQ(queue->invalidated(), (std::vector<std::uintptr_t>{0x4242}));
+
+    agent->state.mode = agent::Mode::Idle;
+    handle(agent::msgRefreshIndicator);
+    EXPECT_EQ(queue->invalidated().size(), 1u);
+    EXPECT_FALSE(ui->stopHotkeyArmed());
+}
+
+TEST_F(UiThreadTest, ShutdownReleasesF7EndsTheOverlayAndSavesTheWorkingMacro) {
+    ASSERT_TRUE(agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
+    handle(agent::msgArmStartHotkey);
+    ASSERT_TRUE(ui->startHotkeyArmed());
+    agent->state.mode = agent::Mode::Overlay;
+    agent->state.events = {timeline::Event{"click", 3, 4, "left"}};
+
+    ui->shutdown();
+    EXPECT_FALSE(ui->startHotkeyArmed());
+    EXPECT_TRUE(sim->registrations().empty());
+    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(saves(), 1);
+}
+
+// An agent that runs for days posts and repaints without end; what the simulated desktop keeps
+// of it for tests stays bounded.
+TEST_F(UiThreadTest, TheSimulatedQueueDoesNotGrowWithoutBound) {
+    platform::Message message;
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_TRUE(agent->post(agent::msgRefreshIndicator));
+        ASSERT_TRUE(queue->getMessage(message));
+        queue->invalidateWindow(0x1);
+    }
+    EXPECT_LE(queue->posted().size(), platform::sim::SimMessageQueue::kJournalLimit);
+    EXPECT_LE(queue->invalidated().size(), platform::sim::SimMessageQueue::kJournalLimit);
+    EXPECT_EQ(queue->posted().back().second.message, agent::msgRefreshIndicator);
+}
+
+#endif
 
 // Without randomness for its API token the agent must not serve anything: the run fails before
 // the UI thread publishes its id or the server starts.
 TEST(AgentStart, NoRandomnessForTheTokenIsAFatalError) {
     testing_support::FakePlatform fake;
     fake.system->failRandom = true;
-    agent::AgentProcess process(fake.platform);
+    app::AgentProcess process(fake.platform);
     const auto ran = process.run();
     ASSERT_FALSE(ran.ok());
     EXPECT_EQ(ran.error().text(), "API token: no randomness");

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "data_files_support.h"
 #include "fake_platform.h"
 
 namespace {
@@ -15,47 +16,47 @@ using namespace std::chrono_literals;
 class AgentStateTest : public ::testing::Test {
 protected:
     testing_support::FakePlatform fake;
+    data_testing::TempFolder data;
     agent::Agent agent{fake.platform};
-    int saves = 0;
 
     void SetUp() override {
-        agent.setWorkspacePersister([this] { ++saves; });
+        agent.setExePath(data / "QuorvantileAgent.exe");
         agent.state.uiThreadId = 77;
     }
+    int saves() { return data_testing::takeSaves(agent.paths().workspaceFile); }
 };
 
 TEST_F(AgentStateTest, StopAllWhileIdleSavesNothingAndStillPostsStopInput) {
     agent.stopAll();
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(saves(), 0);
     EXPECT_EQ(fake.queue->posts, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
                                      {77, agent::msgStopInput}}));
 }
 
 TEST_F(AgentStateTest, StopAllEndsRecordingAndOverlayAndSavesTheirWork) {
-    for (const char* mode : {"recording", "overlay"}) {
-        saves = 0;
+    for (const auto mode : {agent::Mode::Recording, agent::Mode::Overlay}) {
         agent.state.mode = mode;
         agent.state.events = {timeline::Event{"move", 1, 2}};
         agent.stopAll();
-        EXPECT_EQ(agent.state.mode, "idle");
-        EXPECT_EQ(agent.state.events.size(), 1u) << mode;
-        EXPECT_EQ(saves, 1) << mode;
+        EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
+        EXPECT_EQ(agent.state.events.size(), 1u) << agent::modeName(mode);
+        EXPECT_EQ(saves(), 1) << agent::modeName(mode);
     }
 }
 
 TEST_F(AgentStateTest, StopAllDuringPlaybackCancelsButStaysBusyUntilTheTaskEnds) {
     bool cancelled = false;
-    agent.state.mode = "playing";
+    agent.state.mode = agent::Mode::Playing;
     agent.state.playbackActive = true;
     agent.state.continuous = true;
     agent.state.cancelPlay = [&] { cancelled = true; };
     agent.stopAll();
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(agent.state.mode, "idle");
+    EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
     EXPECT_FALSE(agent.state.continuous);
     EXPECT_FALSE(agent.state.cancelPlay);
     EXPECT_FALSE(agent.state.isFree());  // the playback task has not wound down yet
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(saves(), 0);
 }
 
 TEST_F(AgentStateTest, MarkErrAndCurrentError) {
@@ -95,7 +96,7 @@ TEST_F(AgentStateTest, StartAndAnswerSucceedsWhenTheUiThreadAnswers) {
         return base::Status{};
     });
     EXPECT_TRUE(status.ok());
-    EXPECT_EQ(agent.state.mode, "recording");
+    EXPECT_EQ(agent.state.mode, agent::Mode::Recording);
 }
 
 TEST_F(AgentStateTest, StartAndAnswerRefusesWithoutPostingWhenClaimFails) {
@@ -129,7 +130,7 @@ TEST_F(AgentStateTest, StartAndAnswerTimesOutWithTheOperationsText) {
             },
             50ms);
         EXPECT_EQ(status.error().text(), c.text);
-        EXPECT_EQ(agent.state.mode, "idle");
+        EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
         EXPECT_FALSE(agent.state.playbackActive);
         // stopAll ran: the UI thread is told to tear down whatever it set up.
         ASSERT_EQ(fake.queue->posts.size(), 2u);
@@ -148,7 +149,7 @@ TEST_F(AgentStateTest, PlaybackErrorAnswerStopsAndClearsPlaybackActive) {
         return base::Status{};
     });
     EXPECT_EQ(status.error().text(), "F8 단축키 등록 실패");
-    EXPECT_EQ(agent.state.mode, "idle");
+    EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
     EXPECT_FALSE(agent.state.playbackActive);
 }
 

@@ -44,7 +44,7 @@ protected:
         agent = std::make_unique<agent::Agent>(platform);
         agent->state.apiToken = token;
         agent->state.uiThreadId = 77;
-        agent->state.exePath = installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe");
+        agent->setExePath(installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe"));
         api = std::make_unique<api::Api>(api::makeAPI(*agent));
     }
 
@@ -105,13 +105,13 @@ TEST_F(ControlEndpointsTest, EventsReadValidateReplaceAndSave) {
               "\"delay_ms\":0}]}\n");
 
     // Busy: invalid input is still a 400, valid input a 409 that changes nothing.
-    agent->state.mode = "recording";
+    agent->state.mode = agent::Mode::Recording;
     EXPECT_EQ(call("POST", "/api/events", R"({"events":[{"type":"nope"}]})").status, 400);
     auto busy = call("POST", "/api/events", R"({"events":[]})");
     EXPECT_EQ(busy.status, 409);
     EXPECT_EQ(busy.body, "Busy\n");
     EXPECT_EQ(agent->state.events.size(), 1u);
-    agent->state.mode = "idle";
+    agent->state.mode = agent::Mode::Idle;
 
     EXPECT_EQ(call("POST", "/api/events", R"({"events":[]})").status, 200);
     EXPECT_TRUE(agent->state.events.empty());
@@ -127,11 +127,11 @@ TEST_F(ControlEndpointsTest, StartShortcutConfig) {
     EXPECT_EQ(call("POST", "/api/hotkeys/config", R"({"repeat":"10"})").status, 400);
 
     const std::string config = R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0})";
-    agent->state.mode = "recording";
+    agent->state.mode = agent::Mode::Recording;
     EXPECT_EQ(call("POST", "/api/hotkeys/config", config).body, "Busy\n");
     EXPECT_EQ(agent->state.startShortcut, shortcuts::Default());
     EXPECT_FALSE(data_testing::exists(installpaths::join(folder / "Quorvantile", "shortcut-config.json")));
-    agent->state.mode = "idle";
+    agent->state.mode = agent::Mode::Idle;
 
     EXPECT_EQ(call("POST", "/api/hotkeys/config", config).body, "{\"ok\":true}\n");
     EXPECT_EQ(agent->state.startShortcut, (shortcuts::Config{"record", 5, 2.5, 0, false}));
@@ -154,7 +154,7 @@ TEST_F(ControlEndpointsTest, LanguageReadChangeAndRepaint) {
               "{\"lang\":\"en\",\"ok\":true}\n");
     EXPECT_TRUE(queue->invalidated.empty());
 
-    agent->state.ui.indicatorWindow = 0x1234;
+    agent->state.windows.indicatorWindow = 0x1234;
     EXPECT_EQ(call("POST", "/api/language", R"({"lang":"zh-CN"})").status, 200);
     EXPECT_EQ(queue->invalidated, (std::vector<std::uintptr_t>{0x1234}));
     EXPECT_EQ(agent->state.language, "zh-CN");
@@ -223,10 +223,10 @@ TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
     queue->onPost = [&](std::uint32_t message) {
         if (message == agent::msgQuit) quitPosted = true;
     };
-    agent->state.mode = "recording";
+    agent->state.mode = agent::Mode::Recording;
     auto r = call("POST", "/api/quit");
     EXPECT_EQ(r.body, "{\"ok\":true}\n");
-    EXPECT_EQ(agent->state.mode, "idle");
+    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
     EXPECT_FALSE(quitPosted);  // the reply comes first
     for (int i = 0; i < 100 && !quitPosted; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(quitPosted);

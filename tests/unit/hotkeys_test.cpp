@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/agent.h"
-#include "sessions/tracker.h"
 
 #ifndef _WIN32
 #include "platform/sim/sim_hotkeys.h"
@@ -50,94 +48,81 @@ protected:
     platform::sim::SimMessageQueue* queue = nullptr;
     SimHotkeys* sim = nullptr;
     std::uint32_t thread = 0;
-    agent::Agent agent{platform};
 };
 
-// What is the same for F8 and F7: the id, the key, the flag, and how to arm and disarm.
+// F8 and F7 as the agent registers them, with the refusal each reports.
 struct Hotkey {
     const char* name;
     std::int32_t id;
     std::uint32_t vk;
-    bool agent::UiThreadState::*armed;
-    void (*arm)(agent::Agent&);
-    void (*disarm)(agent::Agent&);
+    input::HotkeyRegistration (*make)(platform::Hotkeys&);
     std::string refusal;
 };
 
 const Hotkey kHotkeys[] = {
-    {"F8", 1, 119, &agent::UiThreadState::stopHotkeyArmed,
-     [](agent::Agent& a) { (void)input::armHotkey(a); }, input::disarmHotkey,
-     "F8 단축키 등록 실패: Hot key is already registered."},
-    {"F7", 2, 118, &agent::UiThreadState::startHotkeyArmed, input::armStartHotkey,
-     input::disarmStartHotkey,
+    {"F8", 1, 119, input::stopHotkey, "F8 단축키 등록 실패: Hot key is already registered."},
+    {"F7", 2, 118, input::startHotkey,
      "F7 실행 단축키 등록 실패 (다른 프로그램이 사용 중일 수 있음): Hot key is already "
      "registered."},
 };
 
 TEST_F(HotkeysTest, ArmingRegistersOnceAndDisarmingUnregistersOnce) {
     for (const auto& h : kHotkeys) {
-        h.arm(agent);
-        h.arm(agent);  // armed already: no second call to the system
-        EXPECT_TRUE(agent.state.ui.*h.armed) << h.name;
+        auto key = h.make(*platform.hotkeys);
+        EXPECT_TRUE(key.arm().ok()) << h.name;
+        EXPECT_TRUE(key.arm().ok()) << h.name;  // armed already: no second call to the system
+        EXPECT_TRUE(key.armed()) << h.name;
         EXPECT_EQ(sim->registrations(),
                   (std::vector<SimHotkeys::Registration>{{thread, h.id, kNoRepeat, h.vk}}))
             << h.name;
-        h.disarm(agent);
-        h.disarm(agent);  // disarmed already: no call either
-        EXPECT_FALSE(agent.state.ui.*h.armed) << h.name;
+        key.disarm();
+        key.disarm();  // disarmed already: no call either
+        EXPECT_FALSE(key.armed()) << h.name;
         EXPECT_TRUE(sim->registrations().empty()) << h.name;
     }
     EXPECT_EQ(sim->calls(), (std::vector<Call>{registered(1, 119), unregistered(1),
                                                registered(2, 118), unregistered(2)}));
-    EXPECT_EQ(agent.state.lastError, "");
 }
 
 TEST_F(HotkeysTest, DisarmingWhatWasNeverArmedCallsNothing) {
-    for (const auto& h : kHotkeys) h.disarm(agent);
+    for (const auto& h : kHotkeys) h.make(*platform.hotkeys).disarm();
     EXPECT_TRUE(sim->calls().empty());
 }
 
-TEST_F(HotkeysTest, AKeyHeldByAnotherProgramIsRecordedAndTriedAgainLater) {
-    for (const auto& h : kHotkeys) {
-        agent.state.lastError.clear();
-        sim->holdInOtherProcess(0, h.vk);
-        h.arm(agent);
-        EXPECT_FALSE(agent.state.ui.*h.armed) << h.name;
-        EXPECT_EQ(agent.state.lastError, h.refusal) << h.name;
+TEST_F(HotkeysTest, TheOwnerGoingAwayUnregisters) {
+    {
+        auto key = input::stopHotkey(*platform.hotkeys);
+        ASSERT_TRUE(key.arm().ok());
+    }
+    EXPECT_TRUE(sim->registrations().empty());
+    EXPECT_EQ(sim->calls(), (std::vector<Call>{registered(1, 119), unregistered(1)}));
+}
 
-        // Nothing is armed, so the next start tries again and succeeds once the key is free.
+TEST_F(HotkeysTest, AKeyHeldByAnotherProgramIsRefusedAndTriedAgainLater) {
+    for (const auto& h : kHotkeys) {
+        auto key = h.make(*platform.hotkeys);
+        sim->holdInOtherProcess(0, h.vk);
+        const auto refused = key.arm();
+        ASSERT_FALSE(refused.ok()) << h.name;
+        EXPECT_EQ(refused.error().text(), h.refusal) << h.name;
+        EXPECT_FALSE(key.armed()) << h.name;
+
+        // Nothing is armed, so the next attempt tries again and succeeds once the key is free.
         sim->releaseInOtherProcess(0, h.vk);
-        h.arm(agent);
-        EXPECT_TRUE(agent.state.ui.*h.armed) << h.name;
-        h.disarm(agent);
+        EXPECT_TRUE(key.arm().ok()) << h.name;
+        EXPECT_TRUE(key.armed()) << h.name;
+        key.disarm();
     }
     EXPECT_EQ(sim->calls(),
               (std::vector<Call>{registered(1, 119), registered(1, 119), unregistered(1),
                                  registered(2, 118), registered(2, 118), unregistered(2)}));
 }
 
-TEST_F(HotkeysTest, ArmHotkeyTellsTheStarterWhetherF8IsThere) {
-    sim->holdInOtherProcess(0, 119);
-    EXPECT_FALSE(input::armHotkey(agent));
-    EXPECT_EQ(agent.currentError("F8 단축키 등록 실패").text(),
-              "F8 단축키 등록 실패: Hot key is already registered.");
-    sim->releaseInOtherProcess(0, 119);
-    EXPECT_TRUE(input::armHotkey(agent));
-    EXPECT_TRUE(input::armHotkey(agent));
-    EXPECT_EQ(sim->calls().size(), 2u);
-}
-
-TEST_F(HotkeysTest, TheArmedFlagIsClearedWhateverTheSystemAnswers) {
-    // A flag that says armed while the system holds no registration: UnregisterHotKey fails.
-    agent.state.ui.stopHotkeyArmed = true;
-    input::disarmHotkey(agent);
-    EXPECT_FALSE(agent.state.ui.stopHotkeyArmed);
-    EXPECT_EQ(sim->calls(), (std::vector<Call>{unregistered(1)}));
-}
-
 TEST_F(HotkeysTest, AHeldHotkeyFiresOnce) {
-    input::armStartHotkey(agent);
-    input::armHotkey(agent);
+    auto start = input::startHotkey(*platform.hotkeys);
+    auto stop = input::stopHotkey(*platform.hotkeys);
+    ASSERT_TRUE(start.arm().ok());
+    ASSERT_TRUE(stop.arm().ok());
     for (int repeat = 0; repeat < 5; ++repeat) sim->keyDown(118);  // F7 held down
     sim->keyUp(118);
     sim->keyDown(119);
@@ -147,39 +132,11 @@ TEST_F(HotkeysTest, AHeldHotkeyFiresOnce) {
 }
 
 TEST_F(HotkeysTest, NoHotkeyMessageOnceDisarmed) {
-    input::armHotkey(agent);
-    input::disarmHotkey(agent);
+    auto stop = input::stopHotkey(*platform.hotkeys);
+    ASSERT_TRUE(stop.arm().ok());
+    stop.disarm();
     sim->keyDown(119);
     EXPECT_TRUE(hotkeyMessages().empty());
-}
-
-TEST_F(HotkeysTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
-    sessions::Tracker tracker;
-    const auto now = tracker.now();
-
-    // Opened and closed again before the UI thread got to the arm message.
-    ASSERT_TRUE(tracker.Open("tab-aaaaaaaaaa", now).ok());
-    ASSERT_TRUE(tracker.Close("tab-aaaaaaaaaa"));
-    input::onArmStartHotkey(agent, tracker);
-    input::onDisarmStartHotkey(agent, tracker);
-    EXPECT_TRUE(sim->calls().empty());
-
-    // A tab opens: F7 is armed.
-    ASSERT_TRUE(tracker.Open("tab-bbbbbbbbbb", now).ok());
-    input::onArmStartHotkey(agent, tracker);
-    EXPECT_TRUE(agent.state.ui.startHotkeyArmed);
-
-    // The last tab closes, but another opens before the disarm message is handled: F7 stays.
-    ASSERT_TRUE(tracker.Close("tab-bbbbbbbbbb"));
-    ASSERT_TRUE(tracker.Open("tab-cccccccccc", now).ok());
-    input::onDisarmStartHotkey(agent, tracker);
-    input::onArmStartHotkey(agent, tracker);
-    EXPECT_TRUE(agent.state.ui.startHotkeyArmed);
-
-    ASSERT_TRUE(tracker.Close("tab-cccccccccc"));
-    input::onDisarmStartHotkey(agent, tracker);
-    EXPECT_FALSE(agent.state.ui.startHotkeyArmed);
-    EXPECT_EQ(sim->calls(), (std::vector<Call>{registered(2, 118), unregistered(2)}));
 }
 
 #else

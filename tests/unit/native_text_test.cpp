@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "agent/agent.h"
 #include "fake_platform.h"
 
 namespace {
@@ -39,11 +38,8 @@ TEST(NativeText, LooksUpTheCurrentLanguageWithKoreanAsFallback) {
         {"ko", "missing", ""},
         {"ja", "", ""},
     };
-    testing_support::FakePlatform fake;
-    agent::Agent agent{fake.platform};
     for (const auto& c : cases) {
-        agent.state.language = c.language;
-        EXPECT_EQ(overlay::nativeText(agent.state, c.key), c.text) << c.language << " " << c.key;
+        EXPECT_EQ(overlay::nativeTextIn(c.language, c.key), c.text) << c.language << " " << c.key;
     }
 }
 
@@ -76,9 +72,9 @@ TEST(LanguageFile, LivesInTheUserConfigFolder) {
          {{"XDG_CONFIG_HOME", "/x/cfg"}, {"HOME", "/home/u"}},
          "/x/cfg/Quorvantile/language.json"},
         {"home", {{"HOME", "/home/u"}}, "/home/u/.config/Quorvantile/language.json"},
-        {"relative XDG folder is ignored",
-         {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}},
-         "/home/u/.config/Quorvantile/language.json"},
+        // The same rule as every other per-user folder of the agent: a relative XDG folder is
+        // an error, so there is no language file rather than one in a guessed place.
+        {"relative XDG folder gives no file", {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}}, ""},
         {"empty XDG folder is ignored",
          {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}},
          "/home/u/.config/Quorvantile/language.json"},
@@ -97,7 +93,6 @@ TEST(LanguageFile, LivesInTheUserConfigFolder) {
 class LanguageFileTest : public ::testing::Test {
 protected:
     testing_support::FakePlatform fake;
-    agent::Agent agent{fake.platform};
     fs::path config;
 
     void SetUp() override {
@@ -138,7 +133,9 @@ TEST_F(LanguageFileTest, ReadingSetsOnlyASupportedLanguage) {
         {R"({"lang":"zh-CN"})", "zh-CN"},
         {R"({"lang":"en","x":1})", "en"},
         {R"({"LANG":"ja"})", "ja"},
-        {R"({"lang":"ja"} and then garbage)", "ja"},
+        // A file holds one value and nothing else; anything after it makes the file unreadable.
+        {R"({"lang":"ja"} and then garbage)", "ko"},
+        {"{\"lang\":\"ja\"}\n", "ja"},
         {R"({"lang":"fr"})", "ko"},
         {R"({"lang":"EN"})", "ko"},
         {R"({"lang":""})", "ko"},
@@ -152,30 +149,26 @@ TEST_F(LanguageFileTest, ReadingSetsOnlyASupportedLanguage) {
     };
     for (const auto& c : cases) {
         put(c.content);
-        agent.state.language = "ko";
-        overlay::readLanguage(agent);
-        EXPECT_EQ(agent.state.language, c.language) << c.content;
+        EXPECT_EQ(overlay::readLanguage(*fake.system).value_or("ko"), c.language) << c.content;
     }
 }
 
 TEST_F(LanguageFileTest, NoFileOrNoConfigFolderLeavesKorean) {
-    overlay::readLanguage(agent);
-    EXPECT_EQ(agent.state.language, "ko");
-
+    EXPECT_EQ(overlay::readLanguage(*fake.system), std::nullopt);
     fake.system->env.clear();
-    overlay::readLanguage(agent);
-    EXPECT_EQ(agent.state.language, "ko");
+    EXPECT_EQ(overlay::readLanguage(*fake.system), std::nullopt);
 }
 
 TEST_F(LanguageFileTest, WritingCreatesExactlyTheCompactRecord) {
     ASSERT_TRUE(overlay::writeLanguage(*fake.system, "zh-CN").ok());
     EXPECT_EQ(content(), R"({"lang":"zh-CN"})");
-    // Rewritten in place: a shorter code leaves nothing of the longer one behind.
+    // Replaced whole: a shorter code leaves nothing of the longer one behind, and no temporary
+    // file stays beside it.
     ASSERT_TRUE(overlay::writeLanguage(*fake.system, "ja").ok());
     EXPECT_EQ(content(), R"({"lang":"ja"})");
-
-    overlay::readLanguage(agent);
-    EXPECT_EQ(agent.state.language, "ja");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()),
+              1);
+    EXPECT_EQ(overlay::readLanguage(*fake.system), "ja");
 #ifndef _WIN32
     EXPECT_EQ(fs::status(file().parent_path()).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -196,11 +189,11 @@ TEST_F(LanguageFileTest, WritingFailures) {
     EXPECT_EQ(status.error().text().rfind("mkdir ", 0), 0u) << status.error().text();
     fs::remove(config);
 
-    // A folder sits where the file should be: it cannot be opened for writing.
+    // A folder sits where the file should be: nothing can replace it.
     fs::create_directories(file());
     status = overlay::writeLanguage(*fake.system, "en");
     ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().text().rfind("open ", 0), 0u) << status.error().text();
+    EXPECT_EQ(status.error().text().rfind("rename ", 0), 0u) << status.error().text();
 }
 
 }  // namespace

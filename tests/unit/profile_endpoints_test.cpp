@@ -5,7 +5,6 @@
 #include "agent/agent.h"
 #include "api/routes.h"
 #include "data_files_support.h"
-#include "storage/data_files.h"
 #include "storage/storage.h"
 
 namespace {
@@ -32,7 +31,7 @@ protected:
     ProfileEndpointsTest() {
         platform_.system = std::make_unique<data_testing::TestSystem>();
         agent.state.apiToken = kToken;
-        agent.state.exePath = installpaths::join(folder_ / "Quorvantile", "QuorvantileAgent.exe");
+        agent.setExePath(installpaths::join(folder_ / "Quorvantile", "QuorvantileAgent.exe"));
         api::registerProfileRoutes(router_, agent);
     }
 
@@ -52,15 +51,15 @@ protected:
         return response;
     }
 
-    void setMode(std::string mode, bool playing = false) {
+    void setMode(agent::Mode mode, bool playing = false) {
         std::lock_guard guard(agent.state.stateLock);
-        agent.state.mode = std::move(mode);
+        agent.state.mode = mode;
         agent.state.playbackActive = playing;
     }
 
     TempFolder folder_;
     platform::Platform platform_;
-    api::Router router_;
+    api::Router router_{api::tokenGuard(agent)};
     agent::Agent agent{platform_};
 };
 
@@ -114,22 +113,22 @@ TEST_F(ProfileEndpointsTest, RefusalsOfSave) {
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.body, c.reply) << c.name;
     }
-    EXPECT_FALSE(exists(storage::profilesDir(agent)));
+    EXPECT_FALSE(exists(agent.paths().profilesDir));
 }
 
 TEST_F(ProfileEndpointsTest, SaveWhileRecordingIsBusyAndWritesNothing) {
-    setMode("recording");
+    setMode(agent::Mode::Recording);
     auto r = call("POST", "/api/profiles/save", R"({"name":"x"})");
     EXPECT_EQ(r.status, 409);
     EXPECT_EQ(r.body, "Busy\n");
-    EXPECT_FALSE(exists(storage::profilesDir(agent)));
+    EXPECT_FALSE(exists(agent.paths().profilesDir));
 }
 
 TEST_F(ProfileEndpointsTest, ReadWorksDuringPlaybackButLoadIsBusy) {
     agent.state.events = scrolls(240);
     ASSERT_EQ(call("POST", "/api/profiles/save", R"({"name":"p"})").status, 200);
     agent.state.events = scrolls(360);
-    setMode("idle", /*playing=*/true);
+    setMode(agent::Mode::Idle, /*playing=*/true);
 
     auto read = call("POST", "/api/profiles/read", R"({"name":"p"})");
     EXPECT_EQ(read.status, 200);
@@ -140,7 +139,7 @@ TEST_F(ProfileEndpointsTest, ReadWorksDuringPlaybackButLoadIsBusy) {
     EXPECT_EQ(load.status, 409);
     EXPECT_EQ(load.body, "Busy\n");
     EXPECT_EQ(agent.state.events, scrolls(360));
-    EXPECT_FALSE(exists(storage::workspaceFile(agent)));
+    EXPECT_FALSE(exists(agent.paths().workspaceFile));
 }
 
 TEST_F(ProfileEndpointsTest, LoadReplacesAndSavesTheWorkingMacro) {
@@ -156,7 +155,7 @@ TEST_F(ProfileEndpointsTest, LoadReplacesAndSavesTheWorkingMacro) {
               "{\"events\":[{\"type\":\"scroll\",\"x\":3,\"y\":4,\"delta\":480,\"delay_ms\":10}],"
               "\"ok\":true,\"settings\":{\"profileMode\":1}}\n");
     EXPECT_EQ(agent.state.events, scrolls(480));
-    auto onDisk = storage::Load(storage::workspaceFile(agent));
+    auto onDisk = storage::Load(agent.paths().workspaceFile);
     ASSERT_TRUE(onDisk.ok());
     EXPECT_EQ(*onDisk, scrolls(480));
     EXPECT_EQ(agent.state.lastError, "");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "data_files_support.h"
+#include "fake_platform.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ protected:
         EXPECT_TRUE(names.ok()) << names.error().text();
         return names.ok() ? *names : std::vector<std::string>{};
     }
-    std::string fileOf(std::string_view name) { return profiles::filename(system, folder, name); }
+    std::string fileOf(std::string_view name) {
+        return profiles::filename(system, folder, name).value();
+    }
 };
 
 TEST(ProfilesValidateName, TrimsAndChecks) {
@@ -122,6 +125,20 @@ TEST_F(ProfilesTest, FileNameIsTheLowerCaseDigestOfTheTrimmedName) {
               installpaths::join(
                   folder, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.json"));
     EXPECT_EQ(installpaths::lastElement(fileOf("매크로")).size(), 69u);
+}
+
+// Without a digest every name would map to one file: the store refuses to work instead.
+TEST(ProfilesDigest, AFailedDigestFailsEveryOperationAndWritesNothing) {
+    data_testing::TempFolder folder;
+    testing_support::FakeSystem system;
+    system.failDigest = true;
+    const timeline::Timeline events{timeline::Event{"move", 1, 2}};
+    const auto saved = profiles::SaveWithSettings(system, folder.str(), "daily", events, {});
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().text(), "no digest");
+    EXPECT_FALSE(profiles::LoadWithSettings(system, folder.str(), "daily").ok());
+    EXPECT_FALSE(profiles::Delete(system, folder.str(), "daily").ok());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.str()));
 }
 
 TEST_F(ProfilesTest, SavesTheDocumentAndLoadsItBack) {

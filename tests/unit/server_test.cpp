@@ -34,8 +34,15 @@ struct Reply {
 // fails the test instead of hanging it.
 class Client {
 public:
-    explicit Client(unsigned short port) : socket_(io_) {
+    // A small `sendBuffer` makes a write complete only once the server has taken most of it,
+    // rather than when the kernel has parked it on our side.
+    explicit Client(unsigned short port, int sendBuffer = 0) : socket_(io_) {
         socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        if (sendBuffer > 0) {
+            socket_.set_option(net::socket_base::send_buffer_size(sendBuffer));
+            // Small segments must not wait for the server's delayed acknowledgement.
+            socket_.set_option(tcp::no_delay(true));
+        }
     }
     // False when the server took not all of it in time. A server that already closed the
     // connection may show only in the next read.
@@ -379,44 +386,46 @@ TEST_F(ServerTest, AThrowingHandlerAnswers500AndTheServerCarriesOn) {
     }
 }
 
-// A client still sending a request the server refuses must get to read the refusal. Closing
-// with its data unread would answer it with a reset, and a reset destroys the reply the client
-// has not read yet (on Windows, and on a real network before it arrives); Linux keeps the reply
-// readable, so the test looks at how the connection ends: an orderly end, never a reset.
-TEST_F(ServerTest, AClientStillSendingReadsTheRefusal) {
+// A client may still be sending a request the server has refused. Closing the socket with that
+// data unread would answer it with a reset, and a reset destroys a reply the client has not read
+// yet (on Windows; on Linux the reply survives, so the test watches for the reset instead): the
+// client reads the whole refusal and the server's orderly end, and its further writes are taken.
+TEST_F(ServerTest, AClientStillSendingGetsTheRefusalAndNoReset) {
     http::ServerOptions options;
     options.headerLimit = 64 * 1024;
     start(options);
+    const std::string piece(256 * 1024, 'x');
     struct Case {
-        std::string start;      // sent first
-        std::size_t moreBytes;  // then this many more, in several writes
+        std::string start;
+        std::size_t thenBytes;  // sent before the reply is read, beyond what the server reads
         std::string statusLine;
         std::string body;
     };
-    const std::size_t overCap = options.bodyCap + (1 << 20);
+    const std::size_t upload = options.bodyCap + 5 * piece.size();
     const Case cases[] = {
-        {"POST /upload HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(overCap) +
+        {"POST /upload HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(upload) +
              "\r\n\r\n",
-         overCap, "HTTP/1.1 400 Bad Request\r\n", "request body too large\n"},
-        {"GET / HTTP/1.1\r\nBad Header\r\n\r\n", 1 << 20, "HTTP/1.1 400 Bad Request\r\n",
+         options.bodyCap + piece.size(), "HTTP/1.1 400 Bad Request\r\n", "request body too large\n"},
+        {"GET / HTTP/1.1\r\nBad Header\r\n\r\n", piece.size(), "HTTP/1.1 400 Bad Request\r\n",
          "400 Bad Request"},
-        {"GET / HTTP/1.1\r\nHost: h\r\nX-Long: ", 1 << 20,
+        {"GET / HTTP/1.1\r\nHost: h\r\nX-Long: ", piece.size(),
          "HTTP/1.1 431 Request Header Fields Too Large\r\n", "431 Request Header Fields Too Large"},
     };
-    const std::string piece(256 * 1024, 'x');
     for (const auto& c : cases) {
-        const auto name = c.start.substr(0, 16);
-        Client client(port);
-        bool sentAll = client.send(c.start);
-        for (std::size_t sent = 0; sent < c.moreBytes; sent += piece.size()) {
-            sentAll = client.send(piece) && sentAll;
+        const auto name = c.statusLine + c.body;
+        Client client(port, 64 * 1024);
+        bool taken = client.send(c.start);
+        for (std::size_t n = 0; n < c.thenBytes; n += piece.size()) {
+            taken = client.send(piece) && taken;
         }
-        EXPECT_TRUE(sentAll) << name;
         const auto reply = client.read();
         EXPECT_EQ(reply.head.substr(0, c.statusLine.size()), c.statusLine) << name;
         EXPECT_EQ(reply.body, c.body) << name;
         const auto end = client.readToEnd();
-        EXPECT_EQ(end, net::error::make_error_code(net::error::eof)) << name << ": " << end.message();
+        EXPECT_EQ(end, net::error::make_error_code(net::error::eof)) << name << end.message();
+        // The rest of the upload, after the server's last word.
+        for (int i = 0; i < 4 && taken; ++i) taken = client.send(piece);
+        EXPECT_TRUE(taken) << name;
     }
 }
 

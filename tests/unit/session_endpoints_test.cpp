@@ -7,6 +7,7 @@
 
 #include "agent/agent.h"
 #include "api/routes.h"
+#include "data_files_support.h"
 #include "fake_platform.h"
 #include "sessions/tracker.h"
 
@@ -23,15 +24,16 @@ protected:
     agent::Agent agent{fake.platform};
     sessions::TimePoint now{};
     sessions::Tracker tracker{[this] { return now; }};
-    api::Router router;
-    int saves = 0;
+    data_testing::TempFolder data;
+    api::Router router{api::tokenGuard(agent)};
 
     void SetUp() override {
         agent.state.apiToken = kToken;
         agent.state.uiThreadId = kUiThread;
-        agent.setWorkspacePersister([this] { ++saves; });
+        agent.setExePath(data / "QuorvantileAgent.exe");
         api::registerSessionRoutes(router, agent, tracker);
     }
+    int saves() { return data_testing::takeSaves(agent.paths().workspaceFile); }
 
     http::Response call(std::string_view action, std::string body, std::string token = kToken,
                        std::string method = "POST") {
@@ -128,21 +130,21 @@ TEST_F(SessionEndpointsTest, PingOfAnUnknownSessionIsRefused) {
 TEST_F(SessionEndpointsTest, ClosingTheLastTabStopsEverythingAndDisarmsF7) {
     expectOk(session("open", "tab-000000000001"));
     expectOk(session("open", "tab-000000000002"));
-    agent.state.mode = "recording";
+    agent.state.mode = agent::Mode::Recording;
     agent.state.events = {timeline::Event{"click", 10, 20, "left"}};
 
     expectOk(session("close", "tab-000000000001"));
-    EXPECT_EQ(agent.state.mode, "recording");  // another tab is still open
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(agent.state.mode, agent::Mode::Recording);  // another tab is still open
+    EXPECT_EQ(saves(), 0);
 
     expectOk(session("close", "tab-000000000002"));
-    EXPECT_EQ(agent.state.mode, "idle");
+    EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
     EXPECT_EQ(agent.state.events.size(), 1u);
-    EXPECT_EQ(saves, 1);  // the recording survives
+    EXPECT_EQ(saves(), 1);  // the recording survives
 
     expectOk(session("close", "tab-000000000002"));  // twice: nothing more happens
     expectOk(session("close", "tab-000000000009"));  // never open: likewise
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(saves(), 0);
     EXPECT_EQ(posted(),
               (std::vector<std::uint32_t>{agent::msgArmStartHotkey, agent::msgArmStartHotkey,
                                           agent::msgStopInput, agent::msgDisarmStartHotkey}));
@@ -159,13 +161,13 @@ TEST_F(SessionEndpointsTest, ExpiryOnAnEmptyTableStopsNothing) {
 TEST_F(SessionEndpointsTest, ASilentTabIsDroppedBetween120And130Seconds) {
     for (const auto phase : {0ms, 1ms, 3500ms, 9999ms}) {
         fake.queue->posts.clear();
-        saves = 0;
+        (void)saves();
         now = sessions::TimePoint{} + 1h;
         expectOk(session("open", "tab-000000000001"));
         now += 30s;
         expectOk(session("ping", "tab-000000000001"));
         const auto lastPing = now;
-        agent.state.mode = "recording";
+        agent.state.mode = agent::Mode::Recording;
 
         now += phase;
         while (tracker.Count() > 0) {
@@ -175,8 +177,8 @@ TEST_F(SessionEndpointsTest, ASilentTabIsDroppedBetween120And130Seconds) {
         const auto silence = now - lastPing;
         EXPECT_GT(silence, 120s) << phase.count();
         EXPECT_LE(silence, 130s) << phase.count();
-        EXPECT_EQ(agent.state.mode, "idle") << phase.count();
-        EXPECT_EQ(saves, 1) << phase.count();
+        EXPECT_EQ(agent.state.mode, agent::Mode::Idle) << phase.count();
+        EXPECT_EQ(saves(), 1) << phase.count();
         EXPECT_EQ(posted(),
                   (std::vector<std::uint32_t>{agent::msgArmStartHotkey, agent::msgStopInput,
                                               agent::msgDisarmStartHotkey}))

@@ -8,7 +8,6 @@
 #include "base/json.h"
 #include "data_files_support.h"
 #include "shortcuts/settings.h"
-#include "storage/data_files.h"
 #include "storage/fast_reader.h"
 
 #ifndef _WIN32
@@ -273,7 +272,7 @@ protected:
     }
 
     void useDataFolder(const std::string& folder) {
-        agent.state.exePath = installpaths::join(folder, "QuorvantileAgent.exe");
+        agent.setExePath(installpaths::join(folder, "QuorvantileAgent.exe"));
     }
 
     TempFolder folder_;
@@ -285,23 +284,25 @@ protected:
 TEST_F(AgentDataTest, DataFilesLieBesideTheExecutable) {
     const std::string data = folder_ / "Quorvantile";
     useDataFolder(data);
-    EXPECT_EQ(storage::dataLocation(agent), data);
-    EXPECT_EQ(storage::workspaceFile(agent), installpaths::join(data, "workspace.json"));
-    EXPECT_EQ(storage::profilesDir(agent), installpaths::join(data, "profiles"));
-    EXPECT_EQ(storage::shortcutConfigFile(agent), installpaths::join(data, "shortcut-config.json"));
+    EXPECT_EQ(agent.paths(), (agent::DataPaths{data, installpaths::join(data, "workspace.json"),
+                                               installpaths::join(data, "profiles"),
+                                               installpaths::join(data, "shortcut-config.json")}));
 }
 
-TEST_F(AgentDataTest, WithoutAnExecutableTheDefaultInstallFolderHoldsTheData) {
-    // No registry in this platform: nothing is registered, so the default path decides.
-    system_->env["LOCALAPPDATA"] = folder_.str();
-    EXPECT_EQ(storage::dataLocation(agent), folder_ / "Quorvantile");
+TEST_F(AgentDataTest, WithoutAnExecutableNothingIsSavedAnywhere) {
+    EXPECT_EQ(agent.paths(), agent::DataPaths{});
+    agent.state.events = sampleTimeline();
+    agent.persistActive();
+    EXPECT_TRUE(agent.state.lastError.starts_with("매크로 자동 저장 실패: "))
+        << agent.state.lastError;
+    EXPECT_FALSE(exists("workspace.json"));
 }
 
 TEST_F(AgentDataTest, PersistActiveSavesTheWorkingMacro) {
     useDataFolder(folder_ / "Quorvantile");
     agent.state.events = sampleTimeline();
-    storage::persistActive(agent);
-    EXPECT_EQ(readText(storage::workspaceFile(agent)), encoded(sampleTimeline()));
+    agent.persistActive();
+    EXPECT_EQ(readText(agent.paths().workspaceFile), encoded(sampleTimeline()));
     EXPECT_EQ(agent.state.lastError, "");
 }
 
@@ -309,18 +310,17 @@ TEST_F(AgentDataTest, PersistActiveReportsAFailureThroughLastError) {
     writeText(folder_ / "Quorvantile", "a file where the data folder should be");
     useDataFolder(folder_ / "Quorvantile");
     agent.state.events = sampleTimeline();
-    storage::persistActive(agent);
+    agent.persistActive();
     EXPECT_TRUE(agent.state.lastError.starts_with("매크로 자동 저장 실패: "))
         << agent.state.lastError;
 }
 
-TEST_F(AgentDataTest, StopAllSavesAnEndedRecordingThroughTheInstalledPersister) {
+TEST_F(AgentDataTest, StopAllSavesAnEndedRecording) {
     useDataFolder(folder_ / "Quorvantile");
-    storage::installWorkspacePersister(agent);
-    agent.state.mode = "recording";
+    agent.state.mode = agent::Mode::Recording;
     agent.state.events = waits(40, 2);
     agent.stopAll();
-    auto loaded = storage::Load(storage::workspaceFile(agent));
+    auto loaded = storage::Load(agent.paths().workspaceFile);
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(*loaded, waits(40, 2));
 }
@@ -335,50 +335,50 @@ TEST_F(AgentDataTest, ConcurrentSavesNeverFailOrInterleave) {
                     std::lock_guard guard(agent.state.stateLock);
                     agent.state.events = waits(t * 100 + i, static_cast<std::size_t>(i));
                 }
-                storage::persistActive(agent);
+                agent.persistActive();
             }
         });
     }
     for (auto& s : savers) s.join();
     EXPECT_EQ(agent.state.lastError, "");
-    auto loaded = storage::Load(storage::workspaceFile(agent));
+    auto loaded = storage::Load(agent.paths().workspaceFile);
     ASSERT_TRUE(loaded.ok());
     // The last save of some thread, whole.
     ASSERT_EQ(loaded->size(), 15u);
     EXPECT_EQ(*loaded, waits((*loaded)[0].Ms, 15));
-    EXPECT_TRUE(data_testing::namesStartingWith(storage::dataLocation(agent), "macro-").empty());
+    EXPECT_TRUE(data_testing::namesStartingWith(agent.paths().dataLocation, "macro-").empty());
 }
 
 TEST_F(AgentDataTest, StartLoadsTheWorkingMacroOrRecordsWhyNot) {
     useDataFolder(folder_ / "Quorvantile");
-    writeText(storage::workspaceFile(agent), encoded(sampleTimeline()));
-    storage::loadWorkspaceAtStart(agent);
+    writeText(agent.paths().workspaceFile, encoded(sampleTimeline()));
+    agent.loadDataFiles();
     EXPECT_EQ(agent.state.events, sampleTimeline());
     EXPECT_EQ(agent.state.lastError, "");
 
     agent::Agent fresh{platform_};
-    fresh.state.exePath = agent.state.exePath;
-    writeText(storage::workspaceFile(fresh), R"({"version":2})");
-    storage::loadWorkspaceAtStart(fresh);
+    fresh.setExePath(agent.state.exePath);
+    writeText(fresh.paths().workspaceFile, R"({"version":2})");
+    fresh.loadDataFiles();
     EXPECT_TRUE(fresh.state.events.empty());
     EXPECT_EQ(fresh.state.lastError, "매크로 저장 파일 손상: 지원하지 않는 저장 형식: 2");
 }
 
 TEST_F(AgentDataTest, StartLoadsTheShortcutSettingsOrKeepsTheDefaults) {
     useDataFolder(folder_ / "Quorvantile");
-    storage::loadStartShortcutAtStart(agent);
+    agent.loadDataFiles();
     EXPECT_EQ(agent.state.startShortcut, shortcuts::Default());
     EXPECT_EQ(agent.state.lastError, "");
 
-    writeText(storage::shortcutConfigFile(agent),
+    writeText(agent.paths().shortcutConfigFile,
               R"({"mode":"record","repeat":2,"speed":0.5,"countdown":0,"continuous":true})");
-    storage::loadStartShortcutAtStart(agent);
+    agent.loadDataFiles();
     EXPECT_EQ(agent.state.startShortcut, (shortcuts::Config{"record", 2, 0.5, 0, true}));
 
     agent::Agent fresh{platform_};
-    fresh.state.exePath = agent.state.exePath;
-    writeText(storage::shortcutConfigFile(fresh), R"({"repeat":2,"speed":1})");
-    storage::loadStartShortcutAtStart(fresh);
+    fresh.setExePath(agent.state.exePath);
+    writeText(fresh.paths().shortcutConfigFile, R"({"repeat":2,"speed":1})");
+    fresh.loadDataFiles();
     EXPECT_EQ(fresh.state.startShortcut, shortcuts::Default());
     EXPECT_EQ(fresh.state.lastError,
               "단축키 실행 설정을 불러오지 못했어요: 지원하지 않는 매크로 종류");

@@ -147,16 +147,16 @@ run_value_starts_agent() {  # the value starts this user's agent in its agent ro
 
 # --- the hotkey probe: 0 when it could register the key, 1 when another program holds it ---------
 probe_rc=
-probe() {  # probe [VIRTUAL-KEY]
-    qv_wine "$probe" "$@" >"$work/probe.txt" 2>&1
+vk_f7=118
+vk_f8=119
+key_is() {  # key_is VIRTUAL-KEY 0|1
+    qv_wine "$probe" "$1" >"$work/probe.txt" 2>&1
     probe_rc=$?
-}
-f7_is() {  # f7_is 0|1
-    probe
-    [[ $probe_rc == "$1" ]] && return 0
-    why="hotkey probe exit code $probe_rc (0 free, 1 held, 2 failed, 124 timed out)"
+    [[ $probe_rc == "$2" ]] && return 0
+    why="hotkey probe for key $1: exit code $probe_rc (0 free, 1 held, 2 failed, 124 timed out)"
     return 1
 }
+f7_is() { key_is "$vk_f7" "$1"; }
 f7_stays_held() {  # f7_stays_held SECONDS: held in every probe for that long, at least twice
     local deadline=$(($(now_ms) + $1 * 1000)) probes=0
     while :; do
@@ -238,6 +238,7 @@ second_rc=$?
 second_ms=$(($(now_ms) - second_start))
 check "a second agent ends at once with exit code 0 (got ${second_rc} after ${second_ms} ms)" \
     test "$second_rc" = 0 -a "$second_ms" -lt 15000
+((second_rc == 0)) || show_log "$work/agent2.log"
 get /api/health
 check "the first agent keeps answering" reply_is 200 "$expected_health"
 check "the first agent is still running" running "$agent"
@@ -267,7 +268,9 @@ check "closing the last tab releases F7" poll 10 f7_is 0
 # F8 (stop) is registered only while something runs — recording, playback or the overlay — and
 # released when the agent is idle. None of those exist in this build, so there is no moment at
 # which F8 is really registered; the F8 scenario (probe sees F8 held while running, a real F8
-# press stops the run) joins this script with recording and playback.
+# press stops the run) joins this script with recording and playback. What can be checked now
+# is the idle half: an idle agent leaves F8 to other programs.
+check "F8 is free while the agent is idle" key_is "$vk_f8" 0
 
 # === actions, settings and the registry =========================================================
 post /api/events '{"events":[{"type":"click"}]}'

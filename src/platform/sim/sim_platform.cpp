@@ -179,6 +179,7 @@ bool SimMessageQueue::postThreadMessage(std::uint32_t threadId, std::uint32_t me
     const Message m{0, message, wParam, lParam};
     it->second->messages.push_back(m);
     posted_.emplace_back(threadId, m);
+    if (posted_.size() > kJournalLimit) posted_.pop_front();
     it->second->ready.notify_one();
     return true;
 }
@@ -200,16 +201,17 @@ void SimMessageQueue::dispatchMessage(const Message&) {
 void SimMessageQueue::invalidateWindow(std::uintptr_t window) {
     std::lock_guard guard(lock_);
     invalidated_.push_back(window);
+    if (invalidated_.size() > kJournalLimit) invalidated_.pop_front();
 }
 
 std::vector<std::uintptr_t> SimMessageQueue::invalidated() const {
     std::lock_guard guard(lock_);
-    return invalidated_;
+    return {invalidated_.begin(), invalidated_.end()};
 }
 
 std::vector<std::pair<std::uint32_t, Message>> SimMessageQueue::posted() const {
     std::lock_guard guard(lock_);
-    return posted_;
+    return {posted_.begin(), posted_.end()};
 }
 
 }  // namespace platform::sim

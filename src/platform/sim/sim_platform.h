@@ -52,7 +52,9 @@ public:
     void invalidateWindow(std::uintptr_t window) override;
     std::vector<std::uintptr_t> invalidated() const;
 
-    // Every accepted post, in order, for tests.
+    // The most recent accepted posts (at most kJournalLimit), in order, for tests. An agent that
+    // runs for days posts without end; the journal must not grow with it.
+    static constexpr std::size_t kJournalLimit = 4096;
     std::vector<std::pair<std::uint32_t, Message>> posted() const;
 
 private:
@@ -63,8 +65,8 @@ private:
 
     mutable std::mutex lock_;
     std::map<std::uint32_t, std::shared_ptr<Queue>> queues_;
-    std::vector<std::pair<std::uint32_t, Message>> posted_;
-    std::vector<std::uintptr_t> invalidated_;
+    std::deque<std::pair<std::uint32_t, Message>> posted_;
+    std::deque<std::uintptr_t> invalidated_;
 };
 
 }  // namespace platform::sim
