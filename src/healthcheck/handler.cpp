@@ -1,6 +1,6 @@
 #include "healthcheck/handler.h"
 
-#include "api/routes.h"
+#include "http/http.h"
 #include "base/json.h"
 
 namespace healthcheck {

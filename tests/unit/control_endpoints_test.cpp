@@ -17,6 +17,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Waits up to `limit` for `condition`; true when it came about.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 2000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+
 class ControlEndpointsTest : public ::testing::Test {
 protected:
     data_testing::TempFolder folder;
@@ -228,8 +240,56 @@ TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
     EXPECT_EQ(r.body, "{\"ok\":true}\n");
     EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
     EXPECT_FALSE(quitPosted);  // the reply comes first
-    for (int i = 0; i < 100 && !quitPosted; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(quitPosted);
+    EXPECT_TRUE(eventually([&] { return quitPosted.load(); }));
+}
+
+// The value F7 uses and the value in the file are changed in one step: a request that waits for
+// the file does not put its value in force before it may write it, so a concurrent one can never
+// leave the file holding one value and memory another.
+TEST_F(ControlEndpointsTest, AStartShortcutChangeWaitsForTheFileBeforeTakingEffect) {
+    const std::string config = R"({"mode":"record","repeat":7,"speed":1,"countdown":1})";
+    std::unique_lock held(agent->shortcutSaveLock);  // another save is under way
+    std::thread request([&] { EXPECT_EQ(call("POST", "/api/hotkeys/config", config).status, 200); });
+    const bool changedEarly = eventually(
+        [&] {
+            std::lock_guard guard(agent->state.stateLock);
+            return agent->state.startShortcut != shortcuts::Default();
+        },
+        300ms);
+    held.unlock();
+    request.join();
+    EXPECT_FALSE(changedEarly) << "the value took effect before its file could be written";
+    EXPECT_EQ(agent->state.startShortcut, (shortcuts::Config{"record", 7, 1, 1, false}));
+}
+
+TEST_F(ControlEndpointsTest, ConcurrentLanguageChangesLeaveTheFileWholeAndInForce) {
+    const std::string file =
+        installpaths::join(installpaths::join(folder / "config", "Quorvantile"), "language.json");
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::thread> writers;
+        for (const char* lang : {"en", "zh-CN", "ja"}) {
+            writers.emplace_back([&, lang] {
+                const std::string body = std::string(R"({"lang":")") + lang + R"("})";
+                EXPECT_EQ(call("POST", "/api/language", body).status, 200);
+            });
+        }
+        for (auto& w : writers) w.join();
+        EXPECT_EQ(data_testing::readText(file), "{\"lang\":\"" + agent->state.language + "\"}")
+            << "round " << round;
+    }
+}
+
+// The delayed quit belongs to the agent: an agent that goes away first takes it along, and
+// nothing is posted afterwards through an agent that no longer exists.
+TEST_F(ControlEndpointsTest, APendingQuitEndsWithTheAgent) {
+    std::atomic<int> quits{0};
+    queue->onPost = [&](std::uint32_t message) {
+        if (message == agent::msgQuit) ++quits;
+    };
+    EXPECT_EQ(call("POST", "/api/quit").body, "{\"ok\":true}\n");
+    api.reset();
+    agent.reset();
+    EXPECT_FALSE(eventually([&] { return quits > 0; }, 400ms));
 }
 
 }  // namespace

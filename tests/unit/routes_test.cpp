@@ -58,6 +58,39 @@ TEST_F(RoutesTest, HealthReplyIsExactAndCrossOriginReadable) {
     EXPECT_EQ(head.body, "Method not allowed\n");
 }
 
+// Whatever a handler throws, the reply is a 500 that still carries the security headers every
+// reply past the host guard carries.
+TEST(RoutesFailure, AThrowingHandlerAnswers500WithTheSecurityHeaders) {
+    struct Case {
+        const char* name;
+        void (*fail)();
+    };
+    const Case cases[] = {
+        {"std::exception", [] { throw std::runtime_error("broken"); }},
+        {"anything else", [] { throw 42; }},
+    };
+    for (const auto& c : cases) {
+        api::Router router;
+        router.handle("/boom", [&c](const http::Request&, http::Response& r) {
+            r.headers.set("X-Half-Done", "1");
+            c.fail();
+        });
+        const api::Api api(std::move(router));
+        http::Request request;
+        request.method = "GET";
+        request.path = "/boom";
+        request.host = "127.0.0.1:8765";
+        http::Response response;
+        api(request, response);
+        EXPECT_EQ(response.status, 500) << c.name;
+        EXPECT_EQ(response.body, "Internal Server Error\n") << c.name;
+        EXPECT_EQ(response.headers.get("X-Frame-Options"), "DENY") << c.name;
+        EXPECT_EQ(response.headers.get("X-Content-Type-Options"), "nosniff") << c.name;
+        EXPECT_FALSE(response.headers.get("Content-Security-Policy").empty()) << c.name;
+        EXPECT_FALSE(response.headers.has("X-Half-Done")) << c.name;
+    }
+}
+
 TEST_F(RoutesTest, BuildAndBoot) {
     auto build = call("GET", "/api/build");
     EXPECT_EQ(build.body, R"({"agent":"17.6.0-rc6","i18n":"keyed","status":"ok","ui":"17.6.0-rc6"})"
