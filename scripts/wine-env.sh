@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Source this file to run the Windows build under Wine on a virtual X display.
 #   source scripts/wine-env.sh && qv_wine_start   ...   qv_wine_stop
 # The prefix is made once per folder (about 15 s) and set up as the tests need it: a virtual

@@ -184,9 +184,9 @@ void appendNumber(std::string& out, double value) {
     char buf[64];
     const double magnitude = std::fabs(value);
     const bool exponent = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
-    const auto result = std::to_chars(buf, buf + sizeof buf, value,
-                                      exponent ? std::chars_format::scientific
-                                               : std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buf, buf + sizeof buf, value,
+                      exponent ? std::chars_format::scientific : std::chars_format::fixed);
     std::string_view text(buf, static_cast<std::size_t>(result.ptr - buf));
     // 1e-07 is written 1e-7; positive exponents keep their sign and digits (1e+21).
     const std::size_t n = text.size();
@@ -439,14 +439,14 @@ base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd) {
     }
     // The parser quotes everything it read of the bad token, which for a long string is the
     // whole request; a short excerpt says enough.
-    if (const auto lastRead = message.find("; last read: '"); lastRead != std::string::npos &&
-                                                            message.size() - lastRead > 60) {
+    if (const auto lastRead = message.find("; last read: '");
+        lastRead != std::string::npos && message.size() - lastRead > 60) {
         message.resize(lastRead + 54);
         message += "...'";
     }
     // "[json.exception.parse_error.101] parse error at ..." -> "json: parse error at ..."
-    if (const auto close = message.find("] "); message.starts_with("[json.exception") &&
-                                               close != std::string::npos) {
+    if (const auto close = message.find("] ");
+        message.starts_with("[json.exception") && close != std::string::npos) {
         message.erase(0, close + 2);
     }
     return base::Error("json: " + message);

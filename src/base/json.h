@@ -1,8 +1,8 @@
 #pragma once
 
 // The one JSON module of the program: every file it writes and every reply it sends goes through
-// Writer, and every file and request body it reads goes through parseFirst and readObject, so
-// that the conventions below hold everywhere:
+// Writer, and every file and request body it reads goes through parseWhole or parseFirst and
+// readObject, so that the conventions below hold everywhere:
 //  - records keep their field order, maps list their keys in ascending byte order;
 //  - "<", ">", "&", U+2028 and U+2029 are escaped, other non-ASCII is written raw;
 //  - floats are written in their shortest round-trip form, without ".0" (1, 0.1, 10000);
@@ -90,8 +90,7 @@ struct Field {
 [[nodiscard]] base::Status readInt(const Value& value, std::int64_t& out, std::string_view field);
 [[nodiscard]] base::Status readNumber(const Value& value, double& out, std::string_view field);
 [[nodiscard]] base::Status readBool(const Value& value, bool& out, std::string_view field);
-[[nodiscard]] base::Status readString(const Value& value, std::string& out,
-                                      std::string_view field);
+[[nodiscard]] base::Status readString(const Value& value, std::string& out, std::string_view field);
 [[nodiscard]] base::Status readIntList(const Value& value, std::vector<std::int64_t>& out,
                                        std::string_view field);
 

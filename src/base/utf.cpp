@@ -1,5 +1,7 @@
 #include "base/utf.h"
 
+#include "base/hex.h"
+
 namespace base {
 
 char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
@@ -128,8 +130,9 @@ bool printable(char32_t cp) {
 }
 
 void appendHex(std::string& out, unsigned value, int digits) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        out += base::kHexLower[(value >> shift) & 0xF];
+    }
 }
 
 }  // namespace

@@ -140,9 +140,11 @@ bool parseTarget(std::string_view target, Request& request) {
 
 // A client may still be sending a request we refused (a body over the cap, a broken head).
 // Closing the socket with its data unread makes the kernel answer with a reset, and a reset
-// destroys the reply on the client's side before it is read (Windows does so always, any network
-// does when the reset overtakes the reply). So the connection is half-closed after the refusal
-// and what still comes in is read and dropped, for this long or this much at most.
+// costs the client our reply: Windows throws away received data the client has not read yet,
+// and a reply still queued on our side is never sent. So the connection is half-closed after
+// the refusal, and what still comes in is read and dropped for a short while. The byte budget,
+// a few times the body cap, takes an ordinary oversized upload whole, yet a client that keeps
+// streaming cannot keep the I/O thread busy for the whole second.
 constexpr auto kDrainTime = std::chrono::seconds(1);
 constexpr std::size_t kDrainBytes = 8 << 20;
 
@@ -197,7 +199,8 @@ void WorkerPool::post(std::function<void()> task) {
                 const auto id = worker.get_id();
                 workers_.emplace(id, std::move(worker));
             } catch (const std::system_error&) {
-                // Out of threads: the task waits for the next worker that frees up.
+                // Out of threads: the task stays queued for a worker that frees up, or for a
+                // later post that manages to start one.
             }
         } else {
             wake_.notify_one();
@@ -229,8 +232,8 @@ void WorkerPool::work() {
     std::unique_lock guard(lock_);
     for (;;) {
         ++idle_;
-        const bool hasWork = wake_.wait_for(guard, idleExit_,
-                                            [this] { return stopping_ || !tasks_.empty(); });
+        const bool hasWork =
+            wake_.wait_for(guard, idleExit_, [this] { return stopping_ || !tasks_.empty(); });
         --idle_;
         if (stopping_) return;
         if (!hasWork) {
@@ -262,13 +265,13 @@ public:
     void closeIfIdle();
 
 private:
+    // What becomes of the connection once a reply is out.
+    enum class AfterReply { readNext, close, drainThenClose };
+
     void waitForRequest(bool first);
     void readHeader();
     void readBody();
     void dispatch();
-    // What becomes of the connection once a reply is out.
-    enum class AfterReply { readNext, close, drainThenClose };
-
     void respond(std::shared_ptr<Response> response, bool head);
     void refuse(bhttp::status status, std::string_view text);
     void send(std::shared_ptr<Wire> wire, AfterReply after);
@@ -317,10 +320,12 @@ struct Server::Impl {
     bool mayBlock(const Request& request) const {
         if (request.body.size() > options.inlineBodyLimit) return true;
         if (!offloaded) return false;
+        // The route lookup is the application's code too, and nothing may escape the I/O
+        // thread; a request whose lookup fails goes where its handler can fail in turn.
         try {
             return offloaded(request);
         } catch (...) {
-            return true;  // the handler runs where its own failure costs the least
+            return true;
         }
     }
     void run(Response& response, const Request& request) {
@@ -518,10 +523,10 @@ void Session::respond(std::shared_ptr<Response> response, bool head) {
     if (!bodyless) appendField(out, "Content-Length", std::to_string(response->body.size()));
     out += "\r\n";
     if (!head && !bodyless) wire->body = std::move(response->body);
+    AfterReply after = AfterReply::readNext;
     // A body over the cap was left unread: the client may still be sending it.
-    send(std::move(wire), keepAlive   ? AfterReply::readNext
-                          : truncated_ ? AfterReply::drainThenClose
-                                       : AfterReply::close);
+    if (!keepAlive) after = truncated_ ? AfterReply::drainThenClose : AfterReply::close;
+    send(std::move(wire), after);
 }
 
 void Session::send(std::shared_ptr<Wire> wire, AfterReply after) {
@@ -548,14 +553,14 @@ void Session::drainThenClose() {
 }
 
 void Session::drainSome() {
-    stream_.async_read_some(net::buffer(chunk_), [self = shared_from_this()](
-                                                     beast::error_code ec, std::size_t n) {
-        self->drained_ += n;
-        // Ends with the client's own close, the time limit (which closes the socket) or the
-        // byte budget, whichever comes first.
-        if (ec || self->drained_ >= kDrainBytes) return self->close();
-        self->drainSome();
-    });
+    // Ends with the client's own close, the time limit (which closes the socket) or the byte
+    // budget, whichever comes first.
+    stream_.async_read_some(net::buffer(chunk_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                self->drained_ += n;
+                                if (ec || self->drained_ >= kDrainBytes) return self->close();
+                                self->drainSome();
+                            });
 }
 
 void Session::refuse(bhttp::status status, std::string_view text) {

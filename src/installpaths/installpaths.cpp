@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/hex.h"
+
 namespace installpaths {
 
 namespace {
@@ -46,12 +48,8 @@ base::Result<std::string> NewTarget(platform::System& system, std::string_view f
     std::array<std::uint8_t, kHexDigits / 2> random{};
     if (auto status = system.randomBytes(random); !status) return status.error();
 
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string name(kVersionedExePrefix);
-    for (auto b : random) {
-        name += kHex[b >> 4];
-        name += kHex[b & 0xF];
-    }
+    name += base::hexLower(random);
     name += kExeExtension;
 
     std::string target = join(folder, name, style);

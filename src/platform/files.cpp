@@ -1,8 +1,13 @@
 #include "platform/files.h"
 
+#include <atomic>
+
 namespace platform::files {
 
 namespace {
+
+// Atomic because it may be set while another thread renames; unset in the product.
+std::atomic<RenameObserver> renameObserver{nullptr};
 
 base::Result<std::string> readAll(File& file) {
     // Read straight into a string of the file's size (one more byte to see the end), so that a
@@ -22,6 +27,12 @@ base::Result<std::string> readAll(File& file) {
 }
 
 }  // namespace
+
+void setRenameObserver(RenameObserver observer) { renameObserver.store(observer); }
+
+void notifyRenamed(const std::string& from, const std::string& to) {
+    if (const RenameObserver observer = renameObserver.load()) observer(from, to);
+}
 
 base::Result<std::string> readFile(const std::string& path) {
     auto file = openRead(path);

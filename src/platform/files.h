@@ -83,6 +83,16 @@ enum class EntryKind { File, Folder, Other };
 // Moves `from` to `to`, replacing a file at `to`.
 [[nodiscard]] base::Status renameFile(const std::string& from, const std::string& to);
 
+// Told of every rename that succeeded, on the renaming thread, before renameFile returns.
+// This is the hook that lets the crash tools stop a save between its two renames (the previous
+// version already moved to ".bak", the new one not yet in place) and have the process killed
+// right there, which no timing from outside hits reliably. The product never sets it.
+using RenameObserver = void (*)(const std::string& from, const std::string& to);
+// Replaces the observer; nullptr removes it.
+void setRenameObserver(RenameObserver observer);
+// For the backends' renameFile: calls the observer, if one is set.
+void notifyRenamed(const std::string& from, const std::string& to);
+
 // Deletes a file; false when there was none.
 [[nodiscard]] base::Result<bool> removeFile(const std::string& path);
 

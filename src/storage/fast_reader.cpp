@@ -86,25 +86,16 @@ public:
         if (state_ != State::EventValue) return false;
         state_ = State::Event;
         switch (field_) {
-            case EventField::Type:
-                event_.Type = std::move(value);
-                return true;
-            case EventField::Button:
-                event_.Button = std::move(value);
-                return true;
-            case EventField::Text:
-                event_.Text = std::move(value);
-                return true;
-            default:
-                return false;
+            case EventField::Type: event_.Type = std::move(value); return true;
+            case EventField::Button: event_.Button = std::move(value); return true;
+            case EventField::Text: event_.Text = std::move(value); return true;
+            default: return false;
         }
     }
 
     bool start_object(std::size_t) {
         switch (state_) {
-            case State::Start:
-                state_ = State::Top;
-                return true;
+            case State::Start: state_ = State::Top; return true;
             case State::Events:
                 event_ = timeline::Event{};
                 seenFields_ = 0;
@@ -115,8 +106,7 @@ public:
                 document.settings.emplace();
                 state_ = State::Settings;
                 return true;
-            default:
-                return false;
+            default: return false;
         }
     }
 
@@ -151,18 +141,13 @@ public:
 
     bool end_object() {
         switch (state_) {
-            case State::Top:
-                state_ = State::Done;
-                return true;
+            case State::Top: state_ = State::Done; return true;
             case State::Event:
                 document.events->push_back(std::move(event_));
                 state_ = State::Events;
                 return true;
-            case State::Settings:
-                state_ = State::Top;
-                return true;
-            default:
-                return false;
+            case State::Settings: state_ = State::Top; return true;
+            default: return false;
         }
     }
 
@@ -212,38 +197,20 @@ private:
                 document.version = value;
                 state_ = State::Top;
                 return true;
-            case State::Keys:
-                event_.Keys.push_back(value);
-                return true;
-            case State::SettingValue:
-                return setting(static_cast<double>(value));
-            case State::EventValue:
-                break;
-            default:
-                return false;
+            case State::Keys: event_.Keys.push_back(value); return true;
+            case State::SettingValue: return setting(static_cast<double>(value));
+            case State::EventValue: break;
+            default: return false;
         }
         state_ = State::Event;
         switch (field_) {
-            case EventField::X:
-                event_.X = value;
-                return true;
-            case EventField::Y:
-                event_.Y = value;
-                return true;
-            case EventField::Key:
-                event_.Key = value;
-                return true;
-            case EventField::Delta:
-                event_.Delta = value;
-                return true;
-            case EventField::DelayMs:
-                event_.DelayMs = value;
-                return true;
-            case EventField::Ms:
-                event_.Ms = value;
-                return true;
-            default:
-                return false;
+            case EventField::X: event_.X = value; return true;
+            case EventField::Y: event_.Y = value; return true;
+            case EventField::Key: event_.Key = value; return true;
+            case EventField::Delta: event_.Delta = value; return true;
+            case EventField::DelayMs: event_.DelayMs = value; return true;
+            case EventField::Ms: event_.Ms = value; return true;
+            default: return false;
         }
     }
 

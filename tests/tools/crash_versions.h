@@ -2,16 +2,22 @@
 
 // The numbered versions that the crash test's saver writes, one after another. Each version
 // can be told from its content alone, so that after a kill the test knows which version it
-// found and can check that every byte of it is there.
+// found and can check that every byte of it is there. The saver and the test save and load
+// each kind of data file through the same functions below, the product's own.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/result.h"
+#include "installpaths/paths.h"
+#include "platform/platform.h"
 #include "profiles/profiles.h"
 #include "shortcuts/settings.h"
+#include "storage/storage.h"
 #include "timeline/timeline.h"
 
 namespace crash_versions {
@@ -57,6 +63,103 @@ inline shortcuts::Config shortcut(std::int64_t k) {
 inline std::int64_t shortcutNumber(const shortcuts::Config& c) {
     const auto speedStep = static_cast<std::int64_t>(std::lround(c.Speed * 10)) - 1;
     return ((c.Repeat - 1) * 16 + c.Countdown) * 100 + speedStep;
+}
+
+// The data files a kill may interrupt: the working macro, the F7 settings and a named macro.
+enum class FileKind { Workspace, Shortcut, Profile };
+
+// The saver's word for each kind.
+inline std::string_view name(FileKind kind) {
+    switch (kind) {
+        case FileKind::Workspace: return "workspace";
+        case FileKind::Shortcut: return "shortcut";
+        case FileKind::Profile: return "profile";
+    }
+    return "";
+}
+
+inline std::optional<FileKind> kindNamed(std::string_view word) {
+    for (const FileKind kind : {FileKind::Workspace, FileKind::Shortcut, FileKind::Profile}) {
+        if (name(kind) == word) return kind;
+    }
+    return std::nullopt;
+}
+
+inline std::string workspaceFile(const std::string& folder) {
+    return installpaths::join(folder, "workspace.json");
+}
+inline std::string shortcutFile(const std::string& folder) {
+    return installpaths::join(folder, "shortcut-config.json");
+}
+inline std::string profilesFolder(const std::string& folder) {
+    return installpaths::join(folder, "profiles");
+}
+
+// The file of `kind` under the test's folder; its ".bak" and the temporary files of its saves
+// sit beside it.
+inline base::Result<std::string> mainFile(FileKind kind, platform::System& system,
+                                          const std::string& folder) {
+    switch (kind) {
+        case FileKind::Workspace: return workspaceFile(folder);
+        case FileKind::Shortcut: return shortcutFile(folder);
+        case FileKind::Profile:
+            return profiles::filename(system, profilesFolder(folder), kProfileName);
+    }
+    return base::Error("unknown file kind");
+}
+
+// Saves version `k` of `kind` the way the agent does.
+inline base::Status save(FileKind kind, platform::System& system, const std::string& folder,
+                         std::int64_t k) {
+    switch (kind) {
+        case FileKind::Workspace:
+            return storage::Save(workspaceFile(folder), workspace(k));
+        case FileKind::Shortcut:
+            return shortcuts::Save(shortcutFile(folder), shortcut(k));
+        case FileKind::Profile:
+            return profiles::SaveWithSettings(system, profilesFolder(folder), kProfileName,
+                                              profileEvents(k), profileSettings(k));
+    }
+    return base::Error("unknown file kind");
+}
+
+// Loads `kind` the way the agent does; the number of the version found when it is one complete
+// saved version, else what is wrong with it (a load error, an empty macro, the defaults, a
+// version with parts of another).
+inline base::Result<std::int64_t> loadedVersion(FileKind kind, platform::System& system,
+                                                const std::string& folder) {
+    switch (kind) {
+        case FileKind::Workspace: {
+            auto loaded = storage::Load(workspaceFile(folder));
+            if (!loaded) return base::wrap("Load failed", loaded.error());
+            const auto k = workspaceNumber(*loaded);
+            if (!k) return base::Error("Load gave an empty macro");
+            if (*loaded != workspace(*k)) {
+                return base::Error("version " + std::to_string(*k) + " is not complete");
+            }
+            return *k;
+        }
+        case FileKind::Shortcut: {
+            auto loaded = shortcuts::Load(shortcutFile(folder));
+            if (!loaded) return base::wrap("Load failed", loaded.error());
+            const auto k = shortcutNumber(*loaded);
+            if (*loaded != shortcut(k)) {
+                return base::Error("the loaded settings are not a saved version (defaults?)");
+            }
+            return k;
+        }
+        case FileKind::Profile: {
+            auto loaded = profiles::LoadWithSettings(system, profilesFolder(folder), kProfileName);
+            if (!loaded) return base::wrap("LoadWithSettings failed", loaded.error());
+            const auto k = workspaceNumber(loaded->events);
+            if (!k || loaded->events != profileEvents(*k) ||
+                loaded->settings != profileSettings(*k)) {
+                return base::Error("the loaded macro is not one complete saved version");
+            }
+            return *k;
+        }
+    }
+    return base::Error("unknown file kind");
 }
 
 }  // namespace crash_versions

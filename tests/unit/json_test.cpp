@@ -16,7 +16,8 @@ struct Sample {
 
 const json::Field<Sample> kSampleFields[] = {
     {"count", [](const json::Value& v, Sample& s) { return json::readInt(v, s.Count, "count"); }},
-    {"ratio", [](const json::Value& v, Sample& s) { return json::readNumber(v, s.Ratio, "ratio"); }},
+    {"ratio",
+     [](const json::Value& v, Sample& s) { return json::readNumber(v, s.Ratio, "ratio"); }},
     {"name", [](const json::Value& v, Sample& s) { return json::readString(v, s.Name, "name"); }},
     {"on", [](const json::Value& v, Sample& s) { return json::readBool(v, s.On, "on"); }},
     {"keys", [](const json::Value& v, Sample& s) { return json::readIntList(v, s.Keys, "keys"); }},
@@ -58,9 +59,16 @@ TEST(JsonWriter, FloatsInShortestRoundTripForm) {
         std::string out;
     };
     const Case cases[] = {
-        {1.0, "1"},          {0.1, "0.1"},       {10000, "10000"},  {10.5, "10.5"},
-        {-2.25, "-2.25"},    {1e20, "100000000000000000000"},       {1e21, "1e+21"},
-        {1e-7, "1e-7"},      {0.000001, "0.000001"},                {1.0 / 3, "0.3333333333333333"},
+        {1.0, "1"},
+        {0.1, "0.1"},
+        {10000, "10000"},
+        {10.5, "10.5"},
+        {-2.25, "-2.25"},
+        {1e20, "100000000000000000000"},
+        {1e21, "1e+21"},
+        {1e-7, "1e-7"},
+        {0.000001, "0.000001"},
+        {1.0 / 3, "0.3333333333333333"},
         {0, "0"},
     };
     for (const auto& c : cases) {
@@ -86,8 +94,9 @@ TEST(JsonWriter, IndentedAndCompactForms) {
                       "{\n  \"version\": 3,\n  \"events\": [\n    {\n      \"type\": \"wait\",\n"
                       "      \"delay_ms\": 0\n    }\n  ],\n  \"empty\": [],\n  \"map\": {}\n}");
         } else {
-            EXPECT_EQ(w.text(),
-                      R"({"version":3,"events":[{"type":"wait","delay_ms":0}],"empty":[],"map":{}})");
+            EXPECT_EQ(
+                w.text(),
+                R"({"version":3,"events":[{"type":"wait","delay_ms":0}],"empty":[],"map":{}})");
         }
     }
 }
@@ -192,7 +201,8 @@ TEST(JsonReader, IntegersAreStrictSigned64Bit) {
         auto s = decodeSample(c.text);
         EXPECT_EQ(s.ok(), c.ok) << c.text;
         if (c.ok && s.ok()) EXPECT_EQ(s->Count, c.value);
-        if (!c.ok && !s.ok()) EXPECT_TRUE(s.error().text().starts_with("json: ")) << s.error().text();
+        if (!c.ok && !s.ok())
+            EXPECT_TRUE(s.error().text().starts_with("json: ")) << s.error().text();
     }
 }
 

@@ -26,8 +26,7 @@ using Clock = std::chrono::steady_clock;
 struct Reply {
     std::string head;
     std::string body;
-    bool closed = false;    // the connection ended before a whole reply came
-    bool timedOut = false;  // nothing more came within the time allowed
+    bool closed = false;  // the connection ended before a whole reply came (not a time-out)
 };
 
 // A plain socket client. Every send and read has a deadline, so a server that stops answering
@@ -38,11 +37,7 @@ public:
     // rather than when the kernel has parked it on our side.
     explicit Client(unsigned short port, int sendBuffer = 0) : socket_(io_) {
         socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-        if (sendBuffer > 0) {
-            socket_.set_option(net::socket_base::send_buffer_size(sendBuffer));
-            // Small segments must not wait for the server's delayed acknowledgement.
-            socket_.set_option(tcp::no_delay(true));
-        }
+        if (sendBuffer > 0) socket_.set_option(net::socket_base::send_buffer_size(sendBuffer));
     }
     // False when the server took not all of it in time. A server that already closed the
     // connection may show only in the next read.
@@ -58,8 +53,7 @@ public:
         Reply reply;
         boost::system::error_code ec;
         const auto ended = [&] {
-            reply.timedOut = ec == net::error::timed_out;
-            reply.closed = !reply.timedOut;
+            reply.closed = ec != net::error::timed_out;
             return reply;
         };
         std::size_t end;
@@ -96,10 +90,11 @@ public:
 private:
     bool fill(boost::system::error_code& ec, Clock::time_point deadline) {
         std::size_t n = 0;
-        socket_.async_read_some(net::buffer(chunk_), [&](boost::system::error_code e, std::size_t got) {
-            ec = e;
-            n = got;
-        });
+        socket_.async_read_some(net::buffer(chunk_),
+                                [&](boost::system::error_code e, std::size_t got) {
+                                    ec = e;
+                                    n = got;
+                                });
         if (!runUntil(deadline)) ec = net::error::timed_out;
         if (ec) return false;
         buffer_.append(chunk_.data(), n);
@@ -174,7 +169,10 @@ protected:
                 ++calls;
                 lastBodySize = request.body.size();
                 lastTruncated = request.bodyTruncated;
-                lastHost = request.host;
+                {
+                    std::lock_guard guard(hostLock_);  // handlers run on several threads
+                    lastHost_ = request.host;
+                }
                 if (request.path == "/slow") {
                     // Ends when the test lets it go, or after 600 ms.
                     slowGate_.wait_for(600ms);
@@ -215,8 +213,9 @@ protected:
         return "GET " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n\r\n";
     }
     std::string post(std::string_view path, const std::string& body) {
-        return "POST " + std::string(path) + " HTTP/1.1\r\nHost: h\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body;
+        return "POST " + std::string(path) +
+               " HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
     }
 
     std::promise<void> releaseSlow_;
@@ -230,7 +229,14 @@ protected:
     std::atomic<int> calls{0};
     std::atomic<std::size_t> lastBodySize{0};
     std::atomic<bool> lastTruncated{false};
-    std::string lastHost;
+    std::string lastHost() {
+        std::lock_guard guard(hostLock_);
+        return lastHost_;
+    }
+
+private:
+    std::mutex hostLock_;
+    std::string lastHost_;
 };
 
 TEST_F(ServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
@@ -286,7 +292,7 @@ TEST_F(ServerTest, AbsoluteTargetNamesTheHost) {
     Client client(port);
     client.send("GET http://evil.example:8765/p?q HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n\r\n");
     EXPECT_EQ(client.read().body, "GET /p?q");
-    EXPECT_EQ(lastHost, "evil.example:8765");
+    EXPECT_EQ(lastHost(), "evil.example:8765");
 }
 
 TEST_F(ServerTest, OversizedBodyIsCutAtTheCapAndTheConnectionCloses) {
@@ -362,7 +368,7 @@ TEST_F(ServerTest, HandlersOnTheWorkerPoolDoNotHoldUpTheIoThreads) {
     start();
     Client slow(port);
     slow.send(get("/slow"));
-    while (calls == 0) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(eventually([&] { return calls == 1; }));
     Client fast(port);
     fast.send(get("/fast"));
     EXPECT_EQ(fast.read().body, "GET /fast?");
@@ -395,9 +401,10 @@ TEST_F(ServerTest, AClientStillSendingGetsTheRefusalAndNoReset) {
     options.headerLimit = 64 * 1024;
     start(options);
     const std::string piece(256 * 1024, 'x');
+    // `start` and `thenBytes` more go out before the reply is read; the server reads only part.
     struct Case {
         std::string start;
-        std::size_t thenBytes;  // sent before the reply is read, beyond what the server reads
+        std::size_t thenBytes;
         std::string statusLine;
         std::string body;
     };
@@ -405,7 +412,8 @@ TEST_F(ServerTest, AClientStillSendingGetsTheRefusalAndNoReset) {
     const Case cases[] = {
         {"POST /upload HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(upload) +
              "\r\n\r\n",
-         options.bodyCap + piece.size(), "HTTP/1.1 400 Bad Request\r\n", "request body too large\n"},
+         options.bodyCap + piece.size(), "HTTP/1.1 400 Bad Request\r\n",
+         "request body too large\n"},
         {"GET / HTTP/1.1\r\nBad Header\r\n\r\n", piece.size(), "HTTP/1.1 400 Bad Request\r\n",
          "400 Bad Request"},
         {"GET / HTTP/1.1\r\nHost: h\r\nX-Long: ", piece.size(),
@@ -415,14 +423,15 @@ TEST_F(ServerTest, AClientStillSendingGetsTheRefusalAndNoReset) {
         const auto name = c.statusLine + c.body;
         Client client(port, 64 * 1024);
         bool taken = client.send(c.start);
-        for (std::size_t n = 0; n < c.thenBytes; n += piece.size()) {
-            taken = client.send(piece) && taken;
+        for (std::size_t n = 0; n < c.thenBytes && taken; n += piece.size()) {
+            taken = client.send(piece);
         }
         const auto reply = client.read();
         EXPECT_EQ(reply.head.substr(0, c.statusLine.size()), c.statusLine) << name;
         EXPECT_EQ(reply.body, c.body) << name;
         const auto end = client.readToEnd();
-        EXPECT_EQ(end, net::error::make_error_code(net::error::eof)) << name << end.message();
+        EXPECT_EQ(end, net::error::make_error_code(net::error::eof))
+            << name << ": " << end.message();
         // The rest of the upload, after the server's last word.
         for (int i = 0; i < 4 && taken; ++i) taken = client.send(piece);
         EXPECT_TRUE(taken) << name;
@@ -473,7 +482,7 @@ TEST_F(ServerTest, ShutdownLetsRequestsInFlightFinishWithinTheGrace) {
     EXPECT_EQ(idle.read().body, "GET /first?");
     Client busy(port);
     busy.send(get("/slow"));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return calls == 2; }));
 
     auto reply = std::async(std::launch::async, [&] { return busy.read(); });
     const auto started = std::chrono::steady_clock::now();

@@ -402,7 +402,7 @@ TEST(StoragePlainReader, AgreesWithTheGeneralReaderOrStepsAside) {
         {R"({"version":3})", true},
         {R"({"events":[{"type":"hotkey","keys":[],"x":-5,"delta":9223372036854775807}],"version":-1})",
          true},
-        {R"({"version":3,"events":[]} trailing text is not read)", true},
+        {R"({"version":3,"events":[]} trailing text is not read)", false},
         {R"({"version":3,"events":[{"type":"move","X":1}]})", false},  // letter case
         {R"({"Version":3,"events":[]})", false},
         {R"({"version":3,"events":[{"type":"move","x":1,"x":2}]})", false},  // duplicate

@@ -160,6 +160,7 @@ base::Status renameFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         return failure("rename", from + " " + to, errno);
     }
+    notifyRenamed(from, to);
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "base/hex.h"
 #include "platform/files.h"
 
 namespace platform::sim {
@@ -51,13 +52,7 @@ bool exists(const Hive& hive, const std::string& folded) {
 }
 
 std::string toHex(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (auto b : bytes) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
-    }
-    return out;
+    return base::hexLower(bytes);
 }
 
 bool fromHex(const std::string& text, std::vector<std::uint8_t>& out) {

@@ -214,6 +214,7 @@ base::Status renameFile(const std::string& from, const std::string& to) {
     const DWORD error = retryWhileHeld(
         [&] { return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING); });
     if (error != ERROR_SUCCESS) return failure("rename", from + " " + to, error);
+    notifyRenamed(from, to);
     return {};
 }
 

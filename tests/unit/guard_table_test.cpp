@@ -1,0 +1,354 @@
+// Every route that changes something, asked by every kind of request a web page or a stray
+// program could forge, through the API as a browser tab would reach it: the token guard must
+// turn each one away before its handler runs, and nothing may change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/agent.h"
+#include "api/routes.h"
+#include "base/json.h"
+#include "data_files_support.h"
+#include "fake_platform.h"
+#include "install/registration.h"
+#include "platform/registry.h"
+#include "profiles/profiles.h"
+#include "sessions/tracker.h"
+#include "shortcuts/settings.h"
+#include "timeline/timeline.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Lower-case hex as the agent makes its tokens, so that a change of letter case is a change.
+const std::string kToken = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kSessionId = "tab-000000000001";
+
+struct Reply {
+    int status = 0;
+    std::string body;
+
+    bool operator==(const Reply&) const = default;
+};
+
+void PrintTo(const Reply& reply, std::ostream* out) {
+    *out << reply.status << " \"" << reply.body << "\"";
+}
+
+const Reply kForbidden{403, "Forbidden\n"};
+
+// Thread messages as they reach the UI thread's queue. A delayed quit posts from a task of its
+// own, so the log takes a lock.
+class PostLog {
+public:
+    void add(std::uint32_t message) {
+        std::lock_guard guard(lock_);
+        messages_.push_back(message);
+    }
+    std::vector<std::uint32_t> all() const {
+        std::lock_guard guard(lock_);
+        return messages_;
+    }
+    bool contains(std::uint32_t message) const {
+        std::lock_guard guard(lock_);
+        return std::find(messages_.begin(), messages_.end(), message) != messages_.end();
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::uint32_t> messages_;
+};
+
+// Everything a refused request must leave as it was.
+struct Observed {
+    std::string events;  // as the API writes them
+    shortcuts::Config startShortcut;
+    std::string language;
+    bool autoStart = false;
+    agent::Mode mode = agent::Mode::Idle;
+    std::size_t openTabs = 0;
+    std::vector<std::uint32_t> posts;
+    std::optional<std::string> runValue;
+    // Every folder (with a trailing "/") and file under the scratch folder, with its bytes: the
+    // data folder, the language file's folder and, on Linux, the registry file.
+    std::map<std::string, std::string> files;
+
+    bool operator==(const Observed&) const = default;
+};
+
+void PrintTo(const Observed& o, std::ostream* out) {
+    *out << "{events " << o.events << ", startShortcut " << shortcuts::Encode(o.startShortcut)
+         << ", language " << o.language << ", autoStart " << o.autoStart << ", mode "
+         << agent::modeName(o.mode) << ", openTabs " << o.openTabs << ", posts [";
+    for (const auto message : o.posts) *out << " " << message;
+    *out << " ], runValue " << o.runValue.value_or("(none)") << ", files [";
+    for (const auto& [path, bytes] : o.files) *out << " " << path << " (" << bytes.size() << " B)";
+    *out << " ]}";
+}
+
+std::optional<std::string> runValue(platform::Registry& registry) {
+    platform::RegistryHandle handle = 0;
+    if (registry.openKey(install::kRunKey, platform::kKeyRead, handle) != 0) return std::nullopt;
+    platform::RegistryKey key(registry, handle);
+    std::vector<std::uint8_t> data(4096);
+    auto size = static_cast<std::uint32_t>(data.size());
+    std::uint32_t type = 0;
+    if (registry.queryValue(key.get(), install::kRunValue, &type, data.data(), &size) != 0) {
+        return std::nullopt;
+    }
+    return platform::registryTextValue(std::span(data.data(), size));
+}
+
+std::map<std::string, std::string> filesUnder(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string path = std::filesystem::relative(entry.path(), folder).generic_string();
+        if (entry.is_directory()) {
+            files[path + "/"] = "";
+        } else {
+            files[path] = data_testing::readText(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// An agent with its data, its language file and (on Linux) its registry in a scratch folder,
+// served by the build's own backend. It holds what a request let through would change: a
+// macro, a saved macro "x" that differs from it, and an open tab.
+class World {
+public:
+    World() {
+#ifndef _WIN32
+        // The simulated registry picks its file when the platform is made.
+        setenv("QV_SIM_REGISTRY", (folder / "registry.json").c_str(), 1);
+#endif
+        platform = platform::makeNativePlatform();
+        auto system = std::make_unique<data_testing::TestSystem>();
+        system->env["XDG_CONFIG_HOME"] = folder / "config";
+        system->env["APPDATA"] = folder / "config";
+        platform.system = std::move(system);
+        auto queue = std::make_unique<testing_support::FakeQueue>();
+        queue->onPost = [this](std::uint32_t message) { posts.add(message); };
+        platform.messages = std::move(queue);
+
+        agent = std::make_unique<agent::Agent>(platform);
+        agent->state.apiToken = kToken;
+        agent->state.uiThreadId = 77;
+        agent->setExePath(installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe"));
+        agent->state.events = {timeline::Event{.Type = "click", .X = 1, .Y = 2, .Button = "left"}};
+        EXPECT_TRUE(profiles::SaveWithSettings(*platform.system, agent->paths().profilesDir, "x",
+                                               {timeline::Event{.Type = "wait", .Ms = 50}},
+                                               std::nullopt)
+                        .ok());
+        EXPECT_TRUE(agent->state.sessionTracker.Open(kSessionId, sessions::Clock::now()).ok());
+        api = std::make_unique<api::Api>(api::makeAPI(*agent));
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World() {
+        // On Windows the Run value is the user's real one: an autostart this agent switched on
+        // points into the scratch folder and must not outlive it; any other is left alone.
+        if (runValue(*platform.registry) == "\"" + agent->state.exePath + "\" --agent") {
+            (void)install::setRunKey(*platform.registry, agent->state.exePath, false);
+        }
+    }
+
+    Reply send(const http::Request& request) const {
+        http::Response response;
+        (*api)(request, response);
+        return Reply{response.status, response.body};
+    }
+
+    Observed observe() {
+        Observed o;
+        {
+            std::lock_guard guard(agent->state.stateLock);
+            json::Writer w;
+            timeline::writeTimeline(w, agent->state.events);
+            o.events = w.take();
+            o.startShortcut = agent->state.startShortcut;
+            o.language = agent->state.language;
+            o.autoStart = agent->state.autoStart;
+            o.mode = agent->state.mode;
+        }
+        o.openTabs = agent->state.sessionTracker.Count();
+        o.posts = posts.all();
+        // Read before the listing: reading the registry may leave its lock file behind.
+        o.runValue = runValue(*platform.registry);
+        o.files = filesUnder(folder.str());
+        return o;
+    }
+
+    data_testing::TempFolder folder;
+    PostLog posts;
+    platform::Platform platform;
+    std::unique_ptr<agent::Agent> agent;
+    std::unique_ptr<api::Api> api;
+};
+
+struct Route {
+    std::string path;
+    std::string body;  // valid for the route
+    // A method that must not change anything, and how it is turned away. GET reads
+    // /api/events and /api/language, so PUT stands in there; /api/language leaves every method
+    // but POST to its handler, which refuses it.
+    std::string wrongMethod = "GET";
+    Reply wrongMethodReply = kForbidden;
+};
+
+struct Kind {
+    std::string name;
+    // Spoils a valid request in this one way; returns how the route must answer it.
+    std::function<Reply(http::Request&, const Route&)> spoil;
+};
+
+// What the editor's own tab sends: every header a browser adds, all of them good.
+http::Request validRequest(const Route& route) {
+    http::Request r;
+    r.method = "POST";
+    r.path = route.path;
+    r.host = "127.0.0.1:8765";
+    r.headers.add("Host", r.host);
+    r.headers.add("X-Macro-Token", kToken);
+    r.headers.add("Content-Type", "application/json");
+    r.headers.add("Origin", "http://127.0.0.1:8765");
+    r.headers.add("Sec-Fetch-Site", "same-origin");
+    r.body = route.body;
+    return r;
+}
+
+std::string inOtherCase(std::string text) {
+    for (auto& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// Whether a page on another origin may read a route's GET reply.
+struct Exposure {
+    int status = 0;
+    std::optional<std::string> allowOrigin;
+
+    bool operator==(const Exposure&) const = default;
+};
+
+void PrintTo(const Exposure& e, std::ostream* out) {
+    *out << e.status << " Access-Control-Allow-Origin " << e.allowOrigin.value_or("(none)");
+}
+
+Exposure exposure(const World& world, const char* path) {
+    http::Request r;
+    r.method = "GET";
+    r.path = path;
+    r.host = "127.0.0.1:8765";
+    http::Response response;
+    (*world.api)(r, response);
+    Exposure e{response.status, std::nullopt};
+    if (response.headers.has("Access-Control-Allow-Origin")) {
+        e.allowOrigin = std::string(response.headers.get("Access-Control-Allow-Origin"));
+    }
+    return e;
+}
+
+TEST(GuardTable, EveryGuardedRouteRefusesEveryForgedRequestAndChangesNothing) {
+    const Route routes[] = {
+        {"/api/events", R"({"events":[{"type":"move","x":5,"y":6}]})", "PUT"},
+        {"/api/stop", "{}"},
+        {"/api/hotkeys/config", R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0})"},
+        {"/api/settings", R"({"autostart":true})"},
+        {"/api/language", R"({"lang":"en"})", "PUT", Reply{405, "Method\n"}},
+        {"/api/quit", "{}"},
+        {"/api/session/open", R"({"id":"tab-000000000001"})"},
+        {"/api/session/ping", R"({"id":"tab-000000000001"})"},
+        {"/api/session/close", R"({"id":"tab-000000000001"})"},
+        {"/api/profiles/save", R"({"name":"x"})"},
+        {"/api/profiles/read", R"({"name":"x"})"},
+        {"/api/profiles/load", R"({"name":"x"})"},
+        {"/api/profiles/delete", R"({"name":"x"})"},
+    };
+    const Kind kinds[] = {
+        {"no token",
+         [](http::Request& r, const Route&) {
+             r.headers.remove("X-Macro-Token");
+             return kForbidden;
+         }},
+        {"token in other letter case",
+         [](http::Request& r, const Route&) {
+             r.headers.set("X-Macro-Token", inOtherCase(kToken));
+             return kForbidden;
+         }},
+        {"short token",
+         [](http::Request& r, const Route&) {
+             r.headers.set("X-Macro-Token", kToken.substr(0, kToken.size() - 1));
+             return kForbidden;
+         }},
+        {"wrong method",
+         [](http::Request& r, const Route& route) {
+             r.method = route.wrongMethod;
+             return route.wrongMethodReply;
+         }},
+        // What a plain HTML form or a no-cors fetch can send without asking first.
+        {"text/plain",
+         [](http::Request& r, const Route&) {
+             r.headers.set("Content-Type", "text/plain");
+             return kForbidden;
+         }},
+        {"foreign origin",
+         [](http::Request& r, const Route&) {
+             r.headers.set("Origin", "http://evil.example");
+             return kForbidden;
+         }},
+        {"cross-site fetch",
+         [](http::Request& r, const Route&) {
+             r.headers.set("Sec-Fetch-Site", "cross-site");
+             return kForbidden;
+         }},
+    };
+
+    World world;
+    for (const auto& route : routes) {
+        // The untouched request goes through on an agent of its own, so every refusal below is
+        // the guard's doing and not the handler's.
+        {
+            const World fresh;
+            const Reply accepted = fresh.send(validRequest(route));
+            EXPECT_EQ(accepted.status, 200) << route.path << " / valid request: " << accepted.body;
+        }
+        for (const auto& kind : kinds) {
+            http::Request request = validRequest(route);
+            const Reply expected = kind.spoil(request, route);
+            const Observed before = world.observe();
+            EXPECT_EQ(world.send(request), expected) << route.path << " / " << kind.name;
+            EXPECT_EQ(world.observe(), before) << route.path << " / " << kind.name;
+        }
+    }
+    // A quit is posted 100 ms after its reply, later than the checks above can see: give one
+    // that slipped through time to arrive.
+    const auto deadline = std::chrono::steady_clock::now() + 300ms;
+    while (!world.posts.contains(agent::msgQuit) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(world.posts.all(), std::vector<std::uint32_t>{}) << "a refused request posted";
+
+    // The token hand-out must stay unreadable from other origins; the health probe is there for
+    // them.
+    EXPECT_EQ(exposure(world, "/api/boot"), (Exposure{200, std::nullopt}));
+    EXPECT_EQ(exposure(world, "/api/health"), (Exposure{200, "*"}));
+}
+
+}  // namespace
