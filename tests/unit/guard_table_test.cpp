@@ -134,7 +134,9 @@ class World {
 public:
     World() {
 #ifndef _WIN32
-        // The simulated registry picks its file when the platform is made.
+        // The simulated registry picks its file when the platform is made. No other thread
+        // reads the environment meanwhile: a world is made before its agent starts any.
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
         setenv("QV_SIM_REGISTRY", (folder / "registry.json").c_str(), 1);
 #endif
         platform = platform::makeNativePlatform();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 
 #ifndef _WIN32
 #include "platform/sim/sim_hotkeys.h"
