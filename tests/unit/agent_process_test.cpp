@@ -8,10 +8,7 @@
 #include "data_files_support.h"
 #include "fake_platform.h"
 
-#ifndef _WIN32
-#include "platform/sim/sim_hotkeys.h"
-#include "platform/sim/sim_platform.h"
-#endif
+#include "sim_desktop.h"
 
 namespace {
 
@@ -24,13 +21,6 @@ using platform::sim::SimHotkeys;
 class UiThreadTest : public ::testing::Test {
 protected:
     UiThreadTest() {
-        auto messages = std::make_unique<platform::sim::SimMessageQueue>();
-        queue = messages.get();
-        auto hotkeys = std::make_unique<SimHotkeys>(*messages);
-        sim = hotkeys.get();
-        platform.messages = std::move(messages);
-        platform.hotkeys = std::move(hotkeys);
-        queue->createQueue();
         agent.emplace(platform);
         agent->state.uiThreadId = queue->currentThreadId();
         agent->setExePath(data / "QuorvantileAgent.exe");
@@ -48,9 +38,10 @@ protected:
     }
 
     data_testing::TempFolder data;
-    platform::Platform platform;
-    platform::sim::SimMessageQueue* queue = nullptr;
-    SimHotkeys* sim = nullptr;
+    testing_support::SimDesktop desktop;
+    platform::Platform& platform = desktop.platform;
+    platform::sim::SimMessageQueue* queue = desktop.queue;
+    SimHotkeys* sim = desktop.hotkeys;
     std::optional<agent::Agent> agent;
     std::optional<app::UiThread> ui;
 };

@@ -4,10 +4,7 @@
 
 #include "platform/platform.h"
 
-#ifndef _WIN32
-#include "platform/sim/sim_hotkeys.h"
-#include "platform/sim/sim_platform.h"
-#endif
+#include "sim_desktop.h"
 
 namespace {
 
@@ -20,16 +17,6 @@ constexpr std::uint32_t kNoRepeat = 0x4000;
 
 class HotkeysTest : public ::testing::Test {
 protected:
-    HotkeysTest() {
-        auto messages = std::make_unique<platform::sim::SimMessageQueue>();
-        queue = messages.get();
-        auto hotkeys = std::make_unique<SimHotkeys>(*messages);
-        sim = hotkeys.get();
-        platform.messages = std::move(messages);
-        platform.hotkeys = std::move(hotkeys);
-        queue->createQueue();
-        thread = queue->currentThreadId();
-    }
 
     Call registered(std::int32_t id, std::uint32_t vk) const {
         return Call{true, thread, id, kNoRepeat, vk};
@@ -45,10 +32,11 @@ protected:
         return ids;
     }
 
-    platform::Platform platform;
-    platform::sim::SimMessageQueue* queue = nullptr;
-    SimHotkeys* sim = nullptr;
-    std::uint32_t thread = 0;
+    testing_support::SimDesktop desktop;
+    platform::Platform& platform = desktop.platform;
+    platform::sim::SimMessageQueue* queue = desktop.queue;
+    SimHotkeys* sim = desktop.hotkeys;
+    std::uint32_t thread = desktop.thread;
 };
 
 // F8 and F7 as the agent registers them, with the refusal each reports.
