@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/unique_handle.h"
 
 namespace platform::files {
 
@@ -26,19 +27,19 @@ enum class Permission {
     Program,      // 0700: executables we write
 };
 
+// Closes an open file's system handle (a descriptor, or a Windows file handle); each backend
+// defines it. The result is not looked at: callers that care call File::close().
+void closeFileHandle(std::intptr_t handle);
+using FileHandle = base::UniqueHandle<std::intptr_t, closeFileHandle, std::intptr_t{-1}>;
+
 // An open file. Closes itself when it goes out of scope still open; call close() to learn
 // whether the close succeeded.
 class File {
 public:
     File() = default;
     File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    ~File();
 
-    bool isOpen() const { return handle_ != kInvalid; }
+    bool isOpen() const { return static_cast<bool>(handle_); }
     const std::string& path() const { return path_; }
 
     // Writes all of `bytes` or fails.
@@ -52,8 +53,7 @@ public:
     [[nodiscard]] base::Status close();
 
 private:
-    static constexpr std::intptr_t kInvalid = -1;
-    std::intptr_t handle_ = kInvalid;
+    FileHandle handle_;
     std::string path_;
 };
 

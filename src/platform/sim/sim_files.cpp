@@ -50,25 +50,11 @@ std::string parentOf(const std::string& path) {
 
 }  // namespace
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kInvalid)), path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (isOpen()) ::close(descriptor(handle_));
-        handle_ = std::exchange(other.handle_, kInvalid);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-File::~File() {
-    if (isOpen()) ::close(descriptor(handle_));
-}
+void closeFileHandle(std::intptr_t handle) { ::close(descriptor(handle)); }
 
 base::Status File::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(descriptor(handle_), bytes.data(), bytes.size());
+        const ssize_t n = ::write(descriptor(handle_.get()), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return failure("write", path_, errno);
@@ -80,7 +66,7 @@ base::Status File::write(std::string_view bytes) {
 
 base::Result<std::size_t> File::read(std::span<char> buffer) {
     for (;;) {
-        const ssize_t n = ::read(descriptor(handle_), buffer.data(), buffer.size());
+        const ssize_t n = ::read(descriptor(handle_.get()), buffer.data(), buffer.size());
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return failure("read", path_, errno);
     }
@@ -88,17 +74,17 @@ base::Result<std::size_t> File::read(std::span<char> buffer) {
 
 std::uint64_t File::size() const {
     struct stat st {};
-    if (::fstat(descriptor(handle_), &st) != 0 || st.st_size < 0) return 0;
+    if (::fstat(descriptor(handle_.get()), &st) != 0 || st.st_size < 0) return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 base::Status File::flush() {
-    if (::fsync(descriptor(handle_)) != 0) return failure("sync", path_, errno);
+    if (::fsync(descriptor(handle_.get())) != 0) return failure("sync", path_, errno);
     return {};
 }
 
 base::Status File::close() {
-    const int fd = descriptor(std::exchange(handle_, kInvalid));
+    const int fd = descriptor(handle_.release());
     // After EINTR the descriptor is gone on Linux; closing again could hit a reused number.
     if (::close(fd) != 0 && errno != EINTR) return failure("close", path_, errno);
     return {};

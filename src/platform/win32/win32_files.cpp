@@ -25,6 +25,9 @@ base::Error failure(std::string_view operation, std::string_view path, DWORD err
 
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+void closeSearch(HANDLE search) { FindClose(search); }
+using SearchHandle = base::UniqueHandle<HANDLE, closeSearch>;
+
 bool isNotFound(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -99,28 +102,14 @@ EntryKind kindOf(DWORD attributes) {
 
 }  // namespace
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kInvalid)), path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (isOpen()) CloseHandle(native(handle_));
-        handle_ = std::exchange(other.handle_, kInvalid);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-File::~File() {
-    if (isOpen()) CloseHandle(native(handle_));
-}
+void closeFileHandle(std::intptr_t handle) { CloseHandle(native(handle)); }
 
 base::Status File::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk =
             bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (!WriteFile(native(handle_), bytes.data(), chunk, &written, nullptr)) {
+        if (!WriteFile(native(handle_.get()), bytes.data(), chunk, &written, nullptr)) {
             return failure("write", path_, GetLastError());
         }
         bytes.remove_prefix(written);
@@ -131,7 +120,7 @@ base::Status File::write(std::string_view bytes) {
 base::Result<std::size_t> File::read(std::span<char> buffer) {
     const DWORD chunk = buffer.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(buffer.size());
     DWORD n = 0;
-    if (!ReadFile(native(handle_), buffer.data(), chunk, &n, nullptr)) {
+    if (!ReadFile(native(handle_.get()), buffer.data(), chunk, &n, nullptr)) {
         const DWORD error = GetLastError();
         if (error == ERROR_BROKEN_PIPE) return std::size_t{0};
         return failure("read", path_, error);
@@ -141,17 +130,17 @@ base::Result<std::size_t> File::read(std::span<char> buffer) {
 
 std::uint64_t File::size() const {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(native(handle_), &size) || size.QuadPart < 0) return 0;
+    if (!GetFileSizeEx(native(handle_.get()), &size) || size.QuadPart < 0) return 0;
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 base::Status File::flush() {
-    if (!FlushFileBuffers(native(handle_))) return failure("sync", path_, GetLastError());
+    if (!FlushFileBuffers(native(handle_.get()))) return failure("sync", path_, GetLastError());
     return {};
 }
 
 base::Status File::close() {
-    if (!CloseHandle(native(std::exchange(handle_, kInvalid)))) {
+    if (!CloseHandle(native(handle_.release()))) {
         return failure("close", path_, GetLastError());
     }
     return {};
@@ -244,23 +233,23 @@ base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::stri
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
+    const HANDLE first = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                          FindExSearchNameMatch, nullptr, 0);
     std::vector<FolderEntry> entries;
-    if (search == INVALID_HANDLE_VALUE) {
+    if (first == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return std::optional<std::vector<FolderEntry>>(entries);
         return failure("readdir", path, error);
     }
+    const SearchHandle search(first);
     DWORD error = ERROR_SUCCESS;
     do {
         const std::wstring_view name = found.cFileName;
         if (name == L"." || name == L"..") continue;
         entries.push_back(FolderEntry{win32text::narrow(name.data(), name.size()),
                                       kindOf(found.dwFileAttributes)});
-    } while (FindNextFileW(search, &found));
+    } while (FindNextFileW(search.get(), &found));
     error = GetLastError();
-    FindClose(search);
     if (error != ERROR_NO_MORE_FILES) return failure("readdir", path, error);
     return std::optional<std::vector<FolderEntry>>(std::move(entries));
 }
