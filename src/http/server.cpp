@@ -154,12 +154,14 @@ constexpr std::size_t kDrainBytes = 8 << 20;
 // request behind them. So a task that finds no idle worker starts one. The waits are bounded and
 // every task belongs to an open connection, which keeps the count small in practice; `maxWorkers`
 // only guards against a runaway client (beyond it, tasks queue). Workers beyond `coreWorkers`
-// end after `idleExit` without work. No thread is ever detached: ended ones are joined by the
-// next post, and stop joins the rest.
+// end after `workerIdleExit` without work. No thread is ever detached: ended ones are joined by
+// the next post, and stop joins the rest.
 class WorkerPool {
 public:
-    WorkerPool(std::size_t coreWorkers, std::size_t maxWorkers, std::chrono::milliseconds idleExit)
-        : core_(coreWorkers), max_(std::max<std::size_t>(maxWorkers, 1)), idleExit_(idleExit) {}
+    explicit WorkerPool(const ServerOptions& options)
+        : core_(options.coreWorkers),
+          max_(std::max<std::size_t>(options.maxWorkers, 1)),
+          idleExit_(options.workerIdleExit) {}
     ~WorkerPool() { stop(); }
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -301,7 +303,7 @@ struct Server::Impl {
           offloaded(std::move(off)),
           io(options.ioThreads),
           acceptor(net::make_strand(io)),
-          workers(options.coreWorkers, options.maxWorkers, options.workerIdleExit) {}
+          workers(options) {}
 
     ~Impl() { workers.stop(); }
 
@@ -317,7 +319,7 @@ struct Server::Impl {
     }
     // Whether the request runs on the worker pool. A big body takes its handler a while to
     // decode, whatever the route, and the I/O thread must keep answering the health check.
-    bool mayBlock(const Request& request) const {
+    [[nodiscard]] bool mayBlock(const Request& request) const {
         if (request.body.size() > options.inlineBodyLimit) return true;
         if (!offloaded) return false;
         // The route lookup is the application's code too, and nothing may escape the I/O

@@ -33,7 +33,7 @@ struct ServerOptions {
     std::chrono::milliseconds workerIdleExit{10000};
     // A request with a bigger body goes to the worker pool whatever its route: decoding it takes
     // long enough to hold up every other connection if done on the I/O thread.
-    std::size_t inlineBodyLimit = 64 * 1024;
+    std::size_t inlineBodyLimit = std::size_t{64} * 1024;
 };
 
 // The HTTP/1.1 server of the agent. Each request is read whole (head within the head time-out,
@@ -51,7 +51,7 @@ public:
     // Binds and listens. The error text carries the system's message.
     [[nodiscard]] base::Status listen();
     // The bound port, after a successful listen.
-    unsigned short port() const;
+    [[nodiscard]] unsigned short port() const;
     // Serves until shutdown; returns at once when listen did not succeed.
     void serve();
     // Stops accepting, closes idle connections, lets requests in flight finish for up to

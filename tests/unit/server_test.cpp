@@ -33,11 +33,13 @@ struct Reply {
 // fails the test instead of hanging it.
 class Client {
 public:
-    // A small `sendBuffer` makes a write complete only once the server has taken most of it,
-    // rather than when the kernel has parked it on our side.
-    explicit Client(unsigned short port, int sendBuffer = 0) : socket_(io_) {
+    explicit Client(unsigned short port) : socket_(io_) {
         socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-        if (sendBuffer > 0) socket_.set_option(net::socket_base::send_buffer_size(sendBuffer));
+    }
+    // Afterwards a write completes only once the server has taken most of it, rather than when
+    // the kernel has parked it on our side.
+    void limitSendBuffer(int bytes) {
+        socket_.set_option(net::socket_base::send_buffer_size(bytes));
     }
     // False when the server took not all of it in time. A server that already closed the
     // connection may show only in the next read.
@@ -398,9 +400,9 @@ TEST_F(ServerTest, AThrowingHandlerAnswers500AndTheServerCarriesOn) {
 // client reads the whole refusal and the server's orderly end, and its further writes are taken.
 TEST_F(ServerTest, AClientStillSendingGetsTheRefusalAndNoReset) {
     http::ServerOptions options;
-    options.headerLimit = 64 * 1024;
+    options.headerLimit = std::size_t{64} * 1024;
     start(options);
-    const std::string piece(256 * 1024, 'x');
+    const std::string piece(std::size_t{256} * 1024, 'x');
     // `start` and `thenBytes` more go out before the reply is read; the server reads only part.
     struct Case {
         std::string start;
@@ -409,7 +411,7 @@ TEST_F(ServerTest, AClientStillSendingGetsTheRefusalAndNoReset) {
         std::string body;
     };
     const std::size_t upload = options.bodyCap + 5 * piece.size();
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"POST /upload HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(upload) +
              "\r\n\r\n",
          options.bodyCap + piece.size(), "HTTP/1.1 400 Bad Request\r\n",
@@ -421,7 +423,8 @@ TEST_F(ServerTest, AClientStillSendingGetsTheRefusalAndNoReset) {
     };
     for (const auto& c : cases) {
         const auto name = c.statusLine + c.body;
-        Client client(port, 64 * 1024);
+        Client client(port);
+        client.limitSendBuffer(64 * 1024);
         bool taken = client.send(c.start);
         for (std::size_t n = 0; n < c.thenBytes && taken; n += piece.size()) {
             taken = client.send(piece);
