@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "base/hex.h"
 #include "base/utf.h"
 
 namespace json {
@@ -128,7 +129,6 @@ Writer& Writer::value(const Value& v) {
 }
 
 void appendString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -148,14 +148,12 @@ void appendString(std::string& out, std::string_view text) {
                 case '>':
                 case '&':
                     out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 0xF];
+                    base::appendHex(out, c);
                     break;
                 default:
                     if (c < 0x20) {
                         out += "\\u00";
-                        out += kHex[c >> 4];
-                        out += kHex[c & 0xF];
+                        base::appendHex(out, c);
                     } else {
                         out += static_cast<char>(c);
                     }
@@ -373,7 +371,6 @@ std::size_t endOfFirstValue(std::string_view text) {
 // wording: the byte is read as the character of the same number and quoted like a Go string
 // ('x', '\'', '\x01', '\u0085', 'é').
 std::string quoteChar(char c) {
-    constexpr std::string_view kHex = "0123456789abcdef";
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
         case '\'': return R"('\'')";
@@ -386,12 +383,14 @@ std::string quoteChar(char c) {
     }
     std::string quoted = "'";
     if (byte < 0x20 || byte == 0x7F) {
-        quoted += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        quoted += "\\x";
+        base::appendHex(quoted, byte);
     } else if (byte < 0x7F) {
         quoted += c;
     } else if (byte <= 0xA0 || byte == 0xAD) {
         // Controls, the no-break space and the soft hyphen are not printable.
-        quoted += {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+        quoted += "\\u00";
+        base::appendHex(quoted, byte);
     } else {
         quoted += static_cast<char>(0xC0 | (byte >> 6));
         quoted += static_cast<char>(0x80 | (byte & 0x3F));
