@@ -14,14 +14,45 @@ timeline::Timeline mixedTimeline(std::size_t count) {
         timeline::Event e;
         e.DelayMs = static_cast<std::int64_t>(i % 500);
         switch (i % 8) {
-            case 0: e.Type = "move"; e.X = -1920 + static_cast<std::int64_t>(i % 3840); e.Y = 540; break;
-            case 1: e.Type = "click"; e.X = 100; e.Y = 200; e.Button = "left"; break;
-            case 2: e.Type = "mouse_down"; e.X = 5; e.Y = 6; e.Button = "right"; break;
-            case 3: e.Type = "scroll"; e.X = 5; e.Y = 6; e.Delta = -120; break;
-            case 4: e.Type = "key_down"; e.Key = 65; break;
-            case 5: e.Type = "wait"; e.Ms = 250; break;
-            case 6: e.Type = "text"; e.Text = "안녕하세요 <world> & tab\t"; break;
-            default: e.Type = "hotkey"; e.Keys = {17, 16, 83}; break;
+            case 0:
+                e.Type = "move";
+                e.X = -1920 + static_cast<std::int64_t>(i % 3840);
+                e.Y = 540;
+                break;
+            case 1:
+                e.Type = "click";
+                e.X = 100;
+                e.Y = 200;
+                e.Button = "left";
+                break;
+            case 2:
+                e.Type = "mouse_down";
+                e.X = 5;
+                e.Y = 6;
+                e.Button = "right";
+                break;
+            case 3:
+                e.Type = "scroll";
+                e.X = 5;
+                e.Y = 6;
+                e.Delta = -120;
+                break;
+            case 4:
+                e.Type = "key_down";
+                e.Key = 65;
+                break;
+            case 5:
+                e.Type = "wait";
+                e.Ms = 250;
+                break;
+            case 6:
+                e.Type = "text";
+                e.Text = "안녕하세요 <world> & tab\t";
+                break;
+            default:
+                e.Type = "hotkey";
+                e.Keys = {17, 16, 83};
+                break;
         }
         events.push_back(std::move(e));
     }

@@ -22,7 +22,8 @@ public:
         if (failRandom) return base::Error("no randomness");
         static std::random_device device;
         for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] = realRandom ? static_cast<std::uint8_t>(device()) : static_cast<std::uint8_t>(i);
+            out[i] =
+                realRandom ? static_cast<std::uint8_t>(device()) : static_cast<std::uint8_t>(i);
         }
         return {};
     }

@@ -93,10 +93,9 @@ public:
     // The start-and-answer protocol. `claim` runs under stateLock: it tests that the agent may
     // start (returning the caller's refusal otherwise) and sets the operation's own fields; the
     // mode and a fresh reply queue are set here in the same locked step.
-    [[nodiscard]] base::Status startAndAnswer(const StartOperation& operation,
-                                              const std::function<base::Status(AgentState&)>& claim,
-                                              std::chrono::milliseconds timeout =
-                                                  kStartAnswerTimeout);
+    [[nodiscard]] base::Status startAndAnswer(
+        const StartOperation& operation, const std::function<base::Status(AgentState&)>& claim,
+        std::chrono::milliseconds timeout = kStartAnswerTimeout);
 
 private:
     platform::Platform& platform_;

@@ -62,8 +62,8 @@ struct AgentWindows {
 
 // Everything the agent knows at run time. Fields below `stateLock` are read and written only
 // while holding it; apiToken and exePath are written once before the HTTP server starts and
-// read without a lock afterwards (exePath through Agent::setExePath). uiThreadId is also written once, but a Linux signal can ask
-// for a post at any moment, so it is an atomic.
+// read without a lock afterwards (exePath through Agent::setExePath). uiThreadId is also written
+// once, but a Linux signal can ask for a post at any moment, so it is an atomic.
 struct AgentState {
     mutable std::mutex stateLock;
 

@@ -70,8 +70,7 @@ void events(agent::Agent& agent, const Request& request, Response& response) {
         {"events", [](const json::Value& v, EventsRecord& r) {
              return timeline::readTimeline(v, r.Events);
          }}};
-    if (auto read = json::readObject<EventsRecord>(*body, record, kFields, "EventsRecord");
-        !read) {
+    if (auto read = json::readObject<EventsRecord>(*body, record, kFields, "EventsRecord"); !read) {
         return httpError(response, 400, read.error().text());
     }
     if (auto valid = timeline::Validate(record.Events); !valid) {
@@ -129,8 +128,8 @@ void settings(agent::Agent& agent, const Request& request, Response& response) {
         return httpError(response, 400, read.error().text());
     }
     // exePath is fixed before the server starts, so it is read without a lock.
-    if (auto written = install::setRunKey(*agent.platform().registry, agent.state.exePath,
-                                          record.Autostart);
+    if (auto written =
+            install::setRunKey(*agent.platform().registry, agent.state.exePath, record.Autostart);
         !written) {
         return httpError(response, 500, written.error().text());
     }

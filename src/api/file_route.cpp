@@ -23,7 +23,8 @@ struct ByteRange {
 std::string_view extension(std::string_view name) {
     const auto slash = name.rfind('/');
     const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
     return name.substr(dot);
 }
 

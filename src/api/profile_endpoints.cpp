@@ -13,7 +13,6 @@ namespace api {
 
 namespace {
 
-
 struct SaveRequest {
     std::string name;
     std::optional<profiles::Settings> settings;
@@ -60,7 +59,6 @@ void writeSettingsOrNull(json::Writer& w, const std::optional<profiles::Settings
     }
 }
 
-
 // The request and the saved macro it names, shared by read and load; on any failure
 // the refusal is already written.
 std::optional<profiles::Profile> acceptNamedProfile(agent::Agent& agent, const Request& request,
@@ -68,8 +66,8 @@ std::optional<profiles::Profile> acceptNamedProfile(agent::Agent& agent, const R
     if (!acceptRequest<NameRequest>(request, response, kNameFields, "nameRequest", body)) {
         return std::nullopt;
     }
-    auto profile = profiles::LoadWithSettings(*agent.platform().system,
-                                              agent.paths().profilesDir, body.name);
+    auto profile =
+        profiles::LoadWithSettings(*agent.platform().system, agent.paths().profilesDir, body.name);
     if (!profile) {
         httpError(response, 400, profile.error().text());
         return std::nullopt;
@@ -101,8 +99,7 @@ Handler listHandler(agent::Agent& agent) {
 Handler saveHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         SaveRequest body;
-        if (!acceptRequest<SaveRequest>(request, response, kSaveFields, "saveRequest",
-                                        body)) {
+        if (!acceptRequest<SaveRequest>(request, response, kSaveFields, "saveRequest", body)) {
             return;
         }
         timeline::Timeline events;
@@ -174,8 +171,7 @@ Handler loadHandler(agent::Agent& agent) {
 Handler deleteHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         NameRequest body;
-        if (!acceptRequest<NameRequest>(request, response, kNameFields, "nameRequest",
-                                        body)) {
+        if (!acceptRequest<NameRequest>(request, response, kNameFields, "nameRequest", body)) {
             return;
         }
         if (auto deleted =

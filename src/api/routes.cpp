@@ -52,7 +52,8 @@ void Router::serve(const Request& request, Response& response) const {
         // (a line break included) stays part of one URL.
         std::string location = escapePath(clean);
         if (!request.rawQuery.empty()) location += "?" + request.rawQuery;
-        redirect(response, std::move(location), request.method == "GET" || request.method == "HEAD");
+        redirect(response, std::move(location),
+                 request.method == "GET" || request.method == "HEAD");
         return;
     }
     const Route* r = route(request.path);

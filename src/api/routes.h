@@ -16,13 +16,12 @@ class Agent;
 
 namespace api {
 
-
 // Which requests of a route must pass the token guard before its handler runs.
 enum class Guarded {
-    Never,         // nothing changes through it
-    Always,        // every method; the guard itself refuses anything but a POST
-    UnlessGet,     // a GET only reads; every other method changes something
-    OnlyPost,      // a GET only reads and other methods are refused by the handler (405)
+    Never,      // nothing changes through it
+    Always,     // every method; the guard itself refuses anything but a POST
+    UnlessGet,  // a GET only reads; every other method changes something
+    OnlyPost,   // a GET only reads and other methods are refused by the handler (405)
 };
 
 // How a route runs. A route that may block (it waits on the UI thread, or writes the disk and
@@ -68,9 +67,7 @@ class Api {
 public:
     explicit Api(Router router) : router_(std::move(router)) {}
     void operator()(const Request& request, Response& response) const;
-    bool mayBlock(const Request& request) const {
-        return router_.mayBlock(request.path);
-    }
+    bool mayBlock(const Request& request) const { return router_.mayBlock(request.path); }
 
 private:
     Router router_;

@@ -19,7 +19,6 @@ const json::Field<SessionRequest> kSessionFields[] = {
     {"id", [](const json::Value& v, SessionRequest& r) { return json::readString(v, r.id, "id"); }},
 };
 
-
 }  // namespace
 
 Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::string_view action) {
@@ -61,8 +60,7 @@ Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::str
 void registerSessionRoutes(Router& router, agent::Agent& agent, sessions::Tracker& tracker) {
     for (const std::string_view action : {"open", "ping", "close"}) {
         // Closing the last tab stops whatever runs, which saves the workspace.
-        router.handle("/api/session/" + std::string(action),
-                      sessionHandler(agent, tracker, action),
+        router.handle("/api/session/" + std::string(action), sessionHandler(agent, tracker, action),
                       {Guarded::Always, action == "close"});
     }
 }

@@ -135,9 +135,8 @@ base::Status AgentProcess::run() {
 
     // The running file when it is an installed agent, else where the agent is registered.
     auto own = platform_.system->ownExePath();
-    agent_.setExePath(own && installpaths::ValidInstalledExe(*own)
-                          ? *own
-                          : installpaths::appPath(platform_));
+    agent_.setExePath(
+        own && installpaths::ValidInstalledExe(*own) ? *own : installpaths::appPath(platform_));
 
     agent_.loadDataFiles();
     const bool autoStart = install::autoStartEnabled(platform_);

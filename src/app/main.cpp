@@ -21,8 +21,6 @@
 
 namespace {
 
-
-
 // The process's exit code: 0, or 1 when the agent could not run at all.
 int runRole(const std::vector<std::string>& args) {
     platform::Platform platform = platform::makeNativePlatform();
@@ -37,7 +35,8 @@ int runRole(const std::vector<std::string>& args) {
     if (role == "--open") {
         // A browser that cannot be opened is not reported: there is nobody to tell.
         (void)platform.system->startProcess(
-            "rundll32.exe", {"url.dll,FileProtocolHandler", std::string(http::kEditorAddress)}, false);
+            "rundll32.exe", {"url.dll,FileProtocolHandler", std::string(http::kEditorAddress)},
+            false);
         return 0;
     }
     if (role == "--agent" || role == "--launch") {
@@ -79,8 +78,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::vector<std::string> args;
     for (int i = 1; i < __argc; ++i) {
         const std::wstring w = __wargv[i];
-        const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr,
-                                          0, nullptr, nullptr);
+        const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()),
+                                          nullptr, 0, nullptr, nullptr);
         std::string s(static_cast<std::size_t>(n), '\0');
         WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr,
                             nullptr);

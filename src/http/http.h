@@ -42,9 +42,9 @@ struct Request {
     std::string target;  // the request target as sent
     std::string path;    // the decoded path, without the query
     std::string rawQuery;
-    std::string host;    // from an absolute target, else the Host header
+    std::string host;  // from an absolute target, else the Host header
     Headers headers;
-    std::string body;    // at most the server's body cap
+    std::string body;            // at most the server's body cap
     bool bodyTruncated = false;  // the body went on beyond the cap
 };
 

@@ -46,8 +46,7 @@ std::string httpDate() {
     std::snprintf(buf, sizeof buf, "%s, %02u %s %d %02d:%02d:%02d GMT", kDays[wd.c_encoding()],
                   static_cast<unsigned>(ymd.day()), kMonths[static_cast<unsigned>(ymd.month()) - 1],
                   static_cast<int>(ymd.year()), static_cast<int>(hms.hours().count()),
-                  static_cast<int>(hms.minutes().count()),
-                  static_cast<int>(hms.seconds().count()));
+                  static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count()));
     return buf;
 }
 
@@ -129,7 +128,8 @@ bool parseTarget(std::string_view target, Request& request) {
         }
     }
     const auto question = rest.find('?');
-    if (question != std::string_view::npos) request.rawQuery = std::string(rest.substr(question + 1));
+    if (question != std::string_view::npos)
+        request.rawQuery = std::string(rest.substr(question + 1));
     return percentDecode(rest.substr(0, question), request.path);
 }
 
@@ -251,7 +251,6 @@ void WorkerPool::work() {
 
 }  // namespace
 
-
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, Server::Impl& server);
@@ -364,7 +363,8 @@ Session::Session(tcp::socket socket, Server::Impl& server)
 Session::~Session() { server_.forget(this); }
 
 void Session::start() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(true); });
+    net::dispatch(stream_.get_executor(),
+                  [self = shared_from_this()] { self->waitForRequest(true); });
 }
 
 void Session::closeIfIdle() {
@@ -413,7 +413,8 @@ void Session::readHeader() {
                 return self->refuse(bhttp::status::request_header_fields_too_large,
                                     "431 Request Header Fields Too Large");
             }
-            if (ec && ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+            if (ec &&
+                ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
                 ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
                 return self->refuse(bhttp::status::bad_request, "400 Bad Request");
             }
@@ -447,21 +448,20 @@ void Session::readBody() {
     body.data = chunk_.data();
     body.size = requested_;
     body.more = true;
-    bhttp::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                         if (ec == bhttp::error::need_buffer) ec = {};
-                         if (ec) {
-                             if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method)
-                                                      .category() &&
-                                 ec != bhttp::error::partial_message) {
-                                 return self->refuse(bhttp::status::bad_request, "400 Bad Request");
-                             }
-                             return self->close();
-                         }
-                         const auto got = self->requested_ - self->parser_->get().body().size;
-                         self->body_.append(self->chunk_.data(), got);
-                         self->readBody();
-                     });
+    bhttp::async_read(
+        stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec == bhttp::error::need_buffer) ec = {};
+            if (ec) {
+                if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+                    ec != bhttp::error::partial_message) {
+                    return self->refuse(bhttp::status::bad_request, "400 Bad Request");
+                }
+                return self->close();
+            }
+            const auto got = self->requested_ - self->parser_->get().body().size;
+            self->body_.append(self->chunk_.data(), got);
+            self->readBody();
+        });
 }
 
 void Session::dispatch() {
@@ -481,8 +481,8 @@ void Session::dispatch() {
     if (!parseTarget(request->target, *request)) {
         return refuse(bhttp::status::bad_request, "400 Bad Request");
     }
-    if (hostCount > 1 || (hostCount == 0 && message.version() >= 11 &&
-                          request->target.front() == '/')) {
+    if (hostCount > 1 ||
+        (hostCount == 0 && message.version() >= 11 && request->target.front() == '/')) {
         return refuse(bhttp::status::bad_request, "400 Bad Request: missing required Host header");
     }
 
@@ -504,8 +504,8 @@ void Session::dispatch() {
 void Session::respond(std::shared_ptr<Response> response, bool head) {
     const auto& request = parser_->get();
     const bool keepAlive = request.keep_alive() && !truncated_ && !server_.stopping;
-    const bool bodyless = response->status == 204 || response->status == 304 ||
-                          response->status < 200;
+    const bool bodyless =
+        response->status == 204 || response->status == 304 || response->status < 200;
 
     // The reply is written out by hand: one pass over our few fields costs far less than
     // Beast's field container and serializer, and the health check lives on this path.
@@ -588,7 +588,8 @@ void Server::Impl::accept() {
     });
 }
 
-Server::Server(ServerOptions options, Handler handler, std::function<bool(const Request&)> offloaded)
+Server::Server(ServerOptions options, Handler handler,
+               std::function<bool(const Request&)> offloaded)
     : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(offloaded))) {}
 
 Server::~Server() {

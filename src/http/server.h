@@ -18,7 +18,7 @@ struct ServerOptions {
     std::chrono::milliseconds readTimeout{10000};  // the whole request, head and body
     std::chrono::milliseconds writeTimeout{30000};
     std::chrono::milliseconds idleTimeout{30000};  // between requests of a kept-alive connection
-    std::size_t bodyCap = kMaxBodyBytes;  // bytes read into Request::body at most
+    std::size_t bodyCap = kMaxBodyBytes;           // bytes read into Request::body at most
     std::size_t headerLimit = 1 << 20;
     // One I/O thread: on a two-core machine a second one mostly adds context switches and
     // stretches the latency tail (measured with bench/health_wrk.sh).

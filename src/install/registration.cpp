@@ -30,8 +30,9 @@ base::Status setRunKey(platform::Registry& registry, std::string_view exePath, b
 
 bool autoStartEnabled(platform::Platform& platform) {
     auto result = platform.system->runProcess(
-        "reg", {"query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
-                std::string(kRunValue)},
+        "reg",
+        {"query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
+         std::string(kRunValue)},
         std::chrono::seconds(10));
     return result.ok() && result->exitCode == 0 &&
            result->output.find(kRunValue) != std::string::npos;

@@ -25,8 +25,8 @@ constexpr std::string_view kCannotRestore = "저장된 작업을 복구할 수 �
 constexpr std::string_view kDeleteFailed = "매크로 삭제 실패";
 constexpr std::string_view kDeleteBackupFailed = "이전 작업 백업 삭제 실패";
 
-using storage::kFormatVersion;
 using storage::kBackupSuffix;
+using storage::kFormatVersion;
 constexpr std::string_view kExtension = ".json";
 constexpr std::size_t kFileNameLength = 64 + kExtension.size();
 
@@ -57,10 +57,8 @@ bool isWhiteSpace(char32_t cp) {
         case 0x2029:
         case 0x202F:
         case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return cp >= 0x2000 && cp <= 0x200A;
+        case 0x3000: return true;
+        default: return cp >= 0x2000 && cp <= 0x200A;
     }
 }
 

@@ -37,8 +37,7 @@ inline constexpr std::size_t kMaxNameCodePoints = 48;
 [[nodiscard]] base::Result<std::string> validateName(std::string_view name);
 
 // folder + 64 lower-case hex digits of the name's SHA-256 + ".json".
-[[nodiscard]] base::Result<std::string> filename(platform::System& system,
-                                                 std::string_view folder,
+[[nodiscard]] base::Result<std::string> filename(platform::System& system, std::string_view folder,
                                                  std::string_view trimmedName);
 
 // Absent and empty pass; otherwise every key must be known and its value finite and in range.

@@ -13,7 +13,9 @@ bool loopbackAuthority(std::string_view value, std::string_view scheme, std::str
     return value == exact || http::equalFold(value, named);
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trimLeft(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);

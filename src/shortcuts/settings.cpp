@@ -84,8 +84,7 @@ base::Status Save(const std::string& path, const Config& config) {
 base::Result<Config> Load(const std::string& path) {
     // No file is no error: F7 plays with the defaults. A ".bak" alone is what a save interrupted
     // between its two renames leaves behind, and it holds the settings the user saved last.
-    auto loaded =
-        storage::LoadWithBackup<Config>(path, decodeValid, "", [] { return Default(); });
+    auto loaded = storage::LoadWithBackup<Config>(path, decodeValid, "", [] { return Default(); });
     // Without a main file a broken ".bak" alone is no reason to report anything: the defaults
     // apply, as when there is no file at all.
     if (!loaded && !storage::present(path)) return Default();

@@ -10,8 +10,8 @@ namespace timeline {
 namespace {
 
 constexpr std::array<std::string_view, 10> kTypes = {
-    "move", "click", "mouse_down", "mouse_up", "scroll",
-    "key_down", "key_up", "wait", "text", "hotkey",
+    "move",     "click",  "mouse_down", "mouse_up", "scroll",
+    "key_down", "key_up", "wait",       "text",     "hotkey",
 };
 
 constexpr std::int64_t kMaxDelayMs = 600000;

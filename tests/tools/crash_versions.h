@@ -112,10 +112,8 @@ inline base::Result<std::string> mainFile(FileKind kind, platform::System& syste
 inline base::Status save(FileKind kind, platform::System& system, const std::string& folder,
                          std::int64_t k) {
     switch (kind) {
-        case FileKind::Workspace:
-            return storage::Save(workspaceFile(folder), workspace(k));
-        case FileKind::Shortcut:
-            return shortcuts::Save(shortcutFile(folder), shortcut(k));
+        case FileKind::Workspace: return storage::Save(workspaceFile(folder), workspace(k));
+        case FileKind::Shortcut: return shortcuts::Save(shortcutFile(folder), shortcut(k));
         case FileKind::Profile:
             return profiles::SaveWithSettings(system, profilesFolder(folder), kProfileName,
                                               profileEvents(k), profileSettings(k));

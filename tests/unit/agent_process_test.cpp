@@ -106,7 +106,8 @@ TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
 }
 
 TEST_F(UiThreadTest, AnF7HeldByAnotherProgramIsRecordedAsTheLastError) {
-    ASSERT_TRUE(agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
+    ASSERT_TRUE(
+        agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
     sim->holdInOtherProcess(0, platform::kVkF7);
     handle(agent::msgArmStartHotkey);
     EXPECT_FALSE(ui->startHotkeyArmed());
@@ -128,7 +129,8 @@ TEST_F(UiThreadTest, RefreshIndicatorReleasesF8OnceIdleElseRepaints) {
 }
 
 TEST_F(UiThreadTest, ShutdownReleasesF7EndsTheOverlayAndSavesTheWorkingMacro) {
-    ASSERT_TRUE(agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
+    ASSERT_TRUE(
+        agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
     handle(agent::msgArmStartHotkey);
     ASSERT_TRUE(ui->startHotkeyArmed());
     agent->state.mode = agent::Mode::Overlay;

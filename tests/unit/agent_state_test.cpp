@@ -29,8 +29,8 @@ protected:
 TEST_F(AgentStateTest, StopAllWhileIdleSavesNothingAndStillPostsStopInput) {
     agent.stopAll();
     EXPECT_EQ(saves(), 0);
-    EXPECT_EQ(fake.queue->posts, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
-                                     {77, agent::msgStopInput}}));
+    EXPECT_EQ(fake.queue->posts,
+              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{77, agent::msgStopInput}}));
 }
 
 TEST_F(AgentStateTest, StopAllEndsRecordingAndOverlayAndSavesTheirWork) {
@@ -154,9 +154,8 @@ TEST_F(AgentStateTest, PlaybackErrorAnswerStopsAndClearsPlaybackActive) {
 }
 
 TEST_F(AgentStateTest, LateAnswerAfterTimeoutDoesNotBlockTheAnsweringThread) {
-    auto status = agent.startAndAnswer(agent::kStartRecord, [](agent::AgentState&) {
-        return base::Status{};
-    }, 10ms);
+    auto status = agent.startAndAnswer(
+        agent::kStartRecord, [](agent::AgentState&) { return base::Status{}; }, 10ms);
     ASSERT_FALSE(status.ok());
     // The UI thread answers late, twice: the first answer lands in the abandoned queue without
     // waiting for a reader, the second finds the slot empty.

@@ -28,7 +28,6 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 2000ms) {
     return true;
 }
 
-
 class ControlEndpointsTest : public ::testing::Test {
 protected:
     data_testing::TempFolder folder;
@@ -61,7 +60,7 @@ protected:
     }
 
     http::Response call(std::string method, std::string path, std::string body = "",
-                       bool guarded = true) {
+                        bool guarded = true) {
         http::Request request;
         request.method = std::move(method);
         request.path = std::move(path);
@@ -83,8 +82,10 @@ protected:
 
 TEST_F(ControlEndpointsTest, StatusReportsEveryKeyInByteOrder) {
     agent->state.lastError = "단축키 실행 설정을 불러오지 못했어요: x";
-    ASSERT_TRUE(agent->state.sessionTracker.Open("tab-aaaaaaaaaaaaaaaa", sessions::Clock::now()).ok());
-    ASSERT_TRUE(agent->state.sessionTracker.Open("tab-bbbbbbbbbbbbbbbb", sessions::Clock::now()).ok());
+    ASSERT_TRUE(
+        agent->state.sessionTracker.Open("tab-aaaaaaaaaaaaaaaa", sessions::Clock::now()).ok());
+    ASSERT_TRUE(
+        agent->state.sessionTracker.Open("tab-bbbbbbbbbbbbbbbb", sessions::Clock::now()).ok());
     auto r = call("GET", "/api/status", "", false);
     ASSERT_EQ(r.status, 200);
     std::string installPath;  // Windows paths carry backslashes, escaped in JSON
@@ -142,13 +143,15 @@ TEST_F(ControlEndpointsTest, StartShortcutConfig) {
     agent->state.mode = agent::Mode::Recording;
     EXPECT_EQ(call("POST", "/api/hotkeys/config", config).body, "Busy\n");
     EXPECT_EQ(agent->state.startShortcut, shortcuts::Default());
-    EXPECT_FALSE(data_testing::exists(installpaths::join(folder / "Quorvantile", "shortcut-config.json")));
+    EXPECT_FALSE(
+        data_testing::exists(installpaths::join(folder / "Quorvantile", "shortcut-config.json")));
     agent->state.mode = agent::Mode::Idle;
 
     EXPECT_EQ(call("POST", "/api/hotkeys/config", config).body, "{\"ok\":true}\n");
     EXPECT_EQ(agent->state.startShortcut, (shortcuts::Config{"record", 5, 2.5, 0, false}));
-    EXPECT_EQ(data_testing::readText(installpaths::join(folder / "Quorvantile", "shortcut-config.json")),
-              R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0,"continuous":false})");
+    EXPECT_EQ(
+        data_testing::readText(installpaths::join(folder / "Quorvantile", "shortcut-config.json")),
+        R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0,"continuous":false})");
 }
 
 TEST_F(ControlEndpointsTest, LanguageReadChangeAndRepaint) {
@@ -170,7 +173,8 @@ TEST_F(ControlEndpointsTest, LanguageReadChangeAndRepaint) {
     EXPECT_EQ(call("POST", "/api/language", R"({"lang":"zh-CN"})").status, 200);
     EXPECT_EQ(queue->invalidated, (std::vector<std::uintptr_t>{0x1234}));
     EXPECT_EQ(agent->state.language, "zh-CN");
-    EXPECT_EQ(data_testing::readText(installpaths::join(installpaths::join(folder / "config", "Quorvantile"), "language.json")),
+    EXPECT_EQ(data_testing::readText(installpaths::join(
+                  installpaths::join(folder / "config", "Quorvantile"), "language.json")),
               "{\"lang\":\"zh-CN\"}");
 }
 
@@ -207,10 +211,12 @@ TEST(AutoStartEnabled, ReadsRegQueryOutputAndTreatsEveryTroubleAsOff) {
     };
     const Case cases[] = {
         {"value listed",
-         platform::ProcessOutput{0, "HKEY_CURRENT_USER\\...\\Run\r\n    QuorvantileAgent    REG_SZ    "
-                                    "\"C:\\Q\\a.exe\" --agent\r\n"},
+         platform::ProcessOutput{0,
+                                 "HKEY_CURRENT_USER\\...\\Run\r\n    QuorvantileAgent    REG_SZ    "
+                                 "\"C:\\Q\\a.exe\" --agent\r\n"},
          true},
-        {"value missing", platform::ProcessOutput{1, "ERROR: The system was unable to find"}, false},
+        {"value missing", platform::ProcessOutput{1, "ERROR: The system was unable to find"},
+         false},
         {"exit 0 without the value", platform::ProcessOutput{0, "HKEY_CURRENT_USER\r\n"}, false},
         {"reg cannot start", base::Error("start reg: not found"), false},
     };
@@ -221,9 +227,9 @@ TEST(AutoStartEnabled, ReadsRegQueryOutputAndTreatsEveryTroubleAsOff) {
         ASSERT_EQ(fake.system->started.size(), 1u);
         EXPECT_EQ(fake.system->started[0].first, "reg");
         EXPECT_EQ(fake.system->started[0].second,
-                  (std::vector<std::string>{"query",
-                                            "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                            "/v", "QuorvantileAgent"}));
+                  (std::vector<std::string>{
+                      "query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
+                      "QuorvantileAgent"}));
     }
 }
 
@@ -249,7 +255,8 @@ TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
 TEST_F(ControlEndpointsTest, AStartShortcutChangeWaitsForTheFileBeforeTakingEffect) {
     const std::string config = R"({"mode":"record","repeat":7,"speed":1,"countdown":1})";
     std::unique_lock held(agent->shortcutSaveLock);  // another save is under way
-    std::thread request([&] { EXPECT_EQ(call("POST", "/api/hotkeys/config", config).status, 200); });
+    std::thread request(
+        [&] { EXPECT_EQ(call("POST", "/api/hotkeys/config", config).status, 200); });
     const bool changedEarly = eventually(
         [&] {
             std::lock_guard guard(agent->state.stateLock);

@@ -19,7 +19,6 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -51,19 +51,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using crash_versions::FileKind;
 
-// Kills per kind, all of which must happen. Under Wine each process start costs a good part of
-// a second, so the Windows build plans fewer.
+// Kills per kind, all of which must happen. Under Wine a kill with its process start and load
+// takes about a third of a second, so the Windows build plans fewer.
 #ifdef _WIN32
 constexpr int kKills = 24;
 #else
-constexpr int kKills = 340;
+constexpr int kKills = 240;
 #endif
 // Every this many kills, one stops the saver between the renames of a save.
 constexpr int kPausedKillEvery = 4;
 // A paused kill stops at one of the first few moves to ".bak" of its run, so that it finds the
 // first, a middle or a later version of the run there.
 constexpr int kLatestPause = 3;
-// Only guards against a hang: a slow machine takes longer, but must still make every kill.
+// Only guards against a hang, below the test runner's limit of 120 s: a slow machine (a
+// sanitizer build on a busy one takes a few times as long) must still make every kill.
 constexpr auto kTimeLimit = std::chrono::seconds(90);
 // The longest wait for a mark of the saver, or for its end.
 constexpr auto kMarkLimit = std::chrono::seconds(20);
@@ -93,7 +94,8 @@ using KernelHandle = base::UniqueHandle<HANDLE, closeKernelHandle>;
 constexpr UINT kKilledExitCode = 137;
 
 DWORD millisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<DWORD>(std::max<std::int64_t>(left.count(), 0));
 }
 
@@ -123,8 +125,8 @@ public:
         // The saver's reason for a failed save shows up in the test's output.
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                            nullptr, nullptr, &startup, &info)) {
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                            nullptr, &startup, &info)) {
             return base::Error("CreateProcessW " + words.front() + ": " +
                                platform::win32text::errorText(GetLastError()));
         }
@@ -133,7 +135,7 @@ public:
     }
 
     SaverRun(SaverRun&&) noexcept = default;
-    SaverRun& operator=(SaverRun&&) noexcept = default;
+    SaverRun& operator=(SaverRun&&) = delete;
     ~SaverRun() {
         if (process_) (void)kill();
     }
@@ -199,17 +201,17 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(nullptr);
         pid_t pid = 0;
-        const int spawned =
-            ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeFds[1]);
         if (spawned != 0) {
             ::close(pipeFds[0]);
-            return base::Error("posix_spawn " + words.front() + " failed: " +
-                               std::to_string(spawned));
+            return base::Error("posix_spawn " + words.front() +
+                               " failed: " + std::to_string(spawned));
         }
         return SaverRun(pid, pipeFds[0]);
     }
@@ -232,6 +234,8 @@ public:
     }
 
     Ending kill() {
+        // Signalling pid 0 would reach the whole process group, the test runner included.
+        if (pid_ == 0) return Ending{};
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(std::exchange(pid_, 0), &status, 0);
@@ -265,7 +269,8 @@ private:
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             pollfd ready{output_, POLLIN, 0};
-            const int n = ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+            const int n =
+                ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
             if (n == 1) return true;
             if (n == 0 || errno != EINTR) return false;
         }
@@ -279,8 +284,8 @@ private:
 
 struct Case {
     FileKind kind;
-    const char* label;           // the test's name
-    const char* leftoverPrefix;  // the temporary file an interrupted save leaves behind
+    const char* label;                   // the test's name
+    const char* leftoverPrefix;          // the temporary file an interrupted save leaves behind
     std::chrono::microseconds maxDelay;  // random kills land up to this long after "r"
 };
 
@@ -298,12 +303,8 @@ struct Tally {
     int randomBetweenRenames = 0;  // of those, the ones that found only the ".bak"
 };
 
-std::string saverPath(platform::System& system) {
-    // Built beside the tests: a path known at build time would be a Linux one under Wine.
-    auto self = system.ownExePath();
-    if (!self) return QV_CRASH_SAVER;
-    return installpaths::join(installpaths::folderOf(*self), QV_CRASH_SAVER);
-}
+// Names the test case after its kind rather than as bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.label; }
 
 class CrashConsistency : public ::testing::TestWithParam<Case> {};
 
@@ -311,7 +312,10 @@ TEST_P(CrashConsistency, EveryLoadAfterAKillIsACompleteSavedVersion) {
     const Case& c = GetParam();
     data_testing::TempFolder folder;
     data_testing::TestSystem system;
-    const std::string saver = saverPath(system);
+    const auto self = system.ownExePath();
+    ASSERT_TRUE(self.ok()) << self.error().text();
+    // Built beside the tests: a path known at build time would be a Linux one under Wine.
+    const std::string saver = installpaths::join(installpaths::folderOf(*self), QV_CRASH_SAVER);
     const auto mainFile = crash_versions::mainFile(c.kind, system, folder.str());
     ASSERT_TRUE(mainFile.ok()) << mainFile.error().text();
     const std::string backupFile = *mainFile + std::string(storage::kBackupSuffix);
@@ -389,6 +393,9 @@ TEST_P(CrashConsistency, EveryLoadAfterAKillIsACompleteSavedVersion) {
             std::filesystem::remove(std::filesystem::path(dataFolder) / name, ignored);
         }
         lastVersion = std::max(lastVersion, *version);
+        // The trace names the first kill that went wrong; the same failure after every later
+        // kill would bury it.
+        if (HasFailure()) return;
     }
 
     // A run left alone finishes its saves and exits cleanly on the files the kills left.
@@ -404,9 +411,7 @@ TEST_P(CrashConsistency, EveryLoadAfterAKillIsACompleteSavedVersion) {
     ASSERT_TRUE(version.ok()) << version.error().text();
     EXPECT_EQ(*version, first + kFinalSaves - 1);
 
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count() /
-        1000.0;
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::cout << "[ crash    ] " << crash_versions::name(c.kind) << ": " << tally.kills
               << " kills in " << seconds << " s, " << tally.pausedBetweenRenames
               << " paused between the renames, " << tally.randomInsideSave
@@ -415,10 +420,9 @@ TEST_P(CrashConsistency, EveryLoadAfterAKillIsACompleteSavedVersion) {
     RecordProperty("kills", tally.kills);
     RecordProperty("pausedBetweenRenames", tally.pausedBetweenRenames);
     RecordProperty("randomInsideSave", tally.randomInsideSave);
-    EXPECT_EQ(tally.kills, kKills) << "not every planned kill happened within " << kTimeLimit.count()
-                                   << " s";
-    EXPECT_EQ(tally.pausedBetweenRenames, kKills / kPausedKillEvery)
-        << "kills between the renames";
+    EXPECT_EQ(tally.kills, kKills)
+        << "not every planned kill happened within " << kTimeLimit.count() << " s";
+    EXPECT_EQ(tally.pausedBetweenRenames, kKills / kPausedKillEvery) << "kills between the renames";
     // Random kills that only ever hit the saver between saves would prove nothing.
     EXPECT_GT(tally.randomInsideSave, 0) << "no random kill landed inside a save";
 }

@@ -45,7 +45,9 @@ TEST(DataFiles, BytesAfterTheValueMakeAFileDamagedAndTheBackupIsUsed) {
              return loaded->at(0).Ms;
          }},
         {"F7 settings",
-         [&](std::int64_t v) { return shortcuts::Save(shortcut, {"click", v, 1.0, 3, false}); },
+         [&](std::int64_t v) {
+             return shortcuts::Save(shortcut, {"click", v, 1.0, 3, false});
+         },
          [&] { return shortcut; },
          [&]() -> base::Result<std::int64_t> {
              auto loaded = shortcuts::Load(shortcut);

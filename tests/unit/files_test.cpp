@@ -12,7 +12,8 @@ TEST(Files, APathHoldingANulIsRefusedAndTouchesNothing) {
     const std::string cut = folder / "a";
     const std::string withNul = cut + std::string("\0b", 2);
 
-    EXPECT_FALSE(platform::files::createNew(withNul, platform::files::Permission::PrivateData, nullptr));
+    EXPECT_FALSE(
+        platform::files::createNew(withNul, platform::files::Permission::PrivateData, nullptr));
     EXPECT_FALSE(platform::files::createFolders(withNul));
     EXPECT_FALSE(data_testing::exists(cut));
 

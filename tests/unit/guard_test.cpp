@@ -22,13 +22,14 @@ TEST(AllowedHost, OnlyTheAgentsOwnLoopbackAuthority) {
         bool allowed;
     };
     const Case cases[] = {
-        {"127.0.0.1:8765", true},     {"localhost:8765", true},   {"LOCALHOST:8765", true},
-        {"LocalHost:8765", true},     {"127.0.0.1", false},       {"localhost", false},
-        {"127.0.0.1:80", false},      {"[::1]:8765", false},      {"evil.example:8765", false},
-        {"127.0.0.1:8765 ", false},   {"127.0.0.01:8765", false}, {"", false},
+        {"127.0.0.1:8765", true},       {"localhost:8765", true},   {"LOCALHOST:8765", true},
+        {"LocalHost:8765", true},       {"127.0.0.1", false},       {"localhost", false},
+        {"127.0.0.1:80", false},        {"[::1]:8765", false},      {"evil.example:8765", false},
+        {"127.0.0.1:8765 ", false},     {"127.0.0.01:8765", false}, {"", false},
         {"localhost:8765.evil", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(secureapi::AllowedHost(c.host, "8765"), c.allowed) << c.host;
+    for (const auto& c : cases)
+        EXPECT_EQ(secureapi::AllowedHost(c.host, "8765"), c.allowed) << c.host;
 }
 
 TEST(MutationGuard, AcceptsAProgramsPostWithoutBrowserHeaders) {
@@ -80,8 +81,7 @@ TEST(MutationGuard, RefusesEachBrokenCondition) {
          true},
         {"origin LOCALHOST", [](auto& r) { r.headers.set("Origin", "http://LOCALHOST:8765"); },
          true},
-        {"origin https", [](auto& r) { r.headers.set("Origin", "https://127.0.0.1:8765"); },
-         false},
+        {"origin https", [](auto& r) { r.headers.set("Origin", "https://127.0.0.1:8765"); }, false},
         {"origin no port", [](auto& r) { r.headers.set("Origin", "http://127.0.0.1"); }, false},
         {"origin null", [](auto& r) { r.headers.set("Origin", "null"); }, false},
         {"origin other site", [](auto& r) { r.headers.set("Origin", "https://example.com"); },

@@ -17,7 +17,6 @@ constexpr std::uint32_t kNoRepeat = 0x4000;
 
 class HotkeysTest : public ::testing::Test {
 protected:
-
     Call registered(std::int32_t id, std::uint32_t vk) const {
         return Call{true, thread, id, kNoRepeat, vk};
     }

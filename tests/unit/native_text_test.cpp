@@ -74,7 +74,9 @@ TEST(LanguageFile, LivesInTheUserConfigFolder) {
         {"home", {{"HOME", "/home/u"}}, "/home/u/.config/Quorvantile/language.json"},
         // The same rule as every other per-user folder of the agent: a relative XDG folder is
         // an error, so there is no language file rather than one in a guessed place.
-        {"relative XDG folder gives no file", {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}}, ""},
+        {"relative XDG folder gives no file",
+         {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}},
+         ""},
         {"empty XDG folder is ignored",
          {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}},
          "/home/u/.config/Quorvantile/language.json"},

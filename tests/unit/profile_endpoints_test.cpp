@@ -36,7 +36,7 @@ protected:
     }
 
     http::Response call(std::string method, std::string path, std::string body = "{}",
-                       std::string token = kToken) {
+                        std::string token = kToken) {
         http::Request request;
         request.method = std::move(method);
         request.path = std::move(path);

@@ -17,7 +17,7 @@ protected:
     void SetUp() override { agent.state.apiToken = std::string(64, 'f'); }
 
     http::Response call(std::string method, std::string path, std::string host = "127.0.0.1:8765",
-                       std::vector<std::pair<std::string, std::string>> headers = {}) {
+                        std::vector<std::pair<std::string, std::string>> headers = {}) {
         http::Request request;
         request.method = std::move(method);
         request.path = std::move(path);
@@ -99,7 +99,8 @@ TEST_F(RoutesTest, BuildAndBoot) {
     EXPECT_EQ(call("POST", "/api/build").body, "Method not allowed\n");
 
     auto boot = call("GET", "/api/boot");
-    EXPECT_EQ(boot.body, "{\"token\":\"" + std::string(64, 'f') + "\",\"version\":\"17.6.0-rc6\"}\n");
+    EXPECT_EQ(boot.body,
+              "{\"token\":\"" + std::string(64, 'f') + "\",\"version\":\"17.6.0-rc6\"}\n");
     auto post = call("POST", "/api/boot");
     EXPECT_EQ(post.status, 405);
     EXPECT_EQ(post.body, "Method\n");
@@ -107,8 +108,8 @@ TEST_F(RoutesTest, BuildAndBoot) {
 }
 
 TEST_F(RoutesTest, HostGuardRunsBeforeEverything) {
-    for (const char* host : {"127.0.0.1", "localhost", "127.0.0.1:80", "[::1]:8765",
-                             "evil.example:8765"}) {
+    for (const char* host :
+         {"127.0.0.1", "localhost", "127.0.0.1:80", "[::1]:8765", "evil.example:8765"}) {
         for (const char* path : {"/api/health", "/", "/api/boot", "//api/./health"}) {
             auto r = call("GET", path, host);
             EXPECT_EQ(r.status, 403) << host << path;
@@ -208,23 +209,24 @@ TEST_F(RoutesTest, ByteRanges) {
     auto multi = call("GET", "/agent-v14_9.svg", "127.0.0.1:8765", {{"Range", "bytes=0-1,5-6"}});
     EXPECT_EQ(multi.status, 206);
     EXPECT_TRUE(multi.headers.get("Content-Type").starts_with("multipart/byteranges; boundary="));
-    EXPECT_NE(multi.body.find("Content-Range: bytes 5-6/179\r\nContent-Type: image/svg+xml\r\n\r\n" +
-                              whole.substr(5, 2)),
-              std::string::npos);
+    EXPECT_NE(
+        multi.body.find("Content-Range: bytes 5-6/179\r\nContent-Type: image/svg+xml\r\n\r\n" +
+                        whole.substr(5, 2)),
+        std::string::npos);
 }
 
 // Routes that write (and flush) files leave the I/O thread, so that a slow disk cannot hold up
 // health checks and other tabs' pings; pure reads of memory stay inline.
 TEST_F(RoutesTest, RoutesThatTouchTheDiskRunOffTheIoThread) {
     const std::pair<const char*, bool> routes[] = {
-        {"/api/health", false},          {"/api/status", false},
-        {"/api/boot", false},            {"/index.html", false},
-        {"/api/session/open", false},    {"/api/session/ping", false},
-        {"/api/session/close", true},    {"/api/events", true},
-        {"/api/stop", true},             {"/api/hotkeys/config", true},
-        {"/api/settings", true},         {"/api/language", true},
-        {"/api/quit", true},             {"/api/profiles", true},
-        {"/api/profiles/save", true},    {"/api/profiles/delete", true},
+        {"/api/health", false},       {"/api/status", false},
+        {"/api/boot", false},         {"/index.html", false},
+        {"/api/session/open", false}, {"/api/session/ping", false},
+        {"/api/session/close", true}, {"/api/events", true},
+        {"/api/stop", true},          {"/api/hotkeys/config", true},
+        {"/api/settings", true},      {"/api/language", true},
+        {"/api/quit", true},          {"/api/profiles", true},
+        {"/api/profiles/save", true}, {"/api/profiles/delete", true},
     };
     for (auto [path, mayBlock] : routes) {
         http::Request request;

@@ -276,8 +276,7 @@ TEST_F(ServerTest, AFieldValueCannotSplitTheReply) {
 TEST_F(ServerTest, MalformedRequestsGet400AndTheServerCarriesOn) {
     start();
     for (const char* raw : {"NOT HTTP AT ALL\r\n\r\n", "GET /%zz HTTP/1.1\r\nHost: h\r\n\r\n",
-                            "GET / HTTP/1.1\r\nBad Header\r\n\r\n",
-                            "GET / HTTP/1.1\r\n\r\n"}) {
+                            "GET / HTTP/1.1\r\nBad Header\r\n\r\n", "GET / HTTP/1.1\r\n\r\n"}) {
         Client client(port);
         client.send(raw);
         auto reply = client.read();
@@ -311,8 +310,10 @@ TEST_F(ServerTest, OversizedBodyIsCutAtTheCapAndTheConnectionCloses) {
     EXPECT_TRUE(client.closedByServer());
 
     Client exact(port);
-    exact.send("POST /fits HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n"
-               "3e8\r\n" + std::string(1000, 'y') + "\r\n0\r\n\r\n");
+    exact.send(
+        "POST /fits HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "3e8\r\n" +
+        std::string(1000, 'y') + "\r\n0\r\n\r\n");
     EXPECT_EQ(exact.read().body, "POST /fits?");
     EXPECT_FALSE(lastTruncated);
     EXPECT_EQ(lastBodySize, 1000u);
@@ -360,7 +361,7 @@ TEST_F(ServerTest, ANewConnectionsHeadLimitRunsFromTheConnection) {
     Client late(port);
     std::this_thread::sleep_for(1000ms);  // the limit's end, give or take the timer
     late.send("GET /late HTTP/1.1\r\n");
-    std::this_thread::sleep_for(500ms);   // well before the first byte's time plus the limit
+    std::this_thread::sleep_for(500ms);  // well before the first byte's time plus the limit
     late.send("Host: h\r\n\r\n");
     EXPECT_TRUE(late.read().closed);
     EXPECT_EQ(calls, 0);
@@ -506,8 +507,8 @@ TEST(ServerListen, ASecondServerOnTheSamePortFailsWithTheSystemsMessage) {
     http::Server second(options, [](const http::Request&, http::Response&) {});
     auto status = second.listen();
     ASSERT_FALSE(status.ok());
-    EXPECT_TRUE(status.error().text().starts_with("listen tcp 127.0.0.1:" +
-                                                  std::to_string(options.port) + ": bind: "))
+    EXPECT_TRUE(status.error().text().starts_with(
+        "listen tcp 127.0.0.1:" + std::to_string(options.port) + ": bind: "))
         << status.error().text();
 }
 

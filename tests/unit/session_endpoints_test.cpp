@@ -36,7 +36,7 @@ protected:
     int saves() { return data_testing::takeSaves(agent.paths().workspaceFile); }
 
     http::Response call(std::string_view action, std::string body, std::string token = kToken,
-                       std::string method = "POST") {
+                        std::string method = "POST") {
         http::Request request;
         request.method = std::move(method);
         request.path = "/api/session/" + std::string(action);

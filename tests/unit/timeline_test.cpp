@@ -65,8 +65,7 @@ TEST(TimelineValidate, SingleActionRules) {
         {"key missing", typed("key_down"), "키 코드 범위 오류"},
         {"click no button", with(click(), [](Event& e) { e.Button = ""; }), "클릭 버튼 오류"},
         {"button capital", with(click(), [](Event& e) { e.Button = "Left"; }), "클릭 버튼 오류"},
-        {"mouse_up middle",
-         with(typed("mouse_up"), [](Event& e) { e.Button = "middle"; }), ""},
+        {"mouse_up middle", with(typed("mouse_up"), [](Event& e) { e.Button = "middle"; }), ""},
         {"text tab lf", with(typed("text"), [](Event& e) { e.Text = "a\tb\nc"; }), ""},
         {"text cr", with(typed("text"), [](Event& e) { e.Text = "a\rb"; }),
          "지원하지 않는 제어 문자"},
@@ -77,30 +76,52 @@ TEST(TimelineValidate, SingleActionRules) {
         {"text empty", typed("text"), "입력할 글자는 1~200자여야 합니다"},
         {"text bad utf8", with(typed("text"), [](Event& e) { e.Text = "\xff"; }),
          "입력할 글자는 1~200자여야 합니다"},
-        {"text 200 hangul", with(typed("text"), [](Event& e) {
-             for (int i = 0; i < 200; ++i) e.Text += "가";
-         }), ""},
+        {"text 200 hangul",
+         with(typed("text"),
+              [](Event& e) {
+                  for (int i = 0; i < 200; ++i) e.Text += "가";
+              }),
+         ""},
         {"text 201", with(typed("text"), [](Event& e) { e.Text = std::string(201, 'a'); }),
          "입력할 글자는 1~200자여야 합니다"},
-        {"hotkey dup", with(typed("hotkey"), [](Event& e) { e.Keys = {17, 17}; }),
+        {"hotkey dup",
+         with(typed("hotkey"),
+              [](Event& e) {
+                  e.Keys = {17, 17};
+              }),
          "잘못된 키 조합"},
-        {"hotkey ok", with(typed("hotkey"), [](Event& e) { e.Keys = {17, 65}; }), ""},
-        {"hotkey five", with(typed("hotkey"), [](Event& e) { e.Keys = {1, 2, 3, 4, 5}; }),
+        {"hotkey ok",
+         with(typed("hotkey"),
+              [](Event& e) {
+                  e.Keys = {17, 65};
+              }),
+         ""},
+        {"hotkey five",
+         with(typed("hotkey"),
+              [](Event& e) {
+                  e.Keys = {1, 2, 3, 4, 5};
+              }),
          "키 조합은 1~4개로 입력하세요"},
         {"hotkey empty", typed("hotkey"), "키 조합은 1~4개로 입력하세요"},
         {"hotkey zero", with(typed("hotkey"), [](Event& e) { e.Keys = {0}; }), "잘못된 키 조합"},
-        {"delta on key", with(typed("key_down"), [](Event& e) {
-             e.Key = 65;
-             e.Delta = 12001;
-         }), "스크롤 값 오류"},
+        {"delta on key",
+         with(typed("key_down"),
+              [](Event& e) {
+                  e.Key = 65;
+                  e.Delta = 12001;
+              }),
+         "스크롤 값 오류"},
         {"delta max", with(typed("scroll"), [](Event& e) { e.Delta = -12000; }), ""},
         {"x min on move", with(typed("move"), [](Event& e) { e.X = -100000; }), ""},
         {"y over on scroll", with(typed("scroll"), [](Event& e) { e.Y = 100001; }),
          "화면 좌표 범위 오류"},
-        {"x far on key_up", with(typed("key_up"), [](Event& e) {
-             e.Key = 65;
-             e.X = 5000000;
-         }), ""},
+        {"x far on key_up",
+         with(typed("key_up"),
+              [](Event& e) {
+                  e.Key = 65;
+                  e.X = 5000000;
+              }),
+         ""},
     };
     for (const auto& c : cases) {
         const std::string expected = c.message.empty() ? "" : "1: " + c.message;
@@ -114,9 +135,8 @@ TEST(TimelineJson, OmitsEmptyFieldsAndReadsBack) {
     hot.Keys = {17, 65};
     hot.DelayMs = 5;
     timeline::writeTimeline(w, {click(0, 0), hot});
-    EXPECT_EQ(w.text(),
-              R"([{"type":"click","button":"left","delay_ms":0},)"
-              R"({"type":"hotkey","delay_ms":5,"keys":[17,65]}])");
+    EXPECT_EQ(w.text(), R"([{"type":"click","button":"left","delay_ms":0},)"
+                        R"({"type":"hotkey","delay_ms":5,"keys":[17,65]}])");
 
     auto value = json::parseFirst(w.text());
     ASSERT_TRUE(value.ok());
@@ -126,9 +146,9 @@ TEST(TimelineJson, OmitsEmptyFieldsAndReadsBack) {
 }
 
 TEST(TimelineJson, DecoderRefusesNumbersThatAreNotInt64) {
-    for (const char* text : {R"([{"type":"move","x":1.0}])", R"([{"type":"move","x":1e3}])",
-                             R"([{"type":"move","x":"1"}])",
-                             R"([{"type":"move","delay_ms":99999999999999999999}])"}) {
+    for (const char* text :
+         {R"([{"type":"move","x":1.0}])", R"([{"type":"move","x":1e3}])",
+          R"([{"type":"move","x":"1"}])", R"([{"type":"move","delay_ms":99999999999999999999}])"}) {
         auto value = json::parseFirst(text);
         ASSERT_TRUE(value.ok()) << text;
         Timeline events;

@@ -25,8 +25,8 @@ TEST(WideText, ConvertsToNulTerminatedUtf16) {
 }
 
 TEST(WideText, ATextHoldingANulGivesANullPointer) {
-    for (const std::string text : {std::string("a\0b", 3), std::string("\0", 1),
-                                   std::string("abc\0", 4)}) {
+    for (const std::string text :
+         {std::string("a\0b", 3), std::string("\0", 1), std::string("abc\0", 4)}) {
         const base::WideText units = base::wide(text);
         EXPECT_EQ(units.pointer(), nullptr);
         EXPECT_FALSE(units);

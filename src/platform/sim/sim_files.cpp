@@ -179,12 +179,8 @@ base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::stri
         if (name == "." || name == "..") continue;
         EntryKind kind = EntryKind::Other;
         switch (entry->d_type) {
-            case DT_REG:
-                kind = EntryKind::File;
-                break;
-            case DT_DIR:
-                kind = EntryKind::Folder;
-                break;
+            case DT_REG: kind = EntryKind::File; break;
+            case DT_DIR: kind = EntryKind::Folder; break;
             case DT_UNKNOWN: {
                 struct stat st {};
                 if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -192,8 +188,7 @@ base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::stri
                 }
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         entries.push_back(FolderEntry{std::string(name), kind});
     }

@@ -107,7 +107,8 @@ base::Result<ProcessOutput> SimSystem::runProcess(const std::string& program,
                                                   const std::vector<std::string>& arguments,
                                                   std::chrono::milliseconds timeout) {
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return base::Error(std::string("pipe: ") + std::strerror(errno));
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return base::Error(std::string("pipe: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);

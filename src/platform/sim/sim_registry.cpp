@@ -51,9 +51,7 @@ bool exists(const Hive& hive, const std::string& folded) {
     return folded.empty() || hive.contains(folded);
 }
 
-std::string toHex(const std::vector<std::uint8_t>& bytes) {
-    return base::hexLower(bytes);
-}
+std::string toHex(const std::vector<std::uint8_t>& bytes) { return base::hexLower(bytes); }
 
 bool fromHex(const std::string& text, std::vector<std::uint8_t>& out) {
     const auto digit = [](char c) -> int {
@@ -131,8 +129,8 @@ public:
 
     FileLock(const std::string& file, Purpose purpose) {
         const auto slash = file.rfind('/');
-        const std::string folder = slash != std::string::npos && slash > 0 ? file.substr(0, slash)
-                                                                           : std::string();
+        const std::string folder =
+            slash != std::string::npos && slash > 0 ? file.substr(0, slash) : std::string();
         if (purpose == Purpose::Read && !folder.empty()) {
             // Nothing was ever stored: a reader finds an empty registry and leaves no trace.
             auto present = files::inspect(folder);
@@ -322,18 +320,12 @@ std::int32_t SimRegistry::closeKey(RegistryHandle key) {
 
 std::string SimRegistry::errorText(std::int32_t code) {
     switch (code) {
-        case kErrorSuccess:
-            return "The operation completed successfully.";
-        case kErrorFileNotFound:
-            return "The system cannot find the file specified.";
-        case kErrorAccessDenied:
-            return "Access is denied.";
-        case kErrorInvalidHandle:
-            return "The handle is invalid.";
-        case kErrorInvalidParameter:
-            return "The parameter is incorrect.";
-        case kErrorMoreData:
-            return "More data is available.";
+        case kErrorSuccess: return "The operation completed successfully.";
+        case kErrorFileNotFound: return "The system cannot find the file specified.";
+        case kErrorAccessDenied: return "Access is denied.";
+        case kErrorInvalidHandle: return "The handle is invalid.";
+        case kErrorInvalidParameter: return "The parameter is incorrect.";
+        case kErrorMoreData: return "More data is available.";
         case kErrorRegistryCorrupt:
             return "The structure of one of the files containing registry data is corrupted, or "
                    "the system's memory image of the file is corrupted, or the file could not be "
@@ -345,8 +337,7 @@ std::string SimRegistry::errorText(std::int32_t code) {
         case kErrorKeyDeleted:
             return "Illegal operation attempted on a registry key that has been marked for "
                    "deletion.";
-        default:
-            return "Winapi error #" + std::to_string(code);
+        default: return "Winapi error #" + std::to_string(code);
     }
 }
 

@@ -157,8 +157,8 @@ base::Result<File> createNew(const std::string& path, Permission, bool* alreadyE
     if (alreadyExists != nullptr) *alreadyExists = false;
     const auto name = win32text::wideString(path);
     if (!name) return failure("open", path, ERROR_INVALID_NAME);
-    const HANDLE h = CreateFileW(name->c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(name->c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
@@ -174,8 +174,8 @@ base::Result<File> openRead(const std::string& path, bool* notFound) {
     if (notFound != nullptr) *notFound = false;
     const auto name = win32text::wideString(path);
     if (!name) return failure("open", path, ERROR_INVALID_NAME);
-    const HANDLE h = CreateFileW(name->c_str(), GENERIC_READ, kShareAll, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(name->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (notFound != nullptr) *notFound = isNotFound(error);

@@ -101,8 +101,8 @@ public:
             !BCRYPT_SUCCESS(status)) {
             return base::Error("BCryptHashData: status " + std::to_string(status));
         }
-        if (const NTSTATUS status = BCryptFinishHash(hash.get(), digest.data(),
-                                                     static_cast<ULONG>(digest.size()), 0);
+        if (const NTSTATUS status =
+                BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
             !BCRYPT_SUCCESS(status)) {
             return base::Error("BCryptFinishHash: status " + std::to_string(status));
         }
@@ -112,9 +112,10 @@ public:
     base::Result<std::string> ownExePath() override {
         std::vector<wchar_t> buffer(MAX_PATH);
         for (;;) {
-            const DWORD n = GetModuleFileNameW(nullptr, buffer.data(),
-                                               static_cast<DWORD>(buffer.size()));
-            if (n == 0) return base::Error("GetModuleFileNameW: " + win32text::errorText(GetLastError()));
+            const DWORD n =
+                GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+            if (n == 0)
+                return base::Error("GetModuleFileNameW: " + win32text::errorText(GetLastError()));
             if (n < buffer.size()) return win32text::narrow(buffer.data(), n);
             buffer.resize(buffer.size() * 2);
         }

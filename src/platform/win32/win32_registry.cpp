@@ -21,8 +21,7 @@ public:
         const auto wideName = wideString(subKey);
         if (!wideName) return ERROR_INVALID_PARAMETER;
         HKEY key = nullptr;
-        const LSTATUS status =
-            RegOpenKeyExW(HKEY_CURRENT_USER, wideName->c_str(), 0, access, &key);
+        const LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, wideName->c_str(), 0, access, &key);
         out = status == ERROR_SUCCESS ? reinterpret_cast<RegistryHandle>(key) : 0;
         return status;
     }
@@ -45,9 +44,8 @@ public:
         if (!wideName) return ERROR_INVALID_PARAMETER;
         DWORD valueType = 0;
         DWORD bytes = size != nullptr ? *size : 0;
-        const LSTATUS status =
-            RegQueryValueExW(native(key), wideName->c_str(), nullptr, &valueType, data,
-                             size != nullptr ? &bytes : nullptr);
+        const LSTATUS status = RegQueryValueExW(native(key), wideName->c_str(), nullptr, &valueType,
+                                                data, size != nullptr ? &bytes : nullptr);
         if (type != nullptr) *type = valueType;
         if (size != nullptr) *size = bytes;
         return status;
