@@ -79,18 +79,49 @@ public:
     std::vector<std::uintptr_t> invalidated;
 };
 
+// Hotkeys as a set of ids, with every call recorded; a key in `heldElsewhere` is refused as
+// Windows refuses a key another program holds.
+class FakeHotkeys final : public platform::Hotkeys {
+public:
+    struct Call {
+        bool registering;
+        std::int32_t id;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    std::map<std::int32_t, std::uint32_t> registered;  // id -> virtual key
+    std::vector<std::uint32_t> heldElsewhere;
+
+    base::Status registerHotKey(std::int32_t id, std::uint32_t, std::uint32_t vk) override {
+        calls.push_back({true, id});
+        for (const auto held : heldElsewhere) {
+            if (held == vk) return base::Error("Hot key is already registered.");
+        }
+        registered[id] = vk;
+        return {};
+    }
+    bool unregisterHotKey(std::int32_t id) override {
+        calls.push_back({false, id});
+        return registered.erase(id) > 0;
+    }
+};
+
 struct FakePlatform {
     FakePlatform() {
         auto s = std::make_unique<FakeSystem>();
         auto q = std::make_unique<FakeQueue>();
+        auto h = std::make_unique<FakeHotkeys>();
         system = s.get();
         queue = q.get();
+        hotkeys = h.get();
         platform.system = std::move(s);
         platform.messages = std::move(q);
+        platform.hotkeys = std::move(h);
     }
     platform::Platform platform;
     FakeSystem* system;
     FakeQueue* queue;
+    FakeHotkeys* hotkeys;
 };
 
 }  // namespace testing_support

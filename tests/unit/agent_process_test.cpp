@@ -7,29 +7,25 @@
 
 #include "data_files_support.h"
 #include "fake_platform.h"
-
 #include "sim_desktop.h"
 
 namespace {
 
-#ifndef _WIN32
-
-using platform::sim::SimHotkeys;
-
-// The UI thread on the simulated desktop: its queue, its hotkeys, and a data folder of its own
-// so that saves of the working macro can be seen on disk.
+// The UI thread over neutral fakes of its queue and hotkeys, so that the same decisions are
+// checked on Linux and against the Windows build; a data folder of its own makes saves of the
+// working macro visible on disk.
 class UiThreadTest : public ::testing::Test {
 protected:
     UiThreadTest() {
-        agent.emplace(platform);
-        agent->state.uiThreadId = queue->currentThreadId();
+        agent.emplace(fake.platform);
+        agent->state.uiThreadId = 77;
         agent->setExePath(data / "QuorvantileAgent.exe");
-        ui.emplace(*agent, platform);
+        ui.emplace(*agent, fake.platform);
     }
 
     std::vector<std::uint32_t> posted() const {
         std::vector<std::uint32_t> messages;
-        for (const auto& [to, m] : queue->posted()) messages.push_back(m.message);
+        for (const auto& [to, message] : fake.queue->posts) messages.push_back(message);
         return messages;
     }
     int saves() { return data_testing::takeSaves(agent->paths().workspaceFile); }
@@ -38,10 +34,7 @@ protected:
     }
 
     data_testing::TempFolder data;
-    testing_support::SimDesktop desktop;
-    platform::Platform& platform = desktop.platform;
-    platform::sim::SimMessageQueue* queue = desktop.queue;
-    SimHotkeys* sim = desktop.hotkeys;
+    testing_support::FakePlatform fake;
     std::optional<agent::Agent> agent;
     std::optional<app::UiThread> ui;
 };
@@ -84,7 +77,7 @@ TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
     ASSERT_TRUE(tracker.Close("tab-aaaaaaaaaa"));
     handle(agent::msgArmStartHotkey);
     handle(agent::msgDisarmStartHotkey);
-    EXPECT_TRUE(sim->calls().empty());
+    EXPECT_TRUE(fake.hotkeys->calls.empty());
 
     // A tab opens: F7 is armed.
     ASSERT_TRUE(tracker.Open("tab-bbbbbbbbbb", now).ok());
@@ -101,14 +94,15 @@ TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
     ASSERT_TRUE(tracker.Close("tab-cccccccccc"));
     handle(agent::msgDisarmStartHotkey);
     EXPECT_FALSE(ui->startHotkeyArmed());
-    EXPECT_EQ(sim->calls().size(), 2u);
+    EXPECT_EQ(fake.hotkeys->calls,
+              (std::vector<testing_support::FakeHotkeys::Call>{{true, 2}, {false, 2}}));
     EXPECT_EQ(agent->state.lastError, "");
 }
 
 TEST_F(UiThreadTest, AnF7HeldByAnotherProgramIsRecordedAsTheLastError) {
     ASSERT_TRUE(
         agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
-    sim->holdInOtherProcess(0, platform::kVkF7);
+    fake.hotkeys->heldElsewhere = {platform::kVkF7};
     handle(agent::msgArmStartHotkey);
     EXPECT_FALSE(ui->startHotkeyArmed());
     EXPECT_EQ(agent->state.lastError,
@@ -120,11 +114,11 @@ TEST_F(UiThreadTest, RefreshIndicatorReleasesF8OnceIdleElseRepaints) {
     agent->state.windows.indicatorWindow = 0x4242;
     agent->state.mode = agent::Mode::Playing;
     handle(agent::msgRefreshIndicator);
-    EXPECT_EQ(queue->invalidated(), (std::vector<std::uintptr_t>{0x4242}));
+    EXPECT_EQ(fake.queue->invalidated, (std::vector<std::uintptr_t>{0x4242}));
 
     agent->state.mode = agent::Mode::Idle;
     handle(agent::msgRefreshIndicator);
-    EXPECT_EQ(queue->invalidated().size(), 1u);
+    EXPECT_EQ(fake.queue->invalidated.size(), 1u);
     EXPECT_FALSE(ui->stopHotkeyArmed());
 }
 
@@ -138,17 +132,21 @@ TEST_F(UiThreadTest, ShutdownReleasesF7EndsTheOverlayAndSavesTheWorkingMacro) {
 
     ui->shutdown();
     EXPECT_FALSE(ui->startHotkeyArmed());
-    EXPECT_TRUE(sim->registrations().empty());
+    EXPECT_TRUE(fake.hotkeys->registered.empty());
     EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
     EXPECT_EQ(saves(), 1);
 }
 
+#ifndef _WIN32
+
 // An agent that runs for days posts and repaints without end; what the simulated desktop keeps
 // of it for tests stays bounded.
-TEST_F(UiThreadTest, TheSimulatedQueueDoesNotGrowWithoutBound) {
+TEST(SimMessageQueue, TheJournalDoesNotGrowWithoutBound) {
+    testing_support::SimDesktop desktop;
+    auto* queue = desktop.queue;
     platform::Message message;
     for (int i = 0; i < 20000; ++i) {
-        ASSERT_TRUE(agent->post(agent::msgRefreshIndicator));
+        ASSERT_TRUE(queue->postThreadMessage(desktop.thread, agent::msgRefreshIndicator, 0, 0));
         ASSERT_TRUE(queue->getMessage(message));
         queue->invalidateWindow(0x1);
     }
