@@ -103,12 +103,11 @@ void onlyLocalHost(const Request& request, Response& response, const Router& nex
     }
 }
 
-bool apiGuard(const agent::Agent& agent, const Request& request) {
-    return secureapi::MutationGuard(request, agent.state.apiToken, http::kPortText);
-}
-
 Guard tokenGuard(const agent::Agent& agent) {
-    return [&agent](const Request& request) { return apiGuard(agent, request); };
+    // The token is fixed before the server starts, so it is read without a lock.
+    return [&agent](const Request& request) {
+        return secureapi::MutationGuard(request, agent.state.apiToken, http::kPortText);
+    };
 }
 
 base::Result<json::Value> payload(const Request& request) {

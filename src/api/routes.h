@@ -79,9 +79,7 @@ Api makeAPI(agent::Agent& agent);
 // security headers are set and `next` runs.
 void onlyLocalHost(const Request& request, Response& response, const Router& next);
 
-// MutationGuard with the agent's token and port.
-bool apiGuard(const agent::Agent& agent, const Request& request);
-// The same as a Router's guard.
+// The router's guard: MutationGuard with the agent's token and port.
 Guard tokenGuard(const agent::Agent& agent);
 
 // Decodes the first JSON value of the body, refusing bodies whose value runs past 2 MiB.

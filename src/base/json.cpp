@@ -462,15 +462,7 @@ base::Result<Value> parseWhole(std::string_view text) {
 }
 
 bool sameKey(std::string_view key, std::string_view field) {
-    if (key.size() != field.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        char a = key[i];
-        char b = field[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
+    return base::equalFoldAscii(key, field);
 }
 
 base::Status readInt(const Value& value, std::int64_t& out, std::string_view field) {

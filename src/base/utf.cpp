@@ -181,4 +181,16 @@ WideText::WideText(std::string_view text)
     : units_(text.find('\0') == std::string_view::npos ? utf8ToUtf16(text) : std::u16string()),
       valid_(text.find('\0') == std::string_view::npos) {}
 
+bool equalFoldAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 }  // namespace base

@@ -42,4 +42,8 @@ inline WideText wide(std::string_view text) { return WideText(text); }
 // Go-style %q: double quotes, backslash escapes, printable characters kept as they are.
 std::string quote(std::string_view text);
 
+// Equal when only the letter case of ASCII letters differs. Letters beyond ASCII are compared
+// as they are: header names, host names and JSON keys fold only A-Z.
+bool equalFoldAscii(std::string_view a, std::string_view b);
+
 }  // namespace base

@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
+#include "base/utf.h"
+
 namespace http {
 
-bool equalFold(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+bool equalFold(std::string_view a, std::string_view b) { return base::equalFoldAscii(a, b); }
 
 std::string_view Headers::get(std::string_view name) const {
     for (const auto& [key, value] : fields_) {
