@@ -63,10 +63,12 @@ qv_wine_start() {
         qv_wine reg add "$reg\\Explorer" /v Desktop /d Default /f >/dev/null 2>&1 || failed=1
         qv_wine reg add "$reg\\Explorer\\Desktops" /v Default /d 1920x1080 /f >/dev/null 2>&1 ||
             failed=1
-        qv_wine reg add "$reg\\Fonts\\Replacements" /v "Malgun Gothic" /d NanumGothic /f \
+        # The agent draws its own texts in "Malgun Gothic" (Korean, Japanese and Chinese) and
+        # its marker numbers in "Segoe UI": one CJK face has every glyph of the four languages.
+        qv_wine reg add "$reg\\Fonts\\Replacements" /v "Malgun Gothic" /d "Noto Sans CJK KR" /f \
             >/dev/null 2>&1 || failed=1
         local link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-        for face in "Segoe UI" Tahoma "Microsoft Sans Serif"; do
+        for face in "Malgun Gothic" "Segoe UI" Tahoma "Microsoft Sans Serif"; do
             qv_wine reg add "$link" /v "$face" /t REG_MULTI_SZ \
                 /d 'NanumGothic.ttf,NanumGothic\0NotoSansCJK-Regular.ttc,Noto Sans CJK KR' /f \
                 >/dev/null 2>&1 || failed=1

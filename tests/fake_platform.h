@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/sim_hooks.h"
+#include "platform/sim/sim_input.h"
+#include "platform/sim/sim_windows.h"
 
 namespace testing_support {
 
@@ -75,8 +78,6 @@ public:
     }
     bool getMessage(platform::Message&) override { return false; }
     void dispatchMessage(const platform::Message&) override {}
-    void invalidateWindow(std::uintptr_t window) override { invalidated.push_back(window); }
-    std::vector<std::uintptr_t> invalidated;
 };
 
 // Hotkeys as a set of ids, with every call recorded; a key in `heldElsewhere` is refused as
@@ -111,17 +112,32 @@ struct FakePlatform {
         auto s = std::make_unique<FakeSystem>();
         auto q = std::make_unique<FakeQueue>();
         auto h = std::make_unique<FakeHotkeys>();
+        auto w = std::make_unique<platform::sim::SimWindows>();
+        auto i = std::make_unique<platform::sim::SimInput>();
         system = s.get();
         queue = q.get();
         hotkeys = h.get();
+        windows = w.get();
+        input = i.get();
         platform.system = std::move(s);
         platform.messages = std::move(q);
         platform.hotkeys = std::move(h);
+        platform.windows = std::move(w);
+        platform.input = std::move(i);
+        auto k = std::make_unique<platform::sim::SimHooks>(*input);
+        hooks = k.get();
+        platform.hooks = std::move(k);
+        platform.timers = std::make_unique<platform::ConditionTimers>();
     }
     platform::Platform platform;
     FakeSystem* system;
     FakeQueue* queue;
     FakeHotkeys* hotkeys;
+    // The simulated windows and screen: plain tables, built on every platform.
+    platform::sim::SimWindows* windows;
+    platform::sim::SimInput* input;
+    // Physical input for the recording hooks; the agent's own input reaches them flagged injected.
+    platform::sim::SimHooks* hooks;
 };
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 #include <array>
 #include <condition_variable>
 
+#include "agent/playback.h"
 #include "base/hex.h"
 #include "shortcuts/settings.h"
 #include "storage/storage.h"
@@ -43,9 +44,10 @@ std::optional<base::Status> ReplyQueue::waitFor(std::chrono::milliseconds timeou
     return std::move(answer_);
 }
 
-Agent::Agent(platform::Platform& platform) : platform_(platform) {}
+Agent::Agent(platform::Platform& platform)
+    : platform_(platform), playbackTasks_(std::make_unique<PlaybackTasks>()) {}
 
-// delayedQuit_ is the last member: it is stopped and joined before anything it uses goes away.
+// The task members come last: they are stopped and joined before anything they use goes away.
 Agent::~Agent() = default;
 
 void Agent::setExePath(std::string exePath) {
@@ -142,7 +144,7 @@ void Agent::stopAll() {
 void Agent::repaintAgentWindows() {
     for (const auto* window : {&state.windows.markerWindow, &state.windows.indicatorWindow}) {
         if (const auto handle = window->load(); handle != 0) {
-            platform_.messages->invalidateWindow(handle);
+            platform_.windows->invalidate(handle);
         }
     }
 }

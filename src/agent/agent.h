@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -14,6 +15,8 @@
 #include "platform/platform.h"
 
 namespace agent {
+
+class PlaybackTasks;
 
 // A start that hands its Windows work to the UI thread and waits for the answer.
 struct StartOperation {
@@ -36,6 +39,9 @@ inline constexpr StartOperation kStartPlay{Mode::Playing, msgShowIndicator,
 
 inline constexpr std::chrono::milliseconds kStartAnswerTimeout{3000};
 
+// The refusal of a start while something else runs or a playback winds down.
+inline constexpr std::string_view kBusyText = "다른 작업이 진행 중입니다";
+
 // The run state and the process-wide operations every other part uses on it. One per process;
 // it is handed to the parts that need it, never reached through a global.
 class Agent {
@@ -56,6 +62,12 @@ public:
     std::mutex languageSaveLock;
 
     platform::Platform& platform() { return platform_; }
+    // The playback task and the F7 starters.
+    PlaybackTasks& playbackTasks() { return *playbackTasks_; }
+    // The monotonic clock the recorder times actions with; tests hand in their own.
+    std::function<input::RecordClock::time_point()> recordingNow = [] {
+        return input::RecordClock::now();
+    };
 
     // Sets `exePath` and the data locations beside it. Called once, before the HTTP server and
     // the background tasks start; both are read without a lock afterwards.
@@ -102,6 +114,8 @@ private:
     DataPaths paths_;
     std::mutex quitLock_;
     std::jthread delayedQuit_;
+    // Last: stopped and joined first, while the state its tasks use still exists.
+    std::unique_ptr<PlaybackTasks> playbackTasks_;
 };
 
 // 32 bytes of cryptographic randomness as 64 lower-case hexadecimal digits.

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "input/recorder.h"
+#include "overlay/window_handles.h"
 #include "platform/platform.h"
 #include "sessions/tracker.h"
 #include "shortcuts/settings.h"
@@ -52,14 +54,6 @@ private:
 
 using ReplySlot = std::shared_ptr<ReplyQueue>;
 
-// The windows the UI thread owns that other tasks may ask to repaint. The UI thread alone
-// creates and destroys them; the language endpoint reads the handles to ask Windows for a
-// repaint, so they are atomic.
-struct AgentWindows {
-    std::atomic<std::uintptr_t> indicatorWindow{0};
-    std::atomic<std::uintptr_t> markerWindow{0};
-};
-
 // Everything the agent knows at run time. Fields below `stateLock` are read and written only
 // while holding it; apiToken and exePath are written once before the HTTP server starts and
 // read without a lock afterwards (exePath through Agent::setExePath). uiThreadId is also written
@@ -86,7 +80,12 @@ struct AgentState {
     std::string exePath;
     std::atomic<std::uint32_t> uiThreadId{0};
 
-    AgentWindows windows;
+    overlay::WindowHandles windows;
+
+    // The recorder's timing, and which recording this is: a reader that copies the working
+    // macro in slices while it records notices that a new recording has started meanwhile.
+    input::RecordingClock recordingClock;
+    std::uint64_t recordingSerial = 0;
 
     // The agent may start work or replace `events`. Call with `stateLock` held.
     bool isFree() const { return mode == Mode::Idle && !playbackActive; }

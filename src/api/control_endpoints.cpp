@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "agent/agent.h"
+#include "agent/playback.h"
+#include "agent/recording.h"
 #include "agentversion/versions.h"
 #include "api/routes.h"
 #include "input/injection.h"
@@ -28,6 +30,8 @@ std::optional<json::Value> readBody(const Request& request, Response& response) 
 
 void status(agent::Agent& agent, const Request& request, Response& response) {
     if (request.method != "GET") return httpError(response, 405, "Method");
+    // Asked before the lock: the recording hooks wait for it, and the system call need not.
+    const auto screen = input::screen(*agent.platform().input);
     json::Writer w;
     {
         std::lock_guard guard(agent.state.stateLock);
@@ -41,7 +45,7 @@ void status(agent::Agent& agent, const Request& request, Response& response) {
         w.key("mode").string(agent::modeName(s.mode));
         w.key("openTabs").integer(static_cast<std::int64_t>(s.sessionTracker.Count()));
         w.key("screen");
-        input::writeScreen(w, input::screen(*agent.platform().input));
+        input::writeScreen(w, screen);
         w.key("version").string(agentversion::agentVersion);
         w.endObject();
     }
@@ -50,11 +54,7 @@ void status(agent::Agent& agent, const Request& request, Response& response) {
 
 void events(agent::Agent& agent, const Request& request, Response& response) {
     if (request.method == "GET") {
-        timeline::Timeline copy;
-        {
-            std::lock_guard guard(agent.state.stateLock);
-            copy = agent.state.events;
-        }
+        const timeline::Timeline copy = agent::copyWorkingMacro(agent);
         json::Writer w;
         w.beginObject().key("events");
         timeline::writeTimeline(w, copy);
@@ -83,6 +83,60 @@ void events(agent::Agent& agent, const Request& request, Response& response) {
     }
     // A failed save shows up in the status error; the new macro is in place all the same.
     agent.persistActive();
+    serveOk(response);
+}
+
+// Opens the click-position overlay. The UI thread opens the windows and answers within 3 s;
+// this request task waits for it, which is why the route may block.
+void overlayStart(agent::Agent& agent, const Request&, Response& response) {
+    const auto opened = agent.startAndAnswer(agent::kStartOverlay, [](agent::AgentState& s) {
+        if (!s.isFree()) return base::Status(base::Error(std::string(agent::kBusyText)));
+        s.lastError.clear();
+        return base::Status();
+    });
+    if (!opened) return httpError(response, 409, opened.error().text());
+    serveOk(response);
+}
+
+// Starts a recording; the UI thread installs the hooks and answers within 3 s.
+void record(agent::Agent& agent, const Request&, Response& response) {
+    if (auto started = agent::startRecord(agent); !started) {
+        return httpError(response, 409, started.error().text());
+    }
+    serveOk(response);
+}
+
+// Starts a playback; answered before the countdown begins, the run goes on in its own task.
+void playStart(agent::Agent& agent, const Request& request, Response& response) {
+    auto body = readBody(request, response);
+    if (!body) return;
+    // Missing keys are zero, as in every request record: no repeat means repeat 0.
+    input::RunSettings record{0, 0, false, 0};
+    static const json::Field<input::RunSettings> kFields[] = {
+        {"repeat",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readInt(v, r.repeat, "repeat");
+         }},
+        {"speed",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readNumber(v, r.speed, "speed");
+         }},
+        {"countdown",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readInt(v, r.countdown, "countdown");
+         }},
+        {"continuous",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readBool(v, r.continuous, "continuous");
+         }},
+    };
+    if (auto read = json::readObject<input::RunSettings>(*body, record, kFields, "PlayRecord");
+        !read) {
+        return httpError(response, 400, read.error().text());
+    }
+    if (auto started = agent::play(agent, record); !started) {
+        return httpError(response, 409, started.error().text());
+    }
     serveOk(response);
 }
 
@@ -199,7 +253,10 @@ void registerControlRoutes(Router& router, agent::Agent& agent) {
     // workspace through stopAll, the F7 settings, the Run value, the language) and may block.
     router.handle("/api/status", bind(status));
     router.handle("/api/events", bind(events), {Guarded::UnlessGet, true});
+    router.handle("/api/record", bind(record), {Guarded::Always, true});
     router.handle("/api/stop", bind(stop), {Guarded::Always, true});
+    router.handle("/api/play", bind(playStart), {Guarded::Always, true});
+    router.handle("/api/overlay", bind(overlayStart), {Guarded::Always, true});
     router.handle("/api/hotkeys/config", bind(hotkeysConfig), {Guarded::Always, true});
     router.handle("/api/settings", bind(settings), {Guarded::Always, true});
     router.handle("/api/language", bind(language), {Guarded::OnlyPost, true});

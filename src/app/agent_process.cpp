@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "agent/playback.h"
 #include "api/routes.h"
 #include "api/session_endpoints.h"
 #include "http/server.h"
@@ -18,6 +19,7 @@ namespace app {
 namespace {
 
 constexpr std::chrono::milliseconds kShutdownGrace{2000};
+constexpr std::string_view kOverlayStartFailed = "좌표 배치 시작 실패";
 
 // Ends the session-expiry task at shutdown; a plain flag and a condition, so the task wakes at
 // once instead of at its next tick.
@@ -48,7 +50,50 @@ UiThread::UiThread(agent::Agent& agent, platform::Platform& platform)
     : agent_(agent),
       platform_(platform),
       stopHotkey_(input::stopHotkey(*platform.hotkeys)),
-      startHotkey_(input::startHotkey(*platform.hotkeys)) {}
+      startHotkey_(input::startHotkey(*platform.hotkeys)),
+      recording_(agent, *platform.hooks),
+      overlay_(*platform.windows, *platform.input, host_, agent.state.windows) {}
+
+void UiThread::OverlayHost::withTimeline(const std::function<void(timeline::Timeline&)>& change) {
+    std::lock_guard guard(ui_.agent_.state.stateLock);
+    change(ui_.agent_.state.events);
+}
+
+std::string UiThread::OverlayHost::language() {
+    std::lock_guard guard(ui_.agent_.state.stateLock);
+    return ui_.agent_.state.language;
+}
+
+overlay::RunLabel UiThread::OverlayHost::runLabel() {
+    std::lock_guard guard(ui_.agent_.state.stateLock);
+    switch (ui_.agent_.state.mode) {
+        case agent::Mode::Recording: return overlay::RunLabel::Recording;
+        case agent::Mode::Playing: return overlay::RunLabel::Playing;
+        default: return overlay::RunLabel::None;
+    }
+}
+
+void UiThread::OverlayHost::recordError(std::string_view text) {
+    ui_.agent_.markErr(base::Error(std::string(text)));
+}
+
+void UiThread::OverlayHost::overlayFailed() {
+    std::lock_guard guard(ui_.agent_.state.stateLock);
+    ui_.agent_.state.mode = agent::Mode::Idle;
+}
+
+void UiThread::OverlayHost::overlayClosed() {
+    {
+        std::lock_guard guard(ui_.agent_.state.stateLock);
+        if (ui_.agent_.state.mode == agent::Mode::Overlay)
+            ui_.agent_.state.mode = agent::Mode::Idle;
+    }
+    ui_.agent_.persistActive();
+}
+
+void UiThread::OverlayHost::releaseStopKey() { ui_.stopHotkey_.disarm(); }
+
+void UiThread::registerWindowClass() { agent_.markErr(overlay_.ensureOverlayClass()); }
 
 bool UiThread::handleMessage(const platform::Message& message) {
     // Thread messages are recognised by number alone, whatever window the record names.
@@ -65,8 +110,7 @@ bool UiThread::handleMessage(const platform::Message& message) {
             if (message.wParam == static_cast<std::uintptr_t>(input::hotkeyStop)) {
                 agent_.stopAll();
             } else if (message.wParam == static_cast<std::uintptr_t>(input::hotkeyStart)) {
-                // F7 plays the working macro with the saved settings; the playback engine hooks
-                // in here when it arrives.
+                agent::playFromF7(agent_);
             }
             return true;
         default: platform_.messages->dispatchMessage(message); return true;
@@ -77,9 +121,11 @@ void UiThread::handleThreadMessage(std::uint32_t message) {
     const auto& tracker = agent_.state.sessionTracker;
     switch (message) {
         case agent::msgStopInput:
-            // The overlay joins this teardown with its module, after the input side.
             stopInput();
+            if (overlay_.overlayOpen()) overlay_.destroyOverlay();
             break;
+        case agent::msgOpenOverlay: openOverlayRequest(); break;
+        case agent::msgShowIndicator: showIndicatorRequest(); break;
         case agent::msgRefreshIndicator: {
             bool idle = false;
             {
@@ -87,10 +133,10 @@ void UiThread::handleThreadMessage(std::uint32_t message) {
                 idle = agent_.state.mode == agent::Mode::Idle;
             }
             if (idle) {
+                overlay_.hideIndicator();
                 stopHotkey_.disarm();
-            } else if (const auto indicator = agent_.state.windows.indicatorWindow.load();
-                       indicator != 0) {
-                platform_.messages->invalidateWindow(indicator);
+            } else {
+                overlay_.refreshIndicator();
             }
             break;
         }
@@ -104,23 +150,90 @@ void UiThread::handleThreadMessage(std::uint32_t message) {
         case agent::msgDisarmStartHotkey:
             if (tracker.Count() == 0) startHotkey_.disarm();
             break;
-        // msgStartRecording, msgOpenOverlay and msgShowIndicator are answered by the recorder,
-        // the overlay and the indicator; until those exist the starters are not routed.
+        case agent::msgStartRecording: startRecordingRequest(); break;
         default: break;
     }
 }
 
-void UiThread::stopInput() { stopHotkey_.disarm(); }
+void UiThread::openOverlayRequest() {
+    // F8 first: an overlay the user cannot close with F8 is never shown.
+    if (auto armed = stopHotkey_.arm(); !armed) {
+        agent_.markErr(armed);
+        agent_.acknowledge(&agent::AgentState::overlayAck,
+                           agent_.currentError(input::kStopHotkeyFailed));
+        agent_.stopAll();
+        return;
+    }
+    overlay_.openOverlay();
+    if (overlay_.overlayOpen()) {
+        agent_.acknowledge(&agent::AgentState::overlayAck, {});
+    } else {
+        agent_.acknowledge(&agent::AgentState::overlayAck,
+                           agent_.currentError(kOverlayStartFailed));
+    }
+}
+
+void UiThread::showIndicatorRequest() {
+    if (auto armed = stopHotkey_.arm(); !armed) {
+        agent_.markErr(armed);
+        agent_.acknowledge(&agent::AgentState::indicatorAck,
+                           agent_.currentError(input::kStopHotkeyFailed));
+        agent_.stopAll();
+        return;
+    }
+    // A macro never runs without the panel that says F8 stops it.
+    if (auto shown = overlay_.showIndicator(); !shown) {
+        agent_.markErr(shown);
+        agent_.acknowledge(&agent::AgentState::indicatorAck, shown);
+        agent_.stopAll();
+        return;
+    }
+    agent_.acknowledge(&agent::AgentState::indicatorAck, {});
+}
+
+void UiThread::startRecordingRequest() {
+    if (auto armed = stopHotkey_.arm(); !armed) {
+        agent_.markErr(armed);
+        agent_.stopAll();
+    } else if (recording_.install()) {
+        bool recording = false;
+        {
+            std::lock_guard guard(agent_.state.stateLock);
+            recording = agent_.state.mode == agent::Mode::Recording;
+        }
+        if (!recording) {
+            // A stop came in while the hooks went in: none may stay behind.
+            stopInput();
+        } else if (auto shown = overlay_.showIndicator(); !shown) {
+            agent_.markErr(shown);
+            agent_.stopAll();
+        }
+    } else {
+        stopHotkey_.disarm();
+    }
+    bool started = false;
+    {
+        std::lock_guard guard(agent_.state.stateLock);
+        started = agent_.state.mode == agent::Mode::Recording && recording_.installed();
+    }
+    agent_.acknowledge(&agent::AgentState::recordAck,
+                       started ? base::Status() : agent_.currentError(agent::kRecordStartFailed));
+}
+
+void UiThread::stopInput() {
+    // Hooks first: while they are in, every keystroke and mouse move of the whole desktop waits
+    // for this thread.
+    recording_.remove();
+    overlay_.hideIndicator();
+    stopHotkey_.disarm();
+}
 
 void UiThread::shutdown() {
+    recording_.remove();
     startHotkey_.disarm();
     stopInput();
     // Closing the overlay ends its mode and saves the working macro, whatever the mode was.
-    {
-        std::lock_guard guard(agent_.state.stateLock);
-        if (agent_.state.mode == agent::Mode::Overlay) agent_.state.mode = agent::Mode::Idle;
-    }
-    agent_.persistActive();
+    overlay_.destroyOverlay();
 }
 
 base::Status AgentProcess::run() {
@@ -149,6 +262,7 @@ base::Status AgentProcess::run() {
     agent_.state.uiThreadId = platform_.messages->currentThreadId();
     platform_.messages->createQueue();
     UiThread ui(agent_, platform_);
+    ui.registerWindowClass();
 
     const api::Api api = api::makeAPI(agent_);
     http::Server server(
@@ -179,10 +293,10 @@ base::Status AgentProcess::run() {
     }
 
     if (quit) {
-        // Shutdown order: F7, the expiry task, hooks/indicator/F8, the overlay (which also saves
-        // the working macro), then the server with its grace period.
-        done.close();
+        // Shutdown order: the recording hooks, F7, indicator/F8, the overlay (which also saves
+        // the working macro), the expiry task, then the server with its grace period.
         ui.shutdown();
+        done.close();
         server.shutdown(kShutdownGrace);
     } else {
         // The message queue failed: no orderly shutdown is possible, but the tasks still end.

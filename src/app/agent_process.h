@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "agent/agent.h"
+#include "agent/recording.h"
 #include "input/hotkeys.h"
+#include "overlay/overlay_windows.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -20,17 +22,41 @@ class UiThread {
 public:
     UiThread(agent::Agent& agent, platform::Platform& platform);
 
+    // Registers the window class of the overlay and the indicator; at start, before the HTTP
+    // server runs. A failure is recorded and the agent carries on: every later window fails.
+    void registerWindowClass();
     // One message of the loop; false when the loop is to end (msgQuit).
     bool handleMessage(const platform::Message& message);
-    // The UI thread's part of the shutdown: F7, then hooks, indicator and F8, then the overlay,
-    // which also saves the working macro.
+    // The UI thread's part of the shutdown: the recording hooks first, then F7, the indicator
+    // and F8, then the overlay, which also saves the working macro.
     void shutdown();
 
     bool stopHotkeyArmed() const { return stopHotkey_.armed(); }
     bool startHotkeyArmed() const { return startHotkey_.armed(); }
+    const overlay::OverlayWindows& windows() const { return overlay_; }
 
 private:
+    // The agent as the overlay's windows see it.
+    class OverlayHost final : public overlay::Host {
+    public:
+        explicit OverlayHost(UiThread& ui) : ui_(ui) {}
+        void withTimeline(const std::function<void(timeline::Timeline&)>& change) override;
+        std::string language() override;
+        overlay::RunLabel runLabel() override;
+        void recordError(std::string_view text) override;
+        void overlayFailed() override;
+        void overlayClosed() override;
+        void releaseStopKey() override;
+
+    private:
+        UiThread& ui_;
+    };
+
     void handleThreadMessage(std::uint32_t message);
+    void openOverlayRequest();
+    void showIndicatorRequest();
+    // startHooks: F8, both recording hooks, the indicator; then the answer to the start.
+    void startRecordingRequest();
     // Removes what the input side holds: recording hooks, the indicator and F8.
     void stopInput();
 
@@ -38,6 +64,10 @@ private:
     platform::Platform& platform_;
     input::HotkeyRegistration stopHotkey_;
     input::HotkeyRegistration startHotkey_;
+    agent::RecordingHooks recording_;
+    OverlayHost host_{*this};
+    // Last: its windows go first, while the host and the registrations still exist.
+    overlay::OverlayWindows overlay_;
 };
 
 class AgentProcess {

@@ -7,6 +7,7 @@
 
 #include "app/agent_process.h"
 #include "http/http.h"
+#include "install/install.h"
 #include "overlay/native_text.h"
 #include "platform/platform.h"
 
@@ -64,10 +65,10 @@ int runRole(const std::vector<std::string>& args) {
         }
         return 0;
     }
-    // Installing and updating come with the installer; until then this build says so plainly.
-    platform.system->messageBox("Quor Vantile 설치 오류",
-                                "이 빌드에는 설치 기능이 아직 없습니다. "
-                                "에이전트는 --agent 로 실행하세요.");
+    // Anything else installs or updates; a declined install ends without a box.
+    if (auto installed = install::install(platform, install::shippedSettings()); !installed) {
+        platform.system->messageBox(install::kInstallErrorCaption, installed.error().text());
+    }
     return 0;
 }
 

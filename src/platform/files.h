@@ -96,6 +96,15 @@ void notifyRenamed(const std::string& from, const std::string& to);
 // Deletes a file; false when there was none.
 [[nodiscard]] base::Result<bool> removeFile(const std::string& path);
 
+// Moves the file `from` to `to` only when nothing is at `to`; when something is, nothing moves
+// and `alreadyExists` (if given) is set.
+[[nodiscard]] base::Status renameNew(const std::string& from, const std::string& to,
+                                     bool* alreadyExists = nullptr);
+
+// Deletes `path` with everything under it. Links are deleted, never followed. Nothing at `path`
+// counts as done.
+[[nodiscard]] base::Status removeTree(const std::string& path);
+
 struct FolderEntry {
     std::string name;
     EntryKind kind = EntryKind::File;  // of the entry itself, links not followed

@@ -16,9 +16,13 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "platform/hooks.h"
 #include "platform/hotkeys.h"
 #include "platform/input.h"
+#include "platform/timers.h"
+#include "platform/windows.h"
 
 namespace platform {
 
@@ -44,7 +48,8 @@ public:
     // The variable's value, or nothing when it is not set.
     virtual std::optional<std::string> environment(std::string_view name) = 0;
 
-    // Window and screen coordinates in physical pixels (SetProcessDPIAware).
+    // Window, hook and cursor coordinates in physical pixels on every monitor, whatever its
+    // scaling (per-monitor DPI awareness where the system has it, else SetProcessDPIAware).
     virtual void setProcessDpiAware() = 0;
     // Takes the session-wide named object (CreateMutexW); false when another process already
     // holds the name (ERROR_ALREADY_EXISTS). The object stays held until the process ends.
@@ -86,8 +91,6 @@ public:
     // Waits for the next message of the calling thread; false on WM_QUIT (or a queue failure).
     virtual bool getMessage(Message& out) = 0;
     virtual void dispatchMessage(const Message& message) = 0;
-    // InvalidateRect(window, NULL, TRUE): the window repaints itself on its own thread.
-    virtual void invalidateWindow(std::uintptr_t window) = 0;
 };
 
 // The backend the agent is built with; every part receives what it needs from here.
@@ -97,6 +100,12 @@ struct Platform {
     std::unique_ptr<Registry> registry;
     std::unique_ptr<Input> input;
     std::unique_ptr<Hotkeys> hotkeys;
+    std::unique_ptr<Windows> windows;
+    // The recording hooks and the playback's pauses.
+    std::unique_ptr<Hooks> hooks;
+    std::unique_ptr<Timers> timers;
+    // Only the installer and the remover ask the user anything.
+    std::unique_ptr<Dialogs> dialogs;
 };
 
 // The real one for this build: win32 on Windows, the simulated desktop on Linux.

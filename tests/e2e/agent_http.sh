@@ -130,6 +130,12 @@ grep -q '"openTabs":1,' <<<"$(curl -s $base/api/status)" || fail "closing one ta
 expect_eq "invalid action" "$(post /api/events '{"events":[{"type":"key_down","key":255}]}')" \
     "1: 키 코드 범위 오류"
 expect_eq "valid actions" "$(post /api/events '{"events":[{"type":"wait","ms":250}]}')" '{"ok":true}'
+# The overlay opens on the simulated desktop, refuses a second start and closes with a stop.
+expect_eq "overlay opens" "$(post /api/overlay '{}')" '{"ok":true}'
+grep -q '"mode":"overlay"' <<<"$(curl -s $base/api/status)" || fail "the overlay mode is not reported"
+expect_eq "second overlay" "$(post /api/overlay '{}')" "다른 작업이 진행 중입니다"
+expect_eq "stop" "$(post /api/stop '{}')" '{"ok":true}'
+grep -q '"mode":"idle"' <<<"$(curl -s $base/api/status)" || fail "the stop did not end the overlay"
 expect_eq "quit" "$(post /api/quit '{}')" '{"ok":true}'
 # Polled: done as soon as nothing answers, failed if something still does a second later.
 deadline=$(($(date +%s%3N) + 1000))

@@ -110,18 +110,6 @@ TEST_F(UiThreadTest, AnF7HeldByAnotherProgramIsRecordedAsTheLastError) {
               "registered.");
 }
 
-TEST_F(UiThreadTest, RefreshIndicatorReleasesF8OnceIdleElseRepaints) {
-    agent->state.windows.indicatorWindow = 0x4242;
-    agent->state.mode = agent::Mode::Playing;
-    handle(agent::msgRefreshIndicator);
-    EXPECT_EQ(fake.queue->invalidated, (std::vector<std::uintptr_t>{0x4242}));
-
-    agent->state.mode = agent::Mode::Idle;
-    handle(agent::msgRefreshIndicator);
-    EXPECT_EQ(fake.queue->invalidated.size(), 1u);
-    EXPECT_FALSE(ui->stopHotkeyArmed());
-}
-
 TEST_F(UiThreadTest, ShutdownReleasesF7EndsTheOverlayAndSavesTheWorkingMacro) {
     ASSERT_TRUE(
         agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
@@ -148,10 +136,8 @@ TEST(SimMessageQueue, TheJournalDoesNotGrowWithoutBound) {
     for (int i = 0; i < 20000; ++i) {
         ASSERT_TRUE(queue->postThreadMessage(desktop.thread, agent::msgRefreshIndicator, 0, 0));
         ASSERT_TRUE(queue->getMessage(message));
-        queue->invalidateWindow(0x1);
     }
     EXPECT_LE(queue->posted().size(), platform::sim::SimMessageQueue::kJournalLimit);
-    EXPECT_LE(queue->invalidated().size(), platform::sim::SimMessageQueue::kJournalLimit);
     EXPECT_EQ(queue->posted().back().second.message, agent::msgRefreshIndicator);
 }
 

@@ -34,6 +34,7 @@ protected:
     platform::Platform platform;
     data_testing::TestSystem* system = nullptr;
     testing_support::FakeQueue* queue = nullptr;
+    platform::sim::SimWindows* windows = nullptr;
     std::unique_ptr<agent::Agent> agent;
     std::unique_ptr<api::Api> api;
     const std::string token = std::string(64, 'c');
@@ -51,6 +52,9 @@ protected:
         auto fakeQueue = std::make_unique<testing_support::FakeQueue>();
         queue = fakeQueue.get();
         platform.messages = std::move(fakeQueue);
+        auto simWindows = std::make_unique<platform::sim::SimWindows>();
+        windows = simWindows.get();
+        platform.windows = std::move(simWindows);
 
         agent = std::make_unique<agent::Agent>(platform);
         agent->state.apiToken = token;
@@ -167,11 +171,11 @@ TEST_F(ControlEndpointsTest, LanguageReadChangeAndRepaint) {
     // Nothing to repaint: only the reply.
     EXPECT_EQ(call("POST", "/api/language", R"({"lang":"en"})").body,
               "{\"lang\":\"en\",\"ok\":true}\n");
-    EXPECT_TRUE(queue->invalidated.empty());
+    EXPECT_TRUE(windows->invalidated().empty());
 
     agent->state.windows.indicatorWindow = 0x1234;
     EXPECT_EQ(call("POST", "/api/language", R"({"lang":"zh-CN"})").status, 200);
-    EXPECT_EQ(queue->invalidated, (std::vector<std::uintptr_t>{0x1234}));
+    EXPECT_EQ(windows->invalidated(), (std::vector<std::uintptr_t>{0x1234}));
     EXPECT_EQ(agent->state.language, "zh-CN");
     EXPECT_EQ(data_testing::readText(installpaths::join(
                   installpaths::join(folder / "config", "Quorvantile"), "language.json")),

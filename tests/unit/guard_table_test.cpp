@@ -145,7 +145,20 @@ public:
         system->env["APPDATA"] = folder / "config";
         platform.system = std::move(system);
         auto queue = std::make_unique<testing_support::FakeQueue>();
-        queue->onPost = [this](std::uint32_t message) { posts.add(message); };
+        queue->onPost = [this](std::uint32_t message) {
+            posts.add(message);
+            // The UI thread's answers to the three starts, so that a valid request succeeds at
+            // once instead of running into its time-out.
+            if (message == agent::msgOpenOverlay) {
+                agent->acknowledge(&agent::AgentState::overlayAck, {});
+            }
+            if (message == agent::msgStartRecording) {
+                agent->acknowledge(&agent::AgentState::recordAck, {});
+            }
+            if (message == agent::msgShowIndicator) {
+                agent->acknowledge(&agent::AgentState::indicatorAck, {});
+            }
+        };
         platform.messages = std::move(queue);
 
         agent = std::make_unique<agent::Agent>(platform);
@@ -270,7 +283,10 @@ Exposure exposure(const World& world, const char* path) {
 TEST(GuardTable, EveryGuardedRouteRefusesEveryForgedRequestAndChangesNothing) {
     const Route routes[] = {
         {"/api/events", R"({"events":[{"type":"move","x":5,"y":6}]})", "PUT"},
+        {"/api/record", "{}"},
         {"/api/stop", "{}"},
+        {"/api/play", R"({"repeat":1,"speed":1,"countdown":0})"},
+        {"/api/overlay", "{}"},
         {"/api/hotkeys/config", R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0})"},
         {"/api/settings", R"({"autostart":true})"},
         {"/api/language", R"({"lang":"en"})", "PUT", Reply{405, "Method\n"}},

@@ -219,14 +219,13 @@ TEST_F(RoutesTest, ByteRanges) {
 // health checks and other tabs' pings; pure reads of memory stay inline.
 TEST_F(RoutesTest, RoutesThatTouchTheDiskRunOffTheIoThread) {
     const std::pair<const char*, bool> routes[] = {
-        {"/api/health", false},       {"/api/status", false},
-        {"/api/boot", false},         {"/index.html", false},
-        {"/api/session/open", false}, {"/api/session/ping", false},
-        {"/api/session/close", true}, {"/api/events", true},
-        {"/api/stop", true},          {"/api/hotkeys/config", true},
-        {"/api/settings", true},      {"/api/language", true},
-        {"/api/quit", true},          {"/api/profiles", true},
-        {"/api/profiles/save", true}, {"/api/profiles/delete", true},
+        {"/api/health", false},        {"/api/status", false},         {"/api/boot", false},
+        {"/index.html", false},        {"/api/session/open", false},   {"/api/session/ping", false},
+        {"/api/session/close", true},  {"/api/events", true},          {"/api/stop", true},
+        {"/api/hotkeys/config", true}, {"/api/settings", true},        {"/api/language", true},
+        {"/api/quit", true},           {"/api/profiles", true},        {"/api/overlay", true},
+        {"/api/profiles/save", true},  {"/api/profiles/delete", true},  {"/api/record", true},
+        {"/api/play", true},
     };
     for (auto [path, mayBlock] : routes) {
         http::Request request;

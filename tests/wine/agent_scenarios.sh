@@ -11,6 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=${1:-$root/build/windows/QuorvantileAgent.exe}
 probe=$(dirname "$exe")/tests/hotkey_probe.exe
 source "$root/scripts/wine-env.sh"
+source "$root/tests/wine/scenario_lib.sh"
 
 base=http://127.0.0.1:8765
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
@@ -24,24 +25,6 @@ started_here=0
 passed=0
 failed=0
 why=            # what a failed condition saw; printed under its FAIL line
-
-pass() {
-    echo "PASS  $1"
-    ((passed++))
-}
-fail() {  # fail NAME [DETAIL...]
-    echo "FAIL  $1"
-    shift
-    local line
-    for line in "$@"; do echo "      $line"; done
-    ((failed++))
-}
-check() {  # check NAME CONDITION-COMMAND...
-    local name=$1
-    shift
-    why=
-    if "$@"; then pass "$name"; else fail "$name" ${why:+"$why"}; fi
-}
 
 finish() {
     trap - EXIT INT TERM
@@ -63,63 +46,6 @@ abort() {  # abort NAME [DETAIL...]: a failure after which the remaining steps m
 }
 trap 'abort "interrupted"' INT TERM
 trap 'finish' EXIT
-
-now_ms() { date +%s%3N; }
-
-poll() {  # poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false at the deadline
-    local deadline=$(($(now_ms) + $1 * 1000))
-    shift
-    while :; do
-        "$@" && return 0
-        (($(now_ms) >= deadline)) && return 1
-        sleep 0.1
-    done
-}
-
-# --- HTTP: every reply is kept as status + exact body bytes ------------------------------------
-code=
-request() {  # request CURL-ARGS... URL
-    rm -f "$work/body"
-    code=$(curl -s -m 10 -o "$work/body" -w '%{http_code}' "$@")
-    [[ -f $work/body ]] || : >"$work/body"
-}
-get() { request "$base$1"; }
-post() {  # post PATH JSON
-    request -H "X-Macro-Token: $token" -H 'Content-Type: application/json' --data-binary "$2" \
-        "$base$1"
-}
-seen() { echo "got HTTP $code, body [$(head -c 300 "$work/body" | tr -d '\r')]"; }
-reply_is() {  # reply_is STATUS BODY: the body is BODY and its line feed, nothing else
-    if [[ $code == "$1" ]] && cmp -s "$work/body" <(printf '%s\n' "$2"); then return 0; fi
-    why="expected HTTP $1, body [$2]; $(seen)"
-    return 1
-}
-status_is() {  # status_is STATUS [EXTENDED-REGEX the body must match]
-    if [[ $code == "$1" ]] && { [[ $# -lt 2 ]] || grep -Eq -- "$2" "$work/body"; }; then
-        return 0
-    fi
-    why="expected HTTP $1${2:+ and a body matching $2}; $(seen)"
-    return 1
-}
-empty_reply_is() {  # empty_reply_is STATUS
-    [[ $code == "$1" && ! -s $work/body ]] && return 0
-    why="expected HTTP $1 and no body; $(seen)"
-    return 1
-}
-answers_health() { curl -s -m 1 -o /dev/null -f "$base/api/health"; }
-port_holders() {  # the processes holding the port, for the FAIL details
-    local pids
-    pids=$(fuser -n tcp 8765 2>/dev/null | xargs | tr ' ' ',')
-    [[ -n $pids ]] && ps -o pid=,args= -p "$pids"
-}
-nothing_listens() { ! timeout 5 bash -c 'exec 3<>/dev/tcp/127.0.0.1/8765' 2>/dev/null; }
-
-# --- processes ----------------------------------------------------------------------------------
-running() { kill -0 "$1" 2>/dev/null; }
-ended() { ! running "$1"; }
-show_log() {  # show_log FILE: a process's output, for the FAIL details
-    [[ -s $1 ]] && sed 's/^/      | /' "$1" | tr -d '\r' | head -40
-}
 
 # --- registry (reg.exe: 0 and the value when present, 1 and a message when absent) ---------------
 reg_rc=
@@ -145,17 +71,6 @@ run_value_starts_agent() {  # the value starts this user's agent in its agent ro
     return 1
 }
 
-# --- the hotkey probe: 0 when it could register the key, 1 when another program holds it ---------
-probe_rc=
-vk_f7=118
-vk_f8=119
-key_is() {  # key_is VIRTUAL-KEY 0|1
-    qv_wine "$probe" "$1" >"$work/probe.txt" 2>&1
-    probe_rc=$?
-    [[ $probe_rc == "$2" ]] && return 0
-    why="hotkey probe for key $1: exit code $probe_rc (0 free, 1 held, 2 failed, 124 timed out)"
-    return 1
-}
 f7_is() { key_is "$vk_f7" "$1"; }
 f7_stays_held() {  # f7_stays_held SECONDS: held in every probe for that long, at least twice
     local deadline=$(($(now_ms) + $1 * 1000)) probes=0
@@ -266,10 +181,8 @@ check "closing tab 2 answers ok" reply_is 200 "$ok"
 check "closing the last tab releases F7" poll 10 f7_is 0
 
 # F8 (stop) is registered only while something runs — recording, playback or the overlay — and
-# released when the agent is idle. None of those exist in this build, so there is no moment at
-# which F8 is really registered; the F8 scenario (probe sees F8 held while running, a real F8
-# press stops the run) joins this script with recording and playback. What can be checked now
-# is the idle half: an idle agent leaves F8 to other programs.
+# released when the agent is idle; tests/wine/overlay_scenarios.sh sees it held while the overlay
+# is open and a real F8 press close it. Here: an idle agent leaves F8 to other programs.
 check "F8 is free while the agent is idle" key_is "$vk_f8" 0
 
 # === actions, settings and the registry =========================================================

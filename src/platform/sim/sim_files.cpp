@@ -198,3 +198,44 @@ base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::stri
 }
 
 }  // namespace platform::files
+
+namespace platform::files {
+
+base::Status renameNew(const std::string& from, const std::string& to, bool* alreadyExists) {
+    if (alreadyExists != nullptr) *alreadyExists = false;
+    if (holdsNul(from) || holdsNul(to)) return failure("rename", from + " " + to, EINVAL);
+    // A hard link is made only where no name exists yet; dropping the old name then completes
+    // the move. Unlike rename(), nothing in place is ever replaced.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        if (error == EEXIST && alreadyExists != nullptr) *alreadyExists = true;
+        return failure("rename", from + " " + to, error);
+    }
+    if (::unlink(from.c_str()) != 0) return failure("remove", from, errno);
+    notifyRenamed(from, to);
+    return {};
+}
+
+base::Status removeTree(const std::string& path) {
+    if (holdsNul(path)) return failure("remove", path, EINVAL);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {};
+        return failure("lstat", path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        auto entries = listFolder(path);
+        if (!entries) return entries.error();
+        if (*entries) {
+            for (const auto& entry : **entries) {
+                if (auto removed = removeTree(path + "/" + entry.name); !removed) return removed;
+            }
+        }
+        if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return failure("remove", path, errno);
+        return {};
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure("remove", path, errno);
+    return {};
+}
+
+}  // namespace platform::files

@@ -19,8 +19,10 @@
 
 #include <openssl/evp.h>
 
+#include "platform/sim/sim_dialogs.h"
 #include "platform/sim/sim_registry.h"
 
+#include "platform/sim/sim_hooks.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_input.h"
 
@@ -93,7 +95,11 @@ bool SimSystem::claimSingleInstance(std::string_view name) {
 }
 
 base::Status SimSystem::startProcess(const std::string& program,
-                                     const std::vector<std::string>& arguments, bool) {
+                                     const std::vector<std::string>& arguments, bool hidden) {
+    {
+        std::lock_guard guard(lock_);
+        started_.push_back(StartedProcess{program, arguments, hidden});
+    }
     auto args = argv(program, arguments);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
@@ -160,6 +166,11 @@ std::vector<std::pair<std::string, std::string>> SimSystem::messageBoxes() const
     return boxes_;
 }
 
+std::vector<SimSystem::StartedProcess> SimSystem::startedProcesses() const {
+    std::lock_guard guard(lock_);
+    return started_;
+}
+
 std::uint32_t SimMessageQueue::currentThreadId() {
     static std::atomic<std::uint32_t> next{1000};
     thread_local const std::uint32_t id = next.fetch_add(4);
@@ -199,17 +210,6 @@ void SimMessageQueue::dispatchMessage(const Message&) {
     // The simulated desktop has no window procedures yet; window messages end here.
 }
 
-void SimMessageQueue::invalidateWindow(std::uintptr_t window) {
-    std::lock_guard guard(lock_);
-    invalidated_.push_back(window);
-    if (invalidated_.size() > kJournalLimit) invalidated_.pop_front();
-}
-
-std::vector<std::uintptr_t> SimMessageQueue::invalidated() const {
-    std::lock_guard guard(lock_);
-    return {invalidated_.begin(), invalidated_.end()};
-}
-
 std::vector<std::pair<std::uint32_t, Message>> SimMessageQueue::posted() const {
     std::lock_guard guard(lock_);
     return {posted_.begin(), posted_.end()};
@@ -224,8 +224,13 @@ Platform makeNativePlatform() {
     p.system = std::make_unique<sim::SimSystem>();
     p.messages = std::make_unique<sim::SimMessageQueue>();
     p.registry = std::make_unique<sim::SimRegistry>(sim::SimRegistry::defaultFile());
-    p.input = std::make_unique<sim::SimInput>();
+    auto input = std::make_unique<sim::SimInput>();
+    p.hooks = std::make_unique<sim::SimHooks>(*input);
+    p.timers = std::make_unique<ConditionTimers>();
+    p.input = std::move(input);
     p.hotkeys = std::make_unique<sim::SimHotkeys>(static_cast<sim::SimMessageQueue&>(*p.messages));
+    p.windows = std::make_unique<sim::SimWindows>();
+    p.dialogs = std::make_unique<sim::SimDialogs>();
     return p;
 }
 

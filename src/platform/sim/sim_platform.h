@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/sim_windows.h"
 
 namespace platform::sim {
 
@@ -32,9 +33,20 @@ public:
 
     std::vector<std::pair<std::string, std::string>> messageBoxes() const;
 
+    // Every start asked for, whether or not the program could be started; a program that
+    // exists (the agent itself, on Linux) really runs.
+    struct StartedProcess {
+        std::string program;
+        std::vector<std::string> arguments;
+        bool hidden = false;
+        bool operator==(const StartedProcess&) const = default;
+    };
+    std::vector<StartedProcess> startedProcesses() const;
+
 private:
     mutable std::mutex lock_;
     std::vector<std::pair<std::string, std::string>> boxes_;
+    std::vector<StartedProcess> started_;
 };
 
 // A queue per thread, like Windows: a thread has one once it asked for it (or posted a
@@ -49,8 +61,6 @@ public:
                            std::intptr_t lParam) override;
     bool getMessage(Message& out) override;
     void dispatchMessage(const Message& message) override;
-    void invalidateWindow(std::uintptr_t window) override;
-    std::vector<std::uintptr_t> invalidated() const;
 
     // The most recent accepted posts (at most kJournalLimit), in order, for tests. An agent that
     // runs for days posts without end; the journal must not grow with it.
@@ -66,7 +76,6 @@ private:
     mutable std::mutex lock_;
     std::map<std::uint32_t, std::shared_ptr<Queue>> queues_;
     std::deque<std::pair<std::uint32_t, Message>> posted_;
-    std::deque<std::uintptr_t> invalidated_;
 };
 
 }  // namespace platform::sim

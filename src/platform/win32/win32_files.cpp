@@ -255,3 +255,83 @@ base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::stri
 }
 
 }  // namespace platform::files
+
+namespace platform::files {
+
+base::Status renameNew(const std::string& from, const std::string& to, bool* alreadyExists) {
+    if (alreadyExists != nullptr) *alreadyExists = false;
+    const auto source = win32text::wideString(from);
+    const auto target = win32text::wideString(to);
+    if (!source || !target) return failure("rename", from + " " + to, ERROR_INVALID_NAME);
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on any file already in place.
+    const DWORD error =
+        retryWhileHeld([&] { return MoveFileExW(source->c_str(), target->c_str(), 0); });
+    if (error != ERROR_SUCCESS) {
+        if ((error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) &&
+            alreadyExists != nullptr) {
+            *alreadyExists = true;
+        }
+        return failure("rename", from + " " + to, error);
+    }
+    notifyRenamed(from, to);
+    return {};
+}
+
+namespace {
+
+base::Status removeTreeWide(const std::wstring& path, const std::string& utf8) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (isNotFound(error)) return {};
+        return failure("remove", utf8, error);
+    }
+    // A read-only file cannot be deleted until the flag is gone.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A junction or a folder link is removed as a link: what it points to stays untouched.
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (folder && !link) {
+        WIN32_FIND_DATAW found{};
+        const std::wstring pattern = path + L"\\*";
+        const HANDLE first = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                              FindExSearchNameMatch, nullptr, 0);
+        if (first == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND) return failure("readdir", utf8, error);
+        } else {
+            const SearchHandle search(first);
+            do {
+                const std::wstring_view name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                const std::wstring child = path + L"\\" + std::wstring(name);
+                if (auto removed = removeTreeWide(
+                        child, utf8 + "\\" + win32text::narrow(name.data(), name.size()));
+                    !removed) {
+                    return removed;
+                }
+            } while (FindNextFileW(search.get(), &found));
+            if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
+                return failure("readdir", utf8, error);
+            }
+        }
+    }
+    const DWORD error = retryWhileHeld(
+        [&] { return folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str()); });
+    if (error != ERROR_SUCCESS && !isNotFound(error)) return failure("remove", utf8, error);
+    return {};
+}
+
+}  // namespace
+
+base::Status removeTree(const std::string& path) {
+    const auto name = win32text::wideString(path);
+    if (!name) return failure("remove", path, ERROR_INVALID_NAME);
+    std::wstring wide = *name;
+    while (wide.size() > 3 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
+    return removeTreeWide(wide, path);
+}
+
+}  // namespace platform::files

@@ -10,10 +10,14 @@
 #include "base/unique_handle.h"
 #include "base/utf.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_timers.h"
+#include "platform/win32/win32_windows.h"
 
 namespace platform {
 
@@ -133,7 +137,22 @@ public:
         return win32text::narrow(buffer.data(), n);
     }
 
-    void setProcessDpiAware() override { SetProcessDPIAware(); }
+    // Per-monitor (v2) awareness: with a 100 % and a 150 % monitor side by side, plain
+    // system awareness would scale one of them, and the overlay, the hook coordinates and
+    // SetCursorPos would disagree there. The call is looked up at run time: systems before
+    // Windows 10 1703 lack it and get the system-wide awareness instead.
+    void setProcessDpiAware() override {
+        using SetContext = BOOL(WINAPI*)(HANDLE);
+        if (const HMODULE user32 = GetModuleHandleW(L"user32.dll"); user32 != nullptr) {
+            const auto set = reinterpret_cast<SetContext>(
+                reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+            // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+            if (set != nullptr && set(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-4)))) {
+                return;
+            }
+        }
+        SetProcessDPIAware();
+    }
 
     bool claimSingleInstance(std::string_view name) override {
         // The handle is never closed: the name is ours for as long as the process lives.
@@ -149,6 +168,11 @@ public:
         std::wstring& line = *command;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
+        if (hidden) {
+            // A GUI program (the agent) shows no window of its own either.
+            startup.dwFlags = STARTF_USESHOWWINDOW;
+            startup.wShowWindow = SW_HIDE;
+        }
         PROCESS_INFORMATION info{};
         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
                             hidden ? CREATE_NO_WINDOW : 0, nullptr, nullptr, &startup, &info)) {
@@ -270,10 +294,6 @@ public:
         DispatchMessageW(&record);
     }
 
-    void invalidateWindow(std::uintptr_t window) override {
-        InvalidateRect(reinterpret_cast<HWND>(window), nullptr, TRUE);
-    }
-
 private:
     MSG current_{};
 };
@@ -286,7 +306,11 @@ Platform makeNativePlatform() {
     p.messages = std::make_unique<Win32MessageQueue>();
     p.registry = win32::makeRegistry();
     p.input = win32::makeInput();
+    p.hooks = win32::makeHooks();
+    p.timers = win32::makeTimers();
     p.hotkeys = win32::makeHotkeys();
+    p.windows = win32::makeWindows();
+    p.dialogs = win32::makeDialogs();
     return p;
 }
 

@@ -1,0 +1,129 @@
+#include "agent/playback.h"
+
+#include <cmath>
+
+#include "agent/agent.h"
+#include "repeatmode/repeat.h"
+
+namespace agent {
+
+namespace {
+
+bool settingsValid(const input::RunSettings& s) {
+    // NaN fails every comparison, so it is caught by asking for finiteness first.
+    return repeatmode::Validate(s.repeat).ok() && std::isfinite(s.speed) && s.speed >= 0.1 &&
+           s.speed <= 10 && s.countdown >= 0 && s.countdown <= 15;
+}
+
+// The end of the task: the agent is free again, and the UI thread takes the indicator and F8
+// away once it sees the agent idle.
+void endRun(Agent& agent) {
+    std::function<void()> cancel;
+    {
+        std::lock_guard guard(agent.state.stateLock);
+        if (agent.state.mode == Mode::Playing) agent.state.mode = Mode::Idle;
+        agent.state.continuous = false;
+        // Dropped, not called; and let go after the lock, since it holds the run's timer.
+        cancel = std::move(agent.state.cancelPlay);
+        agent.state.cancelPlay = nullptr;
+        agent.state.playbackActive = false;
+    }
+    cancel = nullptr;
+    agent.post(msgRefreshIndicator);
+}
+
+}  // namespace
+
+base::Status play(Agent& agent, const input::RunSettings& settings) {
+    if (!settingsValid(settings)) return base::Error(std::string(kPlaySettingsInvalid));
+
+    // The run's stop signal. Made before the lock: making a timer calls the system.
+    std::shared_ptr<platform::PauseTimer> timer = agent.platform().timers->makePauseTimer();
+    auto copy = std::make_shared<timeline::Timeline>();
+    const auto claimed = agent.startAndAnswer(kStartPlay, [&](AgentState& s) -> base::Status {
+        // Busy before empty: a run winding down after a stop refuses as busy.
+        if (!s.isFree()) return base::Error(std::string(kPlayBusy));
+        if (s.events.empty()) return base::Error(std::string(kNothingToPlay));
+        *copy = s.events;
+        if (auto valid = timeline::Validate(*copy); !valid) return valid;
+        s.cancelPlay = [timer] { timer->cancel(); };
+        s.playbackActive = true;
+        s.continuous = settings.continuous;
+        s.lastError.clear();
+        return {};
+    });
+    if (!claimed) return claimed;
+
+    agent.playbackTasks().startPlayback([&agent, timer, copy, settings](std::stop_token stop) {
+        // The agent going away stops the run like F8 does.
+        const std::stop_callback onStop(stop, [&timer] { timer->cancel(); });
+        input::Pacer pacer(*timer);
+        const auto played = input::playRun(*agent.platform().input, *timer, settings, *copy, pacer);
+        agent.markErr(played);
+        endRun(agent);
+    });
+    return {};
+}
+
+void playFromF7(Agent& agent) {
+    shortcuts::Config config;
+    {
+        std::lock_guard guard(agent.state.stateLock);
+        if (!agent.state.isFree() || agent.state.events.empty()) return;
+        config = agent.state.startShortcut;
+    }
+    if (agent.state.sessionTracker.Count() == 0) return;
+    // play waits for this very thread's answer, so it runs elsewhere. The saved settings are
+    // used, never the last ones the editor sent; the macro kind is not looked at.
+    agent.playbackTasks().startStarter([&agent, config] {
+        const input::RunSettings settings{config.Repeat, config.Countdown, config.Continuous,
+                                          config.Speed};
+        if (auto played = play(agent, settings); !played) {
+            agent.markErr(base::wrap(kF7PlayFailed, played.error()));
+        }
+    });
+}
+
+PlaybackTasks::~PlaybackTasks() {
+    // Starters first: one may be about to start a playback task.
+    std::list<Starter> starters;
+    {
+        std::lock_guard guard(lock_);
+        starters.swap(starters_);
+    }
+    starters.clear();
+    std::jthread playback;
+    {
+        std::lock_guard guard(lock_);
+        playback = std::move(playback_);
+    }
+}
+
+void PlaybackTasks::startPlayback(std::function<void(std::stop_token)> task) {
+    std::jthread previous;
+    {
+        std::lock_guard guard(lock_);
+        previous = std::move(playback_);
+        playback_ = std::jthread(std::move(task));
+    }
+}
+
+void PlaybackTasks::startStarter(std::function<void()> task) {
+    std::list<Starter> done;
+    {
+        std::lock_guard guard(lock_);
+        for (auto it = starters_.begin(); it != starters_.end();) {
+            auto next = std::next(it);
+            if (it->finished->load()) done.splice(done.end(), starters_, it);
+            it = next;
+        }
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        starters_.push_back(Starter{std::jthread([task = std::move(task), finished] {
+                                        task();
+                                        finished->store(true);
+                                    }),
+                                    finished});
+    }
+}
+
+}  // namespace agent

@@ -1,0 +1,64 @@
+#pragma once
+
+// Starting and ending a playback: the settings check, the claim, the UI thread's answer (F8 and
+// the indicator), the playback task and its end; and F7, which plays the working macro with the
+// saved start settings.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string_view>
+#include <thread>
+
+#include "base/result.h"
+#include "input/player.h"
+
+namespace agent {
+
+class Agent;
+
+inline constexpr std::string_view kPlaySettingsInvalid = "반복·속도·카운트다운 설정 오류";
+inline constexpr std::string_view kPlayBusy = "현재 다른 작업이 진행 중입니다";
+inline constexpr std::string_view kNothingToPlay = "재생할 동작이 없습니다";
+inline constexpr std::string_view kF7PlayFailed = "F7 매크로 실행 실패";
+
+// Checks the settings, claims the agent, has the UI thread arm F8 and show the indicator, and
+// starts the playback task. Returns once the run has started or has been refused; never call it
+// on the UI thread, which it waits for.
+[[nodiscard]] base::Status play(Agent& agent, const input::RunSettings& settings);
+
+// F7 on the UI thread: when the agent is free, holds a macro and an editor tab is open, plays it
+// with the saved start settings from a task of its own. A refusal lands in lastError.
+void playFromF7(Agent& agent);
+
+// The threads playback runs on: the one playback task, and the F7 starters (each waits up to
+// 3 s for the UI thread's answer). Stopping and joining them is this object's end.
+class PlaybackTasks {
+public:
+    PlaybackTasks() = default;
+    ~PlaybackTasks();
+    PlaybackTasks(const PlaybackTasks&) = delete;
+    PlaybackTasks& operator=(const PlaybackTasks&) = delete;
+
+    // Starts the task of a claimed run. The previous run has ended by then (its end freed the
+    // agent); its thread is joined here.
+    void startPlayback(std::function<void(std::stop_token)> task);
+    // Starts one F7 starter; starters that have finished are joined here.
+    void startStarter(std::function<void()> task);
+
+private:
+    struct Starter {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    std::mutex lock_;
+    std::list<Starter> starters_;
+    std::jthread playback_;
+};
+
+}  // namespace agent

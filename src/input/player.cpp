@@ -1,0 +1,108 @@
+#include "input/player.h"
+
+#include <algorithm>
+
+#include "input/injection.h"
+#include "repeatmode/repeat.h"
+
+namespace input {
+
+std::uint32_t mouseFlag(std::string_view button, bool release) {
+    if (button == "left")
+        return release ? platform::kMouseEventLeftUp : platform::kMouseEventLeftDown;
+    if (button == "right") {
+        return release ? platform::kMouseEventRightUp : platform::kMouseEventRightDown;
+    }
+    if (button == "middle") {
+        return release ? platform::kMouseEventMiddleUp : platform::kMouseEventMiddleDown;
+    }
+    return 0;
+}
+
+std::int64_t scaledPause(std::int64_t ms, double speed) {
+    return static_cast<std::int64_t>(static_cast<double>(ms) / speed);
+}
+
+base::Status playEvent(platform::Input& input, const timeline::Event& event) {
+    const std::string_view type = event.Type;
+    if (type == "move") return setCursor(input, event.X, event.Y);
+    if (type == "click" || type == "mouse_down" || type == "mouse_up") {
+        if (auto s = setCursor(input, event.X, event.Y); !s) return s;
+        if (type != "mouse_up") {
+            if (auto s = sendMouse(input, mouseFlag(event.Button, false), 0); !s) return s;
+        }
+        if (type == "mouse_down") return {};
+        return sendMouse(input, mouseFlag(event.Button, true), 0);
+    }
+    if (type == "scroll") {
+        if (auto s = setCursor(input, event.X, event.Y); !s) return s;
+        return sendMouse(input, platform::kMouseEventWheel, event.Delta);
+    }
+    if (type == "key_down") return sendKey(input, event.Key, false);
+    if (type == "key_up") return sendKey(input, event.Key, true);
+    if (type == "text") return typeText(input, event.Text);
+    if (type == "hotkey") return playHotkey(input, event.Keys);
+    return {};
+}
+
+bool Pacer::wait(std::int64_t ms) {
+    const auto now = now_();
+    // Where this pause would have begun had every earlier pause ended on time: now, less the
+    // lateness carried over (the sending time since the last pause is kept).
+    const auto start = started_ ? now - lateness_ : now;
+    started_ = true;
+    const auto deadline = start + std::chrono::milliseconds(std::max<std::int64_t>(ms, 0));
+    if (ms <= 0 || deadline <= now) {
+        lateness_ = now - deadline;
+    } else {
+        if (!timer_.waitUntil(deadline)) return false;
+        lateness_ = now_() - deadline;
+    }
+    lateness_ = std::clamp<Clock::duration>(lateness_, Clock::duration::zero(), kMaxCatchUp);
+    return !timer_.cancelled();
+}
+
+void HeldInput::track(const timeline::Event& event) {
+    if (event.Type == "key_down") keys_.insert(event.Key);
+    if (event.Type == "key_up") keys_.erase(event.Key);
+    if (event.Type == "mouse_down") buttons_.insert(event.Button);
+    if (event.Type == "mouse_up") buttons_.erase(event.Button);
+}
+
+void HeldInput::release(platform::Input& input) {
+    for (const auto key : keys_) (void)sendKey(input, key, true);
+    for (const auto& button : buttons_) (void)sendMouse(input, mouseFlag(button, true), 0);
+    keys_.clear();
+    buttons_.clear();
+}
+
+base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
+                     const RunSettings& settings, const timeline::Timeline& events, Pacer& pacer) {
+    HeldInput held;
+    // Whatever way the run leaves, nothing it pressed stays down for the user.
+    const auto leave = [&](base::Status outcome = {}) {
+        held.release(input);
+        return outcome;
+    };
+    if (!pacer.wait(settings.countdown * 1000)) return leave();
+    for (std::int64_t pass = 0; repeatmode::ShouldRun(settings.continuous, pass, settings.repeat);
+         ++pass) {
+        if (timer.cancelled()) return leave();
+        for (const auto& event : events) {
+            if (!pacer.wait(scaledPause(event.DelayMs, settings.speed))) return leave();
+            if (event.Type == "wait") {
+                if (!pacer.wait(scaledPause(event.Ms, settings.speed))) return leave();
+                continue;
+            }
+            if (timer.cancelled()) return leave();
+            if (auto played = playEvent(input, event); !played) return leave(played);
+            held.track(event);
+        }
+        // A key_down without its key_up is let go before the next pass starts.
+        held.release(input);
+        if (settings.continuous && !pacer.wait(kPassGapMs)) return leave();
+    }
+    return leave();
+}
+
+}  // namespace input

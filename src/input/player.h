@@ -1,0 +1,91 @@
+#pragma once
+
+// The playback engine over plain values: one run of a macro (countdown, passes, release of
+// everything it held), the pauses between actions and the dispatch of one action to the
+// injection layer. The agent claims the run and owns the task; this part only plays.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "platform/input.h"
+#include "platform/timers.h"
+#include "timeline/timeline.h"
+
+namespace input {
+
+struct RunSettings {
+    std::int64_t repeat = 1;     // passes when not continuous
+    std::int64_t countdown = 0;  // seconds before the first pass, not scaled by speed
+    bool continuous = false;     // passes until stopped
+    double speed = 1.0;          // every pause of the macro is divided by it
+};
+
+// The pause between two passes of a continuous run, whatever the speed.
+inline constexpr std::int64_t kPassGapMs = 30;
+// How much lateness of earlier pauses later ones may make up (see Pacer).
+inline constexpr std::chrono::milliseconds kMaxCatchUp{50};
+
+// The MOUSEEVENTF flag that presses or releases the named button; 0 for any other name.
+std::uint32_t mouseFlag(std::string_view button, bool release);
+
+// A pause of the macro at `speed`, truncated toward zero to whole milliseconds.
+std::int64_t scaledPause(std::int64_t ms, double speed);
+
+// Performs one action through the injection layer; "wait" and unknown types send nothing.
+[[nodiscard]] base::Status playEvent(platform::Input& input, const timeline::Event& event);
+
+// The pauses of one run. Each pause is relative to the end of the action before it, so the time
+// spent sending input adds to the run's length; but a timer that wakes late does not make the
+// whole run late: each pause ends at the previous pause's planned end, plus the measured time
+// spent sending since, plus its own length. A pause that comes to nothing starts no timer.
+// Lateness beyond kMaxCatchUp (a machine that stalled) is not made up, so that a hiccup never
+// turns into a burst of actions.
+class Pacer {
+public:
+    using Clock = platform::PauseClock;
+
+    explicit Pacer(
+        platform::PauseTimer& timer,
+        std::function<Clock::time_point()> now = [] { return Clock::now(); })
+        : timer_(timer), now_(std::move(now)) {}
+
+    // waitContext: true when the whole pause passed, false when the stop signal was raised
+    // (before or during it).
+    bool wait(std::int64_t ms);
+
+private:
+    platform::PauseTimer& timer_;
+    std::function<Clock::time_point()> now_;
+    bool started_ = false;
+    Clock::duration lateness_{};  // how late the previous pause ended against its plan
+};
+
+// The keys and buttons a run pressed and has not released yet.
+class HeldInput {
+public:
+    // Follows a successfully played action: key_down/mouse_down add, key_up/mouse_up remove.
+    // Clicks and hotkeys release what they press.
+    void track(const timeline::Event& event);
+    // Releases everything held, each independently; failures are ignored.
+    void release(platform::Input& input);
+    bool empty() const { return keys_.empty() && buttons_.empty(); }
+
+private:
+    std::set<std::int64_t> keys_;
+    std::set<std::string> buttons_;
+};
+
+// One whole run over `events`: countdown, passes while repeatmode::ShouldRun, the release at
+// the end of each pass and, on every way out, of whatever is still held. Ends early when the
+// timer's stop signal is raised. Returns the failure of an action that could not be played
+// (which ends the run), else none.
+[[nodiscard]] base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
+                                   const RunSettings& settings, const timeline::Timeline& events,
+                                   Pacer& pacer);
+
+}  // namespace input

@@ -1,0 +1,87 @@
+#include "install/migrate.h"
+
+#include <algorithm>
+#include <array>
+
+#include "install/new_file.h"
+#include "platform/files.h"
+
+namespace install {
+
+namespace {
+
+constexpr std::string_view kWorkspaceFile = "workspace.json";
+constexpr std::string_view kProfilesFolder = "profiles";
+constexpr std::string_view kJsonExtension = ".json";
+
+// The extension from the last "." of the name, letter case kept.
+std::string_view extension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+}  // namespace
+
+base::Status copyFileIfMissing(platform::System& system, const std::string& source,
+                               const std::string& target) {
+    auto existing = platform::files::inspect(target);
+    if (existing && *existing) return {};
+    bool missing = false;
+    auto in = platform::files::openRead(source, &missing);
+    if (!in) {
+        if (missing) return {};
+        return in.error();
+    }
+    auto placed =
+        placeNewFile(system, target, platform::files::Permission::PrivateData,
+                     [&](platform::files::File& out) -> base::Status {
+                         std::array<char, 1 << 16> buffer{};
+                         for (;;) {
+                             auto n = in->read(buffer);
+                             if (!n) return n.error();
+                             if (*n == 0) return {};
+                             if (auto w = out.write(std::string_view(buffer.data(), *n)); !w) {
+                                 return w;
+                             }
+                         }
+                     });
+    if (!placed) return placed.error();
+    return {};
+}
+
+base::Status migrateWorkspace(platform::System& system, std::string_view from, std::string_view to,
+                              installpaths::PathStyle style) {
+    const std::string source = installpaths::clean(from, style);
+    const std::string target = installpaths::clean(to, style);
+    if (installpaths::lowerAscii(source) == installpaths::lowerAscii(target)) return {};
+
+    if (auto copied = copyFileIfMissing(system, installpaths::join(source, kWorkspaceFile, style),
+                                        installpaths::join(target, kWorkspaceFile, style));
+        !copied) {
+        return copied;
+    }
+
+    const std::string sourceProfiles = installpaths::join(source, kProfilesFolder, style);
+    auto entries = platform::files::listFolder(sourceProfiles);
+    if (!entries) return entries.error();
+    if (!*entries) return {};
+    const std::string targetProfiles = installpaths::join(target, kProfilesFolder, style);
+    if (auto made = platform::files::createFolders(targetProfiles); !made) return made;
+
+    auto list = std::move(**entries);
+    std::sort(list.begin(), list.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const auto& entry : list) {
+        if (entry.kind == platform::files::EntryKind::Folder) continue;
+        if (extension(entry.name) != kJsonExtension) continue;
+        if (auto copied =
+                copyFileIfMissing(system, installpaths::join(sourceProfiles, entry.name, style),
+                                  installpaths::join(targetProfiles, entry.name, style));
+            !copied) {
+            return copied;
+        }
+    }
+    return {};
+}
+
+}  // namespace install

@@ -1,0 +1,60 @@
+#include "install/new_file.h"
+
+#include <array>
+
+#include "base/hex.h"
+
+namespace install {
+
+namespace {
+
+constexpr int kNameAttempts = 4;
+
+base::Result<std::string> temporaryName(platform::System& system, const std::string& target) {
+    std::array<std::uint8_t, 6> random{};
+    if (auto filled = system.randomBytes(random); !filled) return filled.error();
+    return target + ".partial-" + base::hexLower(random);
+}
+
+}  // namespace
+
+base::Result<Placed> placeNewFile(platform::System& system, const std::string& target,
+                                  platform::files::Permission permission,
+                                  const std::function<base::Status(platform::files::File&)>& fill) {
+    std::string temporary;
+    platform::files::File file;
+    for (int attempt = 0;; ++attempt) {
+        auto name = temporaryName(system, target);
+        if (!name) return name.error();
+        bool taken = false;
+        auto created = platform::files::createNew(*name, permission, &taken);
+        if (created) {
+            temporary = std::move(*name);
+            file = std::move(*created);
+            break;
+        }
+        if (!taken || attempt + 1 == kNameAttempts) return created.error();
+    }
+
+    base::Status written = fill(file);
+    if (written) written = file.flush();
+    if (written) {
+        written = file.close();
+    } else {
+        (void)file.close();
+    }
+    if (!written) {
+        (void)platform::files::removeFile(temporary);
+        return written.error();
+    }
+    bool exists = false;
+    if (auto moved = platform::files::renameNew(temporary, target, &exists); !moved) {
+        (void)platform::files::removeFile(temporary);
+        // Someone put a file there meanwhile: theirs stays.
+        if (exists) return Placed::AlreadyThere;
+        return moved.error();
+    }
+    return Placed::Written;
+}
+
+}  // namespace install

@@ -1,0 +1,76 @@
+#pragma once
+
+// The simulated desktop's low-level hooks. Tests play the user: `physicalKey` and
+// `physicalMouse` deliver input to the installed hooks as a keyboard or mouse would. Input the
+// agent sends through the simulated SendInput reaches them too, flagged injected, as Windows
+// flags it. Records are handed to the handlers on the thread that caused them; plain tables,
+// no Linux in them, so the tests that use them run against the Windows build too.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "platform/hooks.h"
+#include "platform/sim/sim_input.h"
+
+namespace platform::sim {
+
+class SimHooks final : public Hooks {
+public:
+    // Watches `input` for the records the agent sends, to hand them to the hooks.
+    explicit SimHooks(SimInput& input);
+    ~SimHooks() override;
+    SimHooks(const SimHooks&) = delete;
+    SimHooks& operator=(const SimHooks&) = delete;
+
+    base::Result<HookHandle> installMouseHook(HookHandler& handler) override;
+    base::Result<HookHandle> installKeyboardHook(HookHandler& handler) override;
+    bool removeHook(HookHandle hook) override;
+
+    enum class Kind { Mouse, Keyboard };
+    struct Call {
+        bool installing = false;
+        Kind kind = Kind::Mouse;  // of the hook installed or removed
+        HookHandle hook = 0;      // 0 for a refused installation
+        bool operator==(const Call&) const = default;
+    };
+
+    // ---- set-up by tests
+    // The next installations of this kind fail with `message`; an empty message lets them
+    // succeed again.
+    void refuseInstall(Kind kind, std::string_view message);
+    // Runs inside every successful installation, before it returns: what else happens while
+    // the UI thread is busy installing.
+    void duringInstall(std::function<void(Kind)> action);
+
+    // The user presses or releases a key: wParam (WM_KEYDOWN, WM_SYSKEYUP, ...) and the key.
+    void physicalKey(std::uint32_t message, std::uint32_t vkCode);
+    // The user moves the mouse, presses a button or turns a wheel at (x, y); `wheel` is the
+    // signed amount for the wheel messages. The simulated cursor follows.
+    void physicalMouse(std::uint32_t message, std::int32_t x, std::int32_t y,
+                       std::int16_t wheel = 0);
+
+    // ---- what the system saw
+    std::vector<Call> calls() const;
+    // How many hooks of the kind are installed now.
+    std::size_t installed(Kind kind) const;
+
+private:
+    void deliverKeyboard(const KeyboardHookRecord& record);
+    void deliverMouse(const MouseHookRecord& record);
+    void observeInjected(const InputRecord& record);
+    base::Result<HookHandle> install(Kind kind, HookHandler& handler);
+
+    SimInput& input_;
+    mutable std::mutex lock_;
+    HookHandle next_ = 0x4000;
+    std::map<HookHandle, std::pair<Kind, HookHandler*>> hooks_;
+    std::map<Kind, std::string> refusals_;
+    std::function<void(Kind)> duringInstall_;
+    std::vector<Call> calls_;
+};
+
+}  // namespace platform::sim

@@ -1,0 +1,121 @@
+#pragma once
+
+// The simulated desktop's windows: a table of the windows made, their styles, layered
+// attributes and visibility, and every paint recorded as a list of draw calls. Nothing is shown;
+// tests deliver messages with `send` and look at the table and the paints.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+
+namespace platform::sim {
+
+// One call made on a canvas, with the values it was given.
+struct DrawCall {
+    enum class Kind {
+        Fill,
+        Frame,
+        Ellipse,
+        TransparentBackground,
+        PushFont,
+        PopFont,
+        TextColour,
+        TextOut,
+        DrawTextCentred
+    };
+    Kind kind = Kind::Fill;
+    Rect rect;         // Fill, Frame, Ellipse (its box), DrawTextCentred
+    Rgb colour;        // Fill, Frame, Ellipse, TextColour
+    std::string face;  // PushFont
+    std::int32_t height = 0;
+    std::int32_t weight = 0;
+    std::int32_t x = 0;  // TextOut
+    std::int32_t y = 0;
+    std::u16string text;  // TextOut, DrawTextCentred
+};
+
+struct SimWindow {
+    WindowHandle handle = 0;
+    std::string className;
+    std::string title;
+    std::uint32_t extendedStyle = 0;
+    std::uint32_t style = 0;
+    Rect screen;  // where it sits on the virtual screen
+    std::optional<LayeredAttributes> layered;
+    bool visible = false;
+    bool activated = false;  // shown with a command that activates
+    bool destroyed = false;
+    int raises = 0;  // SetWindowPos to the top of the topmost band
+    std::vector<DrawCall> lastPaint;
+};
+
+class SimWindows final : public Windows {
+public:
+    // Failures a test can ask for.
+    bool failRegister = false;
+    std::function<bool(std::string_view title)> failCreate;   // true: CreateWindowExW fails
+    std::function<bool(std::string_view title)> failLayered;  // SetLayeredWindowAttributes fails
+    // Overrides what GetLayeredWindowAttributes reads back (nothing: the call fails).
+    std::optional<std::optional<LayeredAttributes>> readBack;
+    bool failPaint = false;  // BeginPaint yields no device context
+    bool failFonts = false;  // CreateFontW fails
+
+    base::Status registerClass(std::string_view className, WindowHandler& handler) override;
+    WindowHandle createWindow(std::uint32_t extendedStyle, std::string_view className,
+                              std::string_view title, std::uint32_t style, std::int32_t x,
+                              std::int32_t y, std::int32_t width, std::int32_t height) override;
+    bool setLayeredAttributes(WindowHandle window, Rgb colourKey, std::uint8_t alpha,
+                              std::uint32_t flags) override;
+    std::optional<LayeredAttributes> layeredAttributes(WindowHandle window) override;
+    void show(WindowHandle window, std::int32_t command) override;
+    void update(WindowHandle window) override;
+    void invalidate(WindowHandle window) override;
+    void setForeground(WindowHandle window) override;
+    void raiseTopmost(WindowHandle window) override;
+    void setCapture(WindowHandle window) override;
+    void releaseCapture() override;
+    void destroy(WindowHandle window) override;
+    std::intptr_t defaultProcedure(WindowHandle window, std::uint32_t message,
+                                   std::uintptr_t wParam, std::intptr_t lParam) override;
+    std::unique_ptr<Canvas> beginPaint(WindowHandle window) override;
+
+    // Delivers one message to the class's window procedure, as DispatchMessageW would.
+    std::intptr_t send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam = 0,
+                       std::intptr_t lParam = 0);
+    // WM_PAINT, returning the draw calls it made.
+    std::vector<DrawCall> paint(WindowHandle window);
+
+    // Inspection.
+    std::optional<SimWindow> window(WindowHandle handle) const;
+    // Windows not destroyed, in creation order.
+    std::vector<SimWindow> liveWindows() const;
+    std::optional<SimWindow> liveWindowTitled(std::string_view title) const;
+    WindowHandle capture() const;
+    WindowHandle foreground() const;
+    // The most recent InvalidateRect calls (bounded like the message journal).
+    static constexpr std::size_t kJournalLimit = 4096;
+    std::vector<WindowHandle> invalidated() const;
+    bool classRegistered() const;
+
+private:
+    friend class SimCanvas;
+    void recordPaint(WindowHandle window, std::vector<DrawCall> calls);
+
+    mutable std::mutex lock_;
+    WindowHandler* handler_ = nullptr;
+    std::string className_;
+    std::map<WindowHandle, SimWindow> windows_;
+    WindowHandle next_ = 0x10010;
+    WindowHandle capture_ = 0;
+    WindowHandle foreground_ = 0;
+    std::deque<WindowHandle> invalidated_;
+};
+
+}  // namespace platform::sim

@@ -1,0 +1,158 @@
+#include "platform/win32/win32_timers.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "base/unique_handle.h"
+
+namespace platform::win32 {
+
+namespace {
+
+// Windows 10 1803 and later; older systems refuse the flag and get an ordinary timer.
+constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
+
+void closeKernelHandle(HANDLE handle) { CloseHandle(handle); }
+using KernelHandle = base::UniqueHandle<HANDLE, closeKernelHandle>;
+
+// While a playback runs the process must keep precise timers. Windows 11 ignores the timer
+// requests of a process without a visible window (ours has none while it plays) unless the
+// process opts out of that throttling; an ordinary waitable timer also needs the 1 ms system
+// tick. Counted, because the state is per process and a timer may outlive its run briefly.
+class PreciseTimers {
+public:
+    void begin(bool ordinaryTimer) {
+        std::lock_guard guard(lock_);
+        if (users_++ == 0) setThrottling(true);
+        if (ordinaryTimer && ordinaryUsers_++ == 0) setTick(true);
+    }
+    void end(bool ordinaryTimer) {
+        std::lock_guard guard(lock_);
+        if (ordinaryTimer && --ordinaryUsers_ == 0) setTick(false);
+        if (--users_ == 0) setThrottling(false);
+    }
+
+private:
+    // timeBeginPeriod / timeEndPeriod(1), looked up when first needed: only systems without
+    // high-resolution timers need them, and every other program built on the backend is spared
+    // the library.
+    static void setTick(bool fine) {
+        using Period = UINT(WINAPI*)(UINT);
+        static const HMODULE winmm = LoadLibraryW(L"winmm.dll");
+        if (winmm == nullptr) return;
+        const auto call = reinterpret_cast<Period>(reinterpret_cast<void*>(
+            GetProcAddress(winmm, fine ? "timeBeginPeriod" : "timeEndPeriod")));
+        if (call != nullptr) (void)call(1);
+    }
+
+    // Looked up at run time: SetProcessInformation is missing before Windows 8, and the
+    // throttling class before Windows 10 1709, where nothing needs to be opted out of.
+    static void setThrottling(bool optOut) {
+        using SetInformation = BOOL(WINAPI*)(HANDLE, PROCESS_INFORMATION_CLASS, LPVOID, DWORD);
+        static const auto set = [] {
+            const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+            return kernel == nullptr ? nullptr
+                                     : reinterpret_cast<SetInformation>(reinterpret_cast<void*>(
+                                           GetProcAddress(kernel, "SetProcessInformation")));
+        }();
+        if (set == nullptr) return;
+        PROCESS_POWER_THROTTLING_STATE state{};
+        state.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION;
+        // In the mask with the state bit clear: timer resolution is always honoured. An empty
+        // mask hands the decision back to the system.
+        state.ControlMask = optOut ? PROCESS_POWER_THROTTLING_IGNORE_TIMER_RESOLUTION : 0;
+        state.StateMask = 0;
+        (void)set(GetCurrentProcess(), ProcessPowerThrottling, &state, sizeof state);
+    }
+
+    std::mutex lock_;
+    int users_ = 0;
+    int ordinaryUsers_ = 0;
+};
+
+PreciseTimers& preciseTimers() {
+    static PreciseTimers timers;
+    return timers;
+}
+
+class Win32PauseTimer final : public PauseTimer {
+public:
+    Win32PauseTimer(KernelHandle timer, KernelHandle stop, bool ordinary)
+        : timer_(std::move(timer)), stop_(std::move(stop)), ordinary_(ordinary) {
+        preciseTimers().begin(ordinary_);
+    }
+    ~Win32PauseTimer() override { preciseTimers().end(ordinary_); }
+    Win32PauseTimer(const Win32PauseTimer&) = delete;
+    Win32PauseTimer& operator=(const Win32PauseTimer&) = delete;
+
+    bool waitUntil(PauseClock::time_point deadline) override {
+        for (;;) {
+            if (cancelled()) return false;
+            const auto left = deadline - PauseClock::now();
+            if (left <= PauseClock::duration::zero()) return true;
+            // Due times are in 100 ns units; negative means relative to now. Rounded up, so
+            // that the timer never ends the pause before its deadline.
+            const auto units =
+                (std::chrono::duration_cast<std::chrono::nanoseconds>(left).count() + 99) / 100;
+            LARGE_INTEGER due;
+            due.QuadPart = -static_cast<LONGLONG>(units);
+            if (!SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE)) {
+                // No timer to set: the stop event's own time-out, in whole milliseconds.
+                const auto ms = (units + 9999) / 10000;
+                if (WaitForSingleObject(stop_.get(), static_cast<DWORD>(std::min<LONGLONG>(
+                                                         ms, INFINITE - 1))) == WAIT_OBJECT_0) {
+                    return false;
+                }
+                continue;
+            }
+            // The stop event first: when both are signalled, the stop wins.
+            const HANDLE handles[] = {stop_.get(), timer_.get()};
+            const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+            if (woken != WAIT_OBJECT_0 + 1) {
+                CancelWaitableTimer(timer_.get());
+                return false;
+            }
+            // The timer fired; the loop checks the deadline on our own clock once more.
+        }
+    }
+
+    void cancel() override {
+        cancelled_.store(true, std::memory_order_release);
+        SetEvent(stop_.get());
+    }
+
+    bool cancelled() const override { return cancelled_.load(std::memory_order_acquire); }
+
+private:
+    KernelHandle timer_;
+    KernelHandle stop_;
+    bool ordinary_;
+    std::atomic<bool> cancelled_{false};
+};
+
+class Win32Timers final : public Timers {
+public:
+    std::unique_ptr<PauseTimer> makePauseTimer() override {
+        KernelHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!stop) return std::make_unique<ConditionPauseTimer>();
+        bool ordinary = false;
+        KernelHandle timer(CreateWaitableTimerExW(
+            nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS));
+        if (!timer) {
+            ordinary = true;
+            timer = KernelHandle(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
+        }
+        if (!timer) return std::make_unique<ConditionPauseTimer>();
+        return std::make_unique<Win32PauseTimer>(std::move(timer), std::move(stop), ordinary);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Timers> makeTimers() { return std::make_unique<Win32Timers>(); }
+
+}  // namespace platform::win32

@@ -1,0 +1,16 @@
+#include "repeatmode/repeat.h"
+
+#include <string>
+
+namespace repeatmode {
+
+base::Status Validate(std::int64_t repeat) {
+    if (repeat < kMinRepeat || repeat > kMaxRepeat) return base::Error(std::string(kBadRepeat));
+    return {};
+}
+
+bool ShouldRun(bool continuous, std::int64_t pass, std::int64_t repeat) {
+    return continuous || pass < repeat;
+}
+
+}  // namespace repeatmode

@@ -1,0 +1,328 @@
+#pragma once
+
+// Fakes for the tests of the installer and the remover: a System whose process starts a test
+// can answer, a registry held in memory that records every value written, and a fake agent
+// that answers /api/boot and /api/quit on a loopback port of its own.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data_files_support.h"
+#include "http/server.h"
+#include "platform/platform.h"
+#include "platform/registry.h"
+#include "platform/sim/sim_dialogs.h"
+
+namespace install_testing {
+
+using data_testing::TempFolder;
+
+class InstallSystem final : public platform::System {
+public:
+    struct Start {
+        std::string program;
+        std::vector<std::string> arguments;
+        bool hidden = false;
+        bool operator==(const Start&) const = default;
+    };
+
+    InstallSystem() : native_(platform::makeNativePlatform().system) {}
+
+    std::map<std::string, std::string> env;
+    std::string exePath;
+    // Called for every start; its result is the start's.
+    std::function<base::Status(const Start&)> onStart;
+    base::Result<platform::ProcessOutput> processOutput = platform::ProcessOutput{};
+
+    std::vector<Start> starts() const {
+        std::lock_guard guard(lock_);
+        return starts_;
+    }
+    std::vector<Start> runs() const {
+        std::lock_guard guard(lock_);
+        return runs_;
+    }
+
+    base::Status randomBytes(std::span<std::uint8_t> out) override {
+        return native_->randomBytes(out);
+    }
+    base::Result<platform::Sha256Digest> sha256(std::string_view data) override {
+        return native_->sha256(data);
+    }
+    base::Result<std::string> ownExePath() override { return exePath; }
+    std::optional<std::string> environment(std::string_view name) override {
+        auto it = env.find(std::string(name));
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    }
+    void setProcessDpiAware() override {}
+    bool claimSingleInstance(std::string_view) override { return true; }
+    base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
+                              bool hidden) override {
+        const Start start{program, arguments, hidden};
+        {
+            std::lock_guard guard(lock_);
+            starts_.push_back(start);
+        }
+        return onStart ? onStart(start) : base::Status{};
+    }
+    base::Result<platform::ProcessOutput> runProcess(const std::string& program,
+                                                     const std::vector<std::string>& arguments,
+                                                     std::chrono::milliseconds) override {
+        std::lock_guard guard(lock_);
+        runs_.push_back(Start{program, arguments, false});
+        return processOutput;
+    }
+    void messageBox(std::string_view caption, std::string_view text) override {
+        errorBoxes.emplace_back(caption, text);
+    }
+    std::vector<std::pair<std::string, std::string>> errorBoxes;
+
+private:
+    std::unique_ptr<platform::System> native_;
+    mutable std::mutex lock_;
+    std::vector<Start> starts_;
+    std::vector<Start> runs_;
+};
+
+// HKEY_CURRENT_USER in memory. Key paths and value names compare without regard to ASCII case,
+// as the registry's do; `writes` lists every value set, in order, as "key\name=text".
+class MemoryRegistry final : public platform::Registry {
+public:
+    std::map<std::string, std::map<std::string, std::vector<std::uint8_t>>> keys;  // folded
+    std::vector<std::string> writes;
+    std::map<std::string, std::int32_t> failCreate;  // folded key path -> code
+    std::map<std::string, std::int32_t> failSet;     // folded "key\name" -> code
+    int openHandles = 0;
+
+    static std::string fold(std::string_view text) {
+        std::string out(text);
+        std::transform(out.begin(), out.end(), out.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return out;
+    }
+
+    // The text of a REG_SZ value, or nothing when the key or value is missing.
+    std::optional<std::string> text(std::string_view key, std::string_view name) const {
+        auto k = keys.find(fold(key));
+        if (k == keys.end()) return std::nullopt;
+        auto v = k->second.find(fold(name));
+        if (v == k->second.end()) return std::nullopt;
+        return platform::registryTextValue(v->second);
+    }
+    bool hasKey(std::string_view key) const { return keys.contains(fold(key)); }
+    void put(std::string_view key, std::string_view name, std::string_view text) {
+        keys[fold(key)][fold(name)] = *platform::registryText(text);
+    }
+
+    std::int32_t openKey(std::string_view subKey, std::uint32_t,
+                         platform::RegistryHandle& out) override {
+        if (!keys.contains(fold(subKey))) return platform::kErrorFileNotFound;
+        out = handleFor(subKey);
+        return 0;
+    }
+    std::int32_t createKey(std::string_view subKey, std::uint32_t,
+                           platform::RegistryHandle& out) override {
+        if (auto it = failCreate.find(fold(subKey)); it != failCreate.end()) return it->second;
+        keys[fold(subKey)];
+        out = handleFor(subKey);
+        return 0;
+    }
+    std::int32_t queryValue(platform::RegistryHandle key, std::string_view name,
+                            std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) override {
+        auto& values = keys[names_.at(key)];
+        auto it = values.find(fold(name));
+        if (it == values.end()) return platform::kErrorFileNotFound;
+        if (type) *type = platform::kRegSz;
+        const auto needed = static_cast<std::uint32_t>(it->second.size());
+        if (data && *size < needed) {
+            *size = needed;
+            return platform::kErrorMoreData;
+        }
+        if (data) std::copy(it->second.begin(), it->second.end(), data);
+        *size = needed;
+        return 0;
+    }
+    std::int32_t setValue(platform::RegistryHandle key, std::string_view name, std::uint32_t,
+                          std::span<const std::uint8_t> data) override {
+        const std::string path = names_.at(key) + "\\" + fold(name);
+        if (auto it = failSet.find(path); it != failSet.end()) return it->second;
+        keys[names_.at(key)][fold(name)] = {data.begin(), data.end()};
+        writes.push_back(path + "=" + platform::registryTextValue(data));
+        return 0;
+    }
+    std::int32_t deleteValue(platform::RegistryHandle key, std::string_view name) override {
+        return keys[names_.at(key)].erase(fold(name)) ? 0 : platform::kErrorFileNotFound;
+    }
+    std::int32_t deleteKey(std::string_view subKey) override {
+        deletedKeys.push_back(std::string(subKey));
+        return keys.erase(fold(subKey)) ? 0 : platform::kErrorFileNotFound;
+    }
+    std::int32_t closeKey(platform::RegistryHandle key) override {
+        names_.erase(key);
+        --openHandles;
+        return 0;
+    }
+    std::string errorText(std::int32_t code) override { return "error " + std::to_string(code); }
+    std::vector<std::string> deletedKeys;
+
+private:
+    platform::RegistryHandle handleFor(std::string_view subKey) {
+        ++openHandles;
+        names_[++next_] = fold(subKey);
+        return next_;
+    }
+    std::map<platform::RegistryHandle, std::string> names_;
+    platform::RegistryHandle next_ = 0x100;
+};
+
+// A platform made of the fakes above and the scripted boxes of the simulated desktop.
+struct InstallPlatform {
+    InstallPlatform() {
+        auto s = std::make_unique<InstallSystem>();
+        auto r = std::make_unique<MemoryRegistry>();
+        auto d = std::make_unique<platform::sim::SimDialogs>();
+        system = s.get();
+        registry = r.get();
+        dialogs = d.get();
+        platform.system = std::move(s);
+        platform.registry = std::move(r);
+        platform.dialogs = std::move(d);
+    }
+    platform::Platform platform;
+    InstallSystem* system;
+    MemoryRegistry* registry;
+    platform::sim::SimDialogs* dialogs;
+};
+
+// A loopback port held for a test: bound, never listening, so a connection to it is refused
+// and no other program (another test process) can take it until it is released.
+class PortReservation {
+public:
+    PortReservation();
+    ~PortReservation();
+    PortReservation(const PortReservation&) = delete;
+    PortReservation& operator=(const PortReservation&) = delete;
+
+    unsigned short port() const { return port_; }
+    // Frees the port for a fake agent of the test to listen on.
+    void release();
+
+private:
+    struct Socket;
+    std::unique_ptr<Socket> socket_;
+    unsigned short port_ = 0;
+};
+
+// A program on a loopback port that answers like an agent, or like something else. Every
+// request it saw is kept.
+class FakeAgent {
+public:
+    struct Behaviour {
+        int bootStatus = 200;
+        std::string bootBody;  // empty: a real agent's reply with `version` and a 64-byte token
+        std::string version = "17.6.0-rc6";
+        int quitStatus = 200;
+        bool quitStops = true;               // stops listening once it has answered quit
+        std::chrono::milliseconds delay{0};  // before every answer
+        std::string redirectTo;              // when set, every request is answered 302 to it
+    };
+
+    static constexpr std::string_view kToken =
+        "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+    explicit FakeAgent(Behaviour behaviour, unsigned short port = 0) : behaviour_(behaviour) {
+        http::ServerOptions options;
+        options.port = port;
+        server_ = std::make_unique<http::Server>(
+            options, [this](const http::Request& q, http::Response& r) { answer(q, r); },
+            [](const http::Request&) { return true; });
+        if (!server_->listen()) throw std::runtime_error("fake agent: cannot listen");
+        port_ = server_->port();
+        serving_ = std::thread([this] { server_->serve(); });
+    }
+    ~FakeAgent() {
+        stop();
+        std::lock_guard guard(stopperLock_);
+        if (stopper_.joinable()) stopper_.join();
+    }
+    FakeAgent(const FakeAgent&) = delete;
+    FakeAgent& operator=(const FakeAgent&) = delete;
+
+    unsigned short port() const { return port_; }
+    void stop() {
+        std::lock_guard guard(stopLock_);
+        if (!serving_.joinable()) return;
+        server_->shutdown(std::chrono::milliseconds(0));
+        serving_.join();
+    }
+
+    std::vector<http::Request> requests() const {
+        std::lock_guard guard(lock_);
+        return requests_;
+    }
+    std::size_t count(std::string_view path) const {
+        std::lock_guard guard(lock_);
+        return std::count_if(requests_.begin(), requests_.end(),
+                             [&](const http::Request& q) { return q.path == path; });
+    }
+
+private:
+    void answer(const http::Request& q, http::Response& r) {
+        {
+            std::lock_guard guard(lock_);
+            requests_.push_back(q);
+        }
+        if (behaviour_.delay.count() > 0) std::this_thread::sleep_for(behaviour_.delay);
+        if (!behaviour_.redirectTo.empty()) {
+            r.status = 302;
+            r.headers.set("Location", behaviour_.redirectTo + q.path);
+            return;
+        }
+        if (q.path == "/api/boot") {
+            r.status = behaviour_.bootStatus;
+            r.body = !behaviour_.bootBody.empty()
+                         ? behaviour_.bootBody
+                         : R"({"token":")" + std::string(kToken) + R"(","version":")" +
+                               behaviour_.version + "\"}\n";
+            return;
+        }
+        if (q.path == "/api/quit") {
+            r.status = behaviour_.quitStatus;
+            r.body = behaviour_.quitStatus == 200 ? "{\"ok\":true}\n" : "Forbidden\n";
+            if (behaviour_.quitStatus == 200 && behaviour_.quitStops) {
+                // Like the agent: the listener closes a moment after the answer went out.
+                std::lock_guard guard(stopperLock_);
+                if (!stopper_.joinable()) {
+                    stopper_ = std::thread([this] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        stop();
+                    });
+                }
+            }
+            return;
+        }
+        r.status = 404;
+        r.body = "404 page not found\n";
+    }
+
+    Behaviour behaviour_;
+    std::unique_ptr<http::Server> server_;
+    unsigned short port_ = 0;
+    std::thread serving_;
+    std::thread stopper_;
+    mutable std::mutex lock_;
+    std::mutex stopLock_;
+    std::mutex stopperLock_;
+    std::vector<http::Request> requests_;
+};
+
+}  // namespace install_testing

@@ -1,0 +1,188 @@
+#pragma once
+
+// An agent whose UI thread runs its message loop on a thread of its own, as in the real
+// process: starts post to it and wait for its answer, the playback task ends with a post, and a
+// test plays the user and the browser from its own thread. Built on the neutral fakes and the
+// simulated input, hooks and windows, so it runs against the Windows build too.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/agent.h"
+#include "api/routes.h"
+#include "app/agent_process.h"
+#include "data_files_support.h"
+#include "fake_platform.h"
+
+namespace testing_support {
+
+// One queue for the UI thread, posted to from any thread.
+class LoopQueue final : public platform::MessageQueue {
+public:
+    static constexpr std::uint32_t kUiThread = 77;
+    // Ends the loop without the agent's shutdown; never posted by the agent.
+    static constexpr std::uint32_t kEndLoop = 0x0012;
+    // Goes through the loop behind everything posted before it; not kept in `posted`.
+    static constexpr std::uint32_t kMarker = platform::kWmApp + 0x7F;
+
+    std::uint32_t currentThreadId() override { return kUiThread; }
+    void createQueue() override {}
+    bool postThreadMessage(std::uint32_t thread, std::uint32_t message, std::uintptr_t wParam,
+                           std::intptr_t) override {
+        if (thread != kUiThread) return false;
+        {
+            std::lock_guard guard(lock_);
+            queue_.push_back({0, message, wParam, 0});
+            if (message != kMarker) posted_.push_back(message);
+        }
+        ready_.notify_one();
+        return true;
+    }
+    bool getMessage(platform::Message& out) override {
+        std::unique_lock guard(lock_);
+        ready_.wait(guard, [&] { return !queue_.empty(); });
+        out = queue_.front();
+        queue_.pop_front();
+        return out.message != kEndLoop;
+    }
+    // Window messages and anything else the agent does not know go here.
+    void dispatchMessage(const platform::Message&) override { ++dispatched; }
+
+    std::vector<std::uint32_t> posted() const {
+        std::lock_guard guard(lock_);
+        return posted_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<platform::Message> queue_;
+    std::vector<std::uint32_t> posted_;
+
+public:
+    std::atomic<std::size_t> dispatched{0};
+};
+
+// Polls `done` until it holds or `limit` has passed; the result of the last look.
+inline bool eventually(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return done();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+class RunningAgent {
+public:
+    inline static const std::string kToken = std::string(64, 'a');
+
+    RunningAgent() {
+        auto queue = std::make_unique<LoopQueue>();
+        loop = queue.get();
+        fake.platform.messages = std::move(queue);
+        agent.emplace(fake.platform);
+        agent->state.apiToken = kToken;
+        agent->state.uiThreadId = LoopQueue::kUiThread;
+        agent->setExePath(data / "QuorvantileAgent.exe");
+        ui.emplace(*agent, fake.platform);
+        ui->registerWindowClass();
+        api = std::make_unique<api::Api>(api::makeAPI(*agent));
+        uiThread = std::thread([this] {
+            platform::Message message;
+            while (loop->getMessage(message)) {
+                if (!ui->handleMessage(message)) {
+                    ui->shutdown();
+                    break;
+                }
+            }
+        });
+    }
+    RunningAgent(const RunningAgent&) = delete;
+    RunningAgent& operator=(const RunningAgent&) = delete;
+    ~RunningAgent() {
+        (void)loop->postThreadMessage(LoopQueue::kUiThread, LoopQueue::kEndLoop, 0, 0);
+        uiThread.join();
+        // The agent joins its playback task, whose end posts to a queue nobody reads any more.
+        api.reset();
+        ui.reset();
+        agent.reset();
+    }
+
+    // A request as the editor's tab sends it.
+    http::Response call(const std::string& path, const std::string& body = "{}",
+                        const std::string& method = "POST") {
+        http::Request request;
+        request.method = method;
+        request.path = path;
+        request.target = path;
+        request.host = "127.0.0.1:8765";
+        request.headers.add("Host", request.host);
+        request.headers.add("X-Macro-Token", kToken);
+        request.headers.add("Content-Type", "application/json");
+        request.headers.add("Origin", "http://127.0.0.1:8765");
+        request.headers.add("Sec-Fetch-Site", "same-origin");
+        request.body = body;
+        http::Response response;
+        (*api)(request, response);
+        return response;
+    }
+
+    // The user presses F8 or F7: WM_HOTKEY reaches the UI thread's queue.
+    void pressHotkey(std::int32_t id) {
+        (void)loop->postThreadMessage(LoopQueue::kUiThread, platform::kWmHotkey,
+                                      static_cast<std::uintptr_t>(id), 0);
+    }
+
+    bool isFree() {
+        std::lock_guard guard(agent->state.stateLock);
+        return agent->state.isFree();
+    }
+    agent::Mode mode() {
+        std::lock_guard guard(agent->state.stateLock);
+        return agent->state.mode;
+    }
+    std::string lastError() {
+        std::lock_guard guard(agent->state.stateLock);
+        return agent->state.lastError;
+    }
+    timeline::Timeline events() {
+        std::lock_guard guard(agent->state.stateLock);
+        return agent->state.events;
+    }
+    void setEvents(timeline::Timeline events) {
+        std::lock_guard guard(agent->state.stateLock);
+        agent->state.events = std::move(events);
+    }
+    // Returns once the UI thread has handled everything posted so far: a message the agent
+    // does not know, queued behind them, has been dispatched.
+    void settle() {
+        const auto before = loop->dispatched.load();
+        (void)loop->postThreadMessage(LoopQueue::kUiThread, LoopQueue::kMarker, 0, 0);
+        EXPECT_TRUE(eventually([&] { return loop->dispatched.load() > before; }))
+            << "the UI thread did not get round to its queue";
+    }
+
+    data_testing::TempFolder data;
+    FakePlatform fake;
+    LoopQueue* loop = nullptr;
+    std::optional<agent::Agent> agent;
+    std::optional<app::UiThread> ui;
+    std::unique_ptr<api::Api> api;
+    std::thread uiThread;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,491 @@
+// The playback engine: one action's input, the pauses and their timing, whole runs with
+// release of what they held, and playback started through the API and F7.
+#include "input/player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "agent/playback.h"
+#include "input/injection.h"
+#include "running_agent.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::InputRecord;
+using timeline::Event;
+
+InputRecord keyRecord(std::uint16_t vk, bool release) {
+    InputRecord r;
+    r.type = platform::kInputKeyboard;
+    r.virtualKey = vk;
+    r.flags = release ? platform::kKeyEventKeyUp : 0;
+    return r;
+}
+
+InputRecord unicodeRecord(char16_t unit, bool release) {
+    InputRecord r;
+    r.type = platform::kInputKeyboard;
+    r.scanCode = unit;
+    r.flags = platform::kKeyEventUnicode | (release ? platform::kKeyEventKeyUp : 0);
+    return r;
+}
+
+InputRecord mouseRecord(std::uint32_t flags, std::uint32_t data = 0) {
+    InputRecord r;
+    r.type = platform::kInputMouse;
+    r.flags = flags;
+    r.mouseData = data;
+    return r;
+}
+
+Event action(std::string type) {
+    Event e;
+    e.Type = std::move(type);
+    return e;
+}
+
+Event keyAction(const char* type, std::int64_t code, std::int64_t delayMs = 0) {
+    Event e = action(type);
+    e.Key = code;
+    e.DelayMs = delayMs;
+    return e;
+}
+
+Event buttonAction(const char* type, const char* button, std::int64_t x = 0, std::int64_t y = 0) {
+    Event e = action(type);
+    e.Button = button;
+    e.X = x;
+    e.Y = y;
+    return e;
+}
+
+TEST(PlayEvent, EachTypeSendsItsInput) {
+    Event scroll = action("scroll");
+    scroll.X = 40;
+    scroll.Y = 50;
+    scroll.Delta = -120;
+    Event text = action("text");
+    text.Text = "a\t😀";
+    Event hotkey = action("hotkey");
+    hotkey.Keys = {17, 65};
+    Event move = action("move");
+    move.X = -5;
+    move.Y = 7;
+    struct Case {
+        const char* name;
+        Event event;
+        std::vector<InputRecord> sent;
+        platform::sim::Point cursor;
+    };
+    const Case cases[] = {
+        {"move", move, {}, {-5, 7}},
+        {"click",
+         buttonAction("click", "right", 10, 20),
+         {mouseRecord(platform::kMouseEventRightDown), mouseRecord(platform::kMouseEventRightUp)},
+         {10, 20}},
+        {"mouse_down",
+         buttonAction("mouse_down", "middle", 1, 2),
+         {mouseRecord(platform::kMouseEventMiddleDown)},
+         {1, 2}},
+        {"mouse_up",
+         buttonAction("mouse_up", "left", 3, 4),
+         {mouseRecord(platform::kMouseEventLeftUp)},
+         {3, 4}},
+        {"scroll", scroll, {mouseRecord(platform::kMouseEventWheel, 0xFFFFFF88u)}, {40, 50}},
+        {"key_down", keyAction("key_down", 65), {keyRecord(65, false)}, {0, 0}},
+        {"key_up", keyAction("key_up", 65), {keyRecord(65, true)}, {0, 0}},
+        {"text",
+         text,
+         {unicodeRecord(u'a', false), unicodeRecord(u'a', true), keyRecord(9, false),
+          keyRecord(9, true), unicodeRecord(0xD83D, false), unicodeRecord(0xD83D, true),
+          unicodeRecord(0xDE00, false), unicodeRecord(0xDE00, true)},
+         {0, 0}},
+        {"hotkey",
+         hotkey,
+         {keyRecord(17, false), keyRecord(65, false), keyRecord(65, true), keyRecord(17, true)},
+         {0, 0}},
+        {"wait", action("wait"), {}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        platform::sim::SimInput input(platform::sim::VirtualScreen{-1920, 0, 3840, 1080});
+        const auto played = input::playEvent(input, c.event);
+        EXPECT_TRUE(played.ok()) << c.name;
+        EXPECT_EQ(input.journal(), c.sent) << c.name;
+        EXPECT_EQ(input.cursor(), c.cursor) << c.name;
+    }
+}
+
+TEST(PlayEvent, ButtonFlagsAndScaledPauses) {
+    const std::tuple<const char*, bool, std::uint32_t> flags[] = {
+        {"left", false, 2},    {"left", true, 4},    {"right", false, 8}, {"right", true, 16},
+        {"middle", false, 32}, {"middle", true, 64}, {"Left", false, 0},  {"x1", true, 0},
+    };
+    for (const auto& [button, release, flag] : flags) {
+        EXPECT_EQ(input::mouseFlag(button, release), flag) << button << release;
+    }
+    const std::tuple<std::int64_t, double, std::int64_t> pauses[] = {
+        {1, 2, 0},      {100, 3, 33}, {100, 0.5, 200},        {200, 2, 100},
+        {1000, 2, 500}, {3, 0.1, 30}, {600000, 0.1, 6000000}, {0, 10, 0},
+    };
+    for (const auto& [ms, speed, scaled] : pauses) {
+        EXPECT_EQ(input::scaledPause(ms, speed), scaled) << ms << " / " << speed;
+    }
+}
+
+// A timer on a clock of its own: every wait ends `overshoot` after its deadline (the way real
+// timers wake late), and the signal can be raised at the n-th wait.
+class ScriptedTimer final : public platform::PauseTimer {
+public:
+    using Clock = platform::PauseClock;
+
+    Clock::time_point now = Clock::time_point{} + 1h;
+    Clock::duration overshoot{};
+    // Raised when this many waits have started (0: never).
+    int cancelAtWait = 0;
+    // Deadlines asked for, relative to the first reading of the clock.
+    std::vector<Clock::duration> deadlines;
+    Clock::time_point origin = now;
+
+    bool waitUntil(Clock::time_point deadline) override {
+        deadlines.push_back(deadline - origin);
+        if (cancelAtWait != 0 && static_cast<int>(deadlines.size()) == cancelAtWait) {
+            cancelled_ = true;
+        }
+        if (cancelled_) return false;
+        now = std::max(now, deadline + overshoot);
+        return true;
+    }
+    void cancel() override { cancelled_ = true; }
+    bool cancelled() const override { return cancelled_; }
+
+private:
+    bool cancelled_ = false;
+};
+
+std::vector<std::chrono::milliseconds> inMs(const std::vector<ScriptedTimer::Clock::duration>& d) {
+    std::vector<std::chrono::milliseconds> out;
+    for (const auto x : d) out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(x));
+    return out;
+}
+
+TEST(Pacer, PausesEndOnPlanAndTheTimersLatenessDoesNotAddUp) {
+    ScriptedTimer timer;
+    timer.overshoot = 1ms;
+    input::Pacer pacer(timer, [&] { return timer.now; });
+    const std::chrono::milliseconds sending{3};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(pacer.wait(10));
+        timer.now += sending;  // the time spent sending the next action counts
+    }
+    // 10 ms each, plus 3 ms of sending between them; a timer 1 ms late every time does not
+    // push the later pauses back.
+    EXPECT_EQ(inMs(timer.deadlines),
+              (std::vector<std::chrono::milliseconds>{10ms, 23ms, 36ms, 49ms}));
+    // The run ends 1 ms after its plan, not 4 ms.
+    EXPECT_EQ(timer.now - timer.origin, 49ms + 1ms + sending);
+}
+
+TEST(Pacer, PausesOfNothingStartNoTimerAndAStallIsNotMadeUpBeyondTheCap) {
+    ScriptedTimer timer;
+    input::Pacer pacer(timer, [&] { return timer.now; });
+    EXPECT_TRUE(pacer.wait(0));
+    EXPECT_TRUE(pacer.wait(-5));
+    EXPECT_TRUE(timer.deadlines.empty());
+
+    // A pause that overran by 2 ms makes the next 1 ms pause come to nothing: no timer.
+    timer.overshoot = 2ms;
+    ASSERT_TRUE(pacer.wait(5));
+    timer.overshoot = {};
+    ASSERT_TRUE(pacer.wait(1));
+    EXPECT_EQ(timer.deadlines.size(), 1u);
+
+    // A timer that wakes a second late is made up for only by kMaxCatchUp.
+    timer.overshoot = 1s;
+    ASSERT_TRUE(pacer.wait(5));
+    timer.overshoot = {};
+    const auto before = timer.now;
+    ASSERT_TRUE(pacer.wait(100));
+    EXPECT_EQ(timer.now - before, 100ms - input::kMaxCatchUp);
+
+    // Once raised, the signal ends every pause at once, those of nothing included.
+    timer.cancel();
+    EXPECT_FALSE(pacer.wait(0));
+    EXPECT_FALSE(pacer.wait(100));
+}
+
+TEST(PlayRun, CountdownIsNotScaledAndWaitsAreScaled) {
+    ScriptedTimer timer;
+    input::Pacer pacer(timer, [&] { return timer.now; });
+    platform::sim::SimInput input;
+    Event wait = action("wait");
+    wait.DelayMs = 200;
+    wait.Ms = 1000;
+    const timeline::Timeline events{wait, keyAction("key_down", 65, 100),
+                                    keyAction("key_up", 65, 1)};
+    ASSERT_TRUE(input::playRun(input, timer, {1, 2, false, 2.0}, events, pacer).ok());
+    // Countdown 2 s as it is; then 200/2, 1000/2, 100/2; the last 1/2 comes to nothing.
+    EXPECT_EQ(inMs(timer.deadlines),
+              (std::vector<std::chrono::milliseconds>{2000ms, 2100ms, 2600ms, 2650ms}));
+    EXPECT_EQ(input.journal(),
+              (std::vector<InputRecord>{keyRecord(65, false), keyRecord(65, true)}));
+}
+
+TEST(PlayRun, WhatAPassLeavesHeldIsReleasedBeforeTheNextAndAtAStop) {
+    // A key_down without its key_up: let go at the end of every pass.
+    {
+        ScriptedTimer timer;
+        input::Pacer pacer(timer, [&] { return timer.now; });
+        platform::sim::SimInput input;
+        ASSERT_TRUE(
+            input::playRun(input, timer, {2, 0, false, 1.0}, {keyAction("key_down", 16)}, pacer)
+                .ok());
+        EXPECT_EQ(input.journal(),
+                  (std::vector<InputRecord>{keyRecord(16, false), keyRecord(16, true),
+                                            keyRecord(16, false), keyRecord(16, true)}));
+    }
+    // Stopped in the middle of a pass: every key and button still down is released.
+    {
+        ScriptedTimer timer;
+        timer.cancelAtWait = 2;
+        input::Pacer pacer(timer, [&] { return timer.now; });
+        platform::sim::SimInput input;
+        const timeline::Timeline events{
+            keyAction("key_down", 17),           buttonAction("mouse_down", "left"),
+            buttonAction("mouse_down", "right"), buttonAction("mouse_down", "middle"),
+            keyAction("key_down", 65, 5),        keyAction("key_up", 65),
+        };
+        ASSERT_TRUE(input::playRun(input, timer, {1, 1, false, 1.0}, events, pacer).ok());
+        EXPECT_TRUE(input.pressedKeys().empty());
+        EXPECT_TRUE(input.pressedButtons().empty());
+        const auto journal = input.journal();
+        ASSERT_EQ(journal.size(), 8u);
+        EXPECT_EQ(journal[4], keyRecord(17, true));
+    }
+}
+
+TEST(PlayRun, ContinuousRunsUntilStoppedWithThirtyMillisecondsBetweenPasses) {
+    ScriptedTimer timer;
+    timer.cancelAtWait = 4;
+    input::Pacer pacer(timer, [&] { return timer.now; });
+    platform::sim::SimInput input;
+    // repeat 1 does not limit a continuous run; speed does not scale the gap.
+    ASSERT_TRUE(
+        input::playRun(input, timer, {1, 0, true, 10.0}, {keyAction("key_down", 65, 100)}, pacer)
+            .ok());
+    EXPECT_EQ(inMs(timer.deadlines),
+              (std::vector<std::chrono::milliseconds>{10ms, 40ms, 50ms, 80ms}));
+    EXPECT_EQ(input.journal().size(), 4u);  // two passes: press and release each
+}
+
+TEST(PlayRun, AFailingActionEndsTheRunWithItsTextAndReleasesWhatWasHeld) {
+    ScriptedTimer timer;
+    input::Pacer pacer(timer, [&] { return timer.now; });
+    platform::sim::SimInput input;
+    input.refuseSendInput([](const InputRecord& r) { return r.virtualKey == 66 && r.flags == 0; });
+    const timeline::Timeline events{keyAction("key_down", 65), keyAction("key_down", 66),
+                                    keyAction("key_down", 67)};
+    const auto played = input::playRun(input, timer, {3, 0, false, 1.0}, events, pacer);
+    ASSERT_FALSE(played.ok());
+    EXPECT_EQ(played.error().text(), "SendInput keyboard: Access is denied.");
+    EXPECT_TRUE(input.pressedKeys().empty());
+    EXPECT_EQ(input.journal().size(), 3u);  // 65 down, 66 refused, 65 up
+}
+
+TEST(ConditionPauseTimer, NeverEndsEarlyAndACancelCutsAnyPauseAtOnce) {
+    platform::ConditionPauseTimer timer;
+    const auto start = platform::PauseClock::now();
+    ASSERT_TRUE(timer.waitUntil(start + 3ms));
+    EXPECT_GE(platform::PauseClock::now(), start + 3ms);
+
+    std::atomic<bool> returned{false};
+    bool finished = true;
+    std::thread sleeper([&] {
+        finished = timer.waitUntil(platform::PauseClock::now() + 100min);
+        returned = true;
+    });
+    timer.cancel();
+    EXPECT_TRUE(testing_support::eventually([&] { return returned.load(); }));
+    sleeper.join();
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(timer.waitUntil(platform::PauseClock::now() + 1h));
+}
+
+// ---- playback through the API, F8 and F7
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    std::string status() { return run.call("/api/status", "", "GET").body; }
+    bool idleAgain() {
+        return testing_support::eventually([&] { return run.isFree(); });
+    }
+
+    testing_support::RunningAgent run;
+};
+
+TEST_F(PlaybackTest, SettingsOutOfRangeAreRefusedBeforeAnythingElse) {
+    run.setEvents({keyAction("key_down", 65)});
+    const char* refused[] = {
+        R"({"repeat":0,"speed":1,"countdown":0,"continuous":true})",
+        R"({"repeat":10001,"speed":1,"countdown":0})",
+        R"({"repeat":1,"speed":0.09,"countdown":0})",
+        R"({"repeat":1,"speed":10.5,"countdown":0})",
+        R"({"repeat":1,"speed":1,"countdown":16})",
+        R"({"repeat":1,"speed":1,"countdown":-1})",
+        R"({})",
+    };
+    for (const char* body : refused) {
+        const auto r = run.call("/api/play", body);
+        EXPECT_EQ(r.status, 409) << body;
+        EXPECT_EQ(r.body, "반복·속도·카운트다운 설정 오류\n") << body;
+    }
+    for (const double speed :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        const auto played = agent::play(*run.agent, {1, 0, false, speed});
+        ASSERT_FALSE(played.ok());
+        EXPECT_EQ(played.error().text(), "반복·속도·카운트다운 설정 오류");
+    }
+    EXPECT_TRUE(run.fake.input->journal().empty());
+    EXPECT_EQ(run.loop->posted(), std::vector<std::uint32_t>{});
+}
+
+TEST_F(PlaybackTest, BusyComesBeforeEmptyAndAnInvalidMacroIsRefusedWithItsRule) {
+    {
+        std::lock_guard guard(run.agent->state.stateLock);
+        run.agent->state.mode = agent::Mode::Recording;
+    }
+    EXPECT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").body,
+              "현재 다른 작업이 진행 중입니다\n");
+    {
+        std::lock_guard guard(run.agent->state.stateLock);
+        run.agent->state.mode = agent::Mode::Idle;
+    }
+    EXPECT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").body, "재생할 동작이 없습니다\n");
+    run.setEvents({keyAction("key_down", 65), keyAction("key_down", 255)});
+    EXPECT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").body, "2: 키 코드 범위 오류\n");
+    EXPECT_TRUE(run.isFree());
+}
+
+TEST_F(PlaybackTest, APlaybackRunsToItsEndAndTheAgentIsIdleAgain) {
+    Event text = action("text");
+    text.Text = "한글 😀 tab\tend";
+    run.setEvents({buttonAction("click", "left", 640, 360), text});
+    const auto started = run.call("/api/play", R"({"repeat":2,"speed":2.5,"countdown":0})");
+    ASSERT_EQ(started.status, 200) << started.body;
+    ASSERT_TRUE(idleAgain());
+    run.settle();
+    EXPECT_EQ(run.fake.input->typedText(), "한글 😀 tab\tend한글 😀 tab\tend");
+    EXPECT_EQ(run.fake.input->cursor(), (platform::sim::Point{640, 360}));
+    EXPECT_TRUE(run.fake.input->pressedKeys().empty());
+    EXPECT_EQ(run.lastError(), "");
+    EXPECT_NE(status().find("\"mode\":\"idle\""), std::string::npos);
+    // The UI thread showed the indicator with F8, and took both away at the end.
+    const auto posted = run.loop->posted();
+    EXPECT_EQ(posted,
+              (std::vector<std::uint32_t>{agent::msgShowIndicator, agent::msgRefreshIndicator}));
+    EXPECT_FALSE(run.ui->stopHotkeyArmed());
+    EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
+}
+
+TEST_F(PlaybackTest, AFailingActionEndsTheRunWithItsTextAsTheStatusError) {
+    run.setEvents({keyAction("key_down", 17), keyAction("key_down", 66)});
+    run.fake.input->refuseSendInput(
+        [](const InputRecord& r) { return r.virtualKey == 66 && r.flags == 0; });
+    ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").status, 200);
+    ASSERT_TRUE(idleAgain());
+    EXPECT_EQ(run.lastError(), "SendInput keyboard: Access is denied.");
+    EXPECT_TRUE(run.fake.input->pressedKeys().empty());
+}
+
+TEST_F(PlaybackTest, F8HeldElsewhereMeansNothingRuns) {
+    run.setEvents({keyAction("key_down", 65)});
+    run.fake.hotkeys->heldElsewhere = {platform::kVkF8};
+    const auto refused = run.call("/api/play", R"({"repeat":1,"speed":1})");
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body, "F8 단축키 등록 실패: Hot key is already registered.\n");
+    EXPECT_TRUE(run.isFree());
+    run.settle();
+    EXPECT_TRUE(run.fake.input->journal().empty());
+    EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
+}
+
+TEST_F(PlaybackTest, AContinuousRunGoesOnUntilF8AndHoldsNothingAfterwards) {
+    run.setEvents({keyAction("key_down", 16), buttonAction("mouse_down", "left", 5, 5),
+                   keyAction("key_down", 65, 1)});
+    ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1,"continuous":true})").status, 200);
+    // Several passes go by.
+    ASSERT_TRUE(testing_support::eventually([&] { return run.fake.input->journal().size() > 20; }));
+    EXPECT_NE(status().find("\"continuous\":true"), std::string::npos);
+    run.pressHotkey(input::hotkeyStop);
+    ASSERT_TRUE(idleAgain());
+    run.settle();
+    EXPECT_TRUE(run.fake.input->pressedKeys().empty());
+    EXPECT_TRUE(run.fake.input->pressedButtons().empty());
+    EXPECT_FALSE(run.ui->stopHotkeyArmed());
+    EXPECT_NE(status().find("\"continuous\":false"), std::string::npos);
+}
+
+TEST_F(PlaybackTest, AStopCutsALongCountdownAtOnce) {
+    run.setEvents({keyAction("key_down", 65)});
+    ASSERT_EQ(run.call("/api/play", R"({"repeat":10000,"speed":0.1,"countdown":15})").status, 200);
+    ASSERT_EQ(run.call("/api/stop").status, 200);
+    ASSERT_TRUE(idleAgain());
+    EXPECT_TRUE(run.fake.input->journal().empty());
+}
+
+TEST_F(PlaybackTest, F7PlaysTheSavedSettingsOnlyWithAnOpenTabAndAFreeAgent) {
+    auto& tracker = run.agent->state.sessionTracker;
+    {
+        std::lock_guard guard(run.agent->state.stateLock);
+        run.agent->state.startShortcut = shortcuts::Config{"record", 3, 1.0, 0, false};
+    }
+    // No tab open: nothing.
+    run.setEvents({keyAction("key_down", 65), keyAction("key_up", 65)});
+    run.pressHotkey(input::hotkeyStart);
+    run.settle();
+    EXPECT_TRUE(run.fake.input->journal().empty());
+
+    // A tab but no macro: nothing either.
+    ASSERT_TRUE(tracker.Open("tab-aaaaaaaaaa", tracker.now()).ok());
+    run.setEvents({});
+    run.pressHotkey(input::hotkeyStart);
+    run.settle();
+    EXPECT_TRUE(run.fake.input->journal().empty());
+
+    // Busy: nothing.
+    run.setEvents({keyAction("key_down", 65), keyAction("key_up", 65)});
+    {
+        std::lock_guard guard(run.agent->state.stateLock);
+        run.agent->state.mode = agent::Mode::Overlay;
+    }
+    run.pressHotkey(input::hotkeyStart);
+    run.settle();
+    EXPECT_TRUE(run.fake.input->journal().empty());
+    {
+        std::lock_guard guard(run.agent->state.stateLock);
+        run.agent->state.mode = agent::Mode::Idle;
+    }
+
+    // Three passes, as saved, whatever the editor last sent.
+    run.pressHotkey(input::hotkeyStart);
+    ASSERT_TRUE(testing_support::eventually(
+        [&] { return run.fake.input->journal().size() == 6 && run.isFree(); }));
+    EXPECT_EQ(run.lastError(), "");
+}
+
+TEST_F(PlaybackTest, AnF7StartThatIsRefusedLandsInTheStatusError) {
+    auto& tracker = run.agent->state.sessionTracker;
+    ASSERT_TRUE(tracker.Open("tab-aaaaaaaaaa", tracker.now()).ok());
+    run.setEvents({keyAction("key_down", 65)});
+    run.fake.hotkeys->heldElsewhere = {platform::kVkF8};
+    run.pressHotkey(input::hotkeyStart);
+    ASSERT_TRUE(testing_support::eventually([&] { return run.lastError().starts_with("F7"); }));
+    EXPECT_EQ(run.lastError(),
+              "F7 매크로 실행 실패: F8 단축키 등록 실패: Hot key is already registered.");
+    EXPECT_TRUE(idleAgain());
+}
+
+}  // namespace

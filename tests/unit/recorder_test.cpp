@@ -1,0 +1,333 @@
+// Recording: what the hooks' records become, how actions are timed and thinned, and a whole
+// recording through the simulated desktop's hooks, started and stopped the ways the user can.
+#include "input/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+
+#include "agent/recording.h"
+#include "base/json.h"
+#include "input/injection.h"
+#include "running_agent.h"
+#include "storage/storage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::KeyboardHookRecord;
+using platform::MouseHookRecord;
+using timeline::Event;
+
+constexpr std::uint32_t kWmKeyDown = 0x0100;
+
+Event key(const char* type, std::int64_t code) {
+    Event e;
+    e.Type = type;
+    e.Key = code;
+    return e;
+}
+
+Event mouse(const char* type, std::int64_t x, std::int64_t y, const char* button = "") {
+    Event e;
+    e.Type = type;
+    e.X = x;
+    e.Y = y;
+    e.Button = button;
+    return e;
+}
+
+Event timed(Event e, std::int64_t delayMs) {
+    e.DelayMs = delayMs;
+    return e;
+}
+
+TEST(RecorderTranslation, KeyboardRecordsOfRealKeysBecomeKeyActions) {
+    struct Case {
+        const char* name;
+        KeyboardHookRecord record;
+        std::optional<Event> action;
+    };
+    const Case cases[] = {
+        {"key down", {kWmKeyDown, 65}, key("key_down", 65)},
+        {"key up", {platform::kWmKeyUp, 65, 0, platform::kLlkhfUp}, key("key_up", 65)},
+        {"Alt down", {platform::kWmSysKeyDown, 0x12}, key("key_down", 0x12)},
+        {"key up with Alt", {platform::kWmSysKeyUp, 0x44}, key("key_up", 0x44)},
+        {"F8", {kWmKeyDown, 119}, std::nullopt},
+        {"F7 up", {platform::kWmKeyUp, 118}, std::nullopt},
+        {"injected", {kWmKeyDown, 65, 0, platform::kLlkhfInjected}, std::nullopt},
+        {"another message", {0x0102, 65}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(input::keyboardAction(c.record), c.action) << c.name;
+}
+
+TEST(RecorderTranslation, MouseRecordsOfRealInputBecomeMouseActionsAtTheHooksPoint) {
+    Event wheelDown = mouse("scroll", 7, -8);
+    wheelDown.Delta = -120;
+    Event wheelUp = mouse("scroll", 7, -8);
+    wheelUp.Delta = 240;
+    struct Case {
+        const char* name;
+        MouseHookRecord record;
+        std::optional<Event> action;
+    };
+    const Case cases[] = {
+        {"move", {platform::kWmMouseMove, -1920, 5}, mouse("move", -1920, 5)},
+        {"left down", {platform::kWmLButtonDown, 1, 2}, mouse("mouse_down", 1, 2, "left")},
+        {"left up", {platform::kWmLButtonUp, 1, 2}, mouse("mouse_up", 1, 2, "left")},
+        {"right down", {platform::kWmRButtonDown, 3, 4}, mouse("mouse_down", 3, 4, "right")},
+        {"right up", {platform::kWmRButtonUp, 3, 4}, mouse("mouse_up", 3, 4, "right")},
+        {"middle down", {platform::kWmMButtonDown, 5, 6}, mouse("mouse_down", 5, 6, "middle")},
+        {"middle up", {platform::kWmMButtonUp, 5, 6}, mouse("mouse_up", 5, 6, "middle")},
+        {"a notch towards the user", {platform::kWmMouseWheel, 7, -8, 0xFF880000u}, wheelDown},
+        {"two notches away", {platform::kWmMouseWheel, 7, -8, 240u << 16}, wheelUp},
+        {"X button", {platform::kWmXButtonDown, 1, 1, 1u << 16}, std::nullopt},
+        {"X button up", {platform::kWmXButtonUp, 1, 1, 2u << 16}, std::nullopt},
+        {"horizontal wheel", {platform::kWmMouseHWheel, 1, 1, 120u << 16}, std::nullopt},
+        {"injected", {platform::kWmLButtonDown, 1, 1, 0, platform::kLlmhfInjected}, std::nullopt},
+        {"injected from lower integrity",
+         {platform::kWmMouseMove, 1, 1, 0, platform::kLlmhfLowerIlInjected},
+         std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(input::mouseAction(c.record), c.action) << c.name;
+}
+
+TEST(AddEvent, MovesAreThinnedByTimeAndPausesCountFromTheLastAppendedAction) {
+    const auto t0 = input::RecordClock::time_point{} + 1h;
+    timeline::Timeline events;
+    input::RecordingClock clock;
+    input::startRecordingClock(clock, t0);
+
+    // The first move is kept however soon it comes; its pause counts from the claim.
+    EXPECT_TRUE(input::addEvent(events, clock, mouse("move", 1, 1), t0 + 5ms));
+    EXPECT_FALSE(input::addEvent(events, clock, mouse("move", 2, 2), t0 + 25ms));  // 20 ms
+    EXPECT_TRUE(input::addEvent(events, clock, mouse("move", 3, 3), t0 + 45ms));   // 40 ms
+    // A click right after a dropped move is kept; its pause runs from the last kept action.
+    EXPECT_FALSE(input::addEvent(events, clock, mouse("move", 4, 4), t0 + 60ms));
+    EXPECT_TRUE(input::addEvent(events, clock, mouse("mouse_down", 4, 4, "left"), t0 + 61ms));
+    // Button and key actions are never thinned.
+    EXPECT_TRUE(input::addEvent(events, clock, mouse("mouse_up", 4, 4, "left"), t0 + 61ms));
+    EXPECT_TRUE(input::addEvent(events, clock, key("key_down", 65), t0 + 61500us));
+    // 15 idle minutes are stored as the longest pause.
+    EXPECT_TRUE(input::addEvent(events, clock, key("key_up", 65), t0 + 61ms + 15min));
+    // Thinning counts from the last kept move, not from the last action.
+    EXPECT_TRUE(input::addEvent(events, clock, mouse("move", 9, 9), t0 + 61ms + 15min + 1ms));
+
+    EXPECT_EQ(events, (timeline::Timeline{
+                          timed(mouse("move", 1, 1), 5),
+                          timed(mouse("move", 3, 3), 40),
+                          timed(mouse("mouse_down", 4, 4, "left"), 16),
+                          timed(mouse("mouse_up", 4, 4, "left"), 0),
+                          timed(key("key_down", 65), 0),
+                          timed(key("key_up", 65), 600000),
+                          timed(mouse("move", 9, 9), 1),
+                      }));
+}
+
+TEST(AddEvent, AClockThatGoesBackRecordsNoNegativePause) {
+    const auto t0 = input::RecordClock::time_point{} + 1h;
+    timeline::Timeline events;
+    input::RecordingClock clock;
+    input::startRecordingClock(clock, t0);
+    EXPECT_TRUE(input::addEvent(events, clock, key("key_down", 65), t0 - 3ms));
+    EXPECT_EQ(events.at(0).DelayMs, 0);
+}
+
+// ---- a whole recording through the simulated desktop
+
+class RecordingTest : public ::testing::Test {
+protected:
+    RecordingTest() {
+        // The recorder's clock moves only when the test says so.
+        now = input::RecordClock::time_point{} + 1h;
+        run.agent->recordingNow = [this] { return now.load(); };
+        hooks = run.fake.hooks;
+    }
+
+    void advance(std::chrono::milliseconds by) { now = now.load() + by; }
+    std::size_t hooksInstalled() {
+        return hooks->installed(platform::sim::SimHooks::Kind::Mouse) +
+               hooks->installed(platform::sim::SimHooks::Kind::Keyboard);
+    }
+    std::string savedWorkspace() {
+        return data_testing::readText(run.agent->paths().workspaceFile);
+    }
+
+    std::atomic<input::RecordClock::time_point> now;
+    testing_support::RunningAgent run;
+    platform::sim::SimHooks* hooks = nullptr;
+};
+
+TEST_F(RecordingTest, RecordsRealInputOnlyAndSavesItWhenStopped) {
+    run.setEvents({mouse("click", 1, 1, "left")});
+    const auto started = run.call("/api/record");
+    ASSERT_EQ(started.status, 200) << started.body;
+    EXPECT_EQ(started.body, "{\"ok\":true}\n");
+    EXPECT_EQ(run.mode(), agent::Mode::Recording);
+    EXPECT_EQ(hooksInstalled(), 2u);
+    EXPECT_TRUE(run.ui->stopHotkeyArmed());
+    EXPECT_NE(run.agent->state.windows.indicatorWindow.load(), 0u);
+    EXPECT_EQ(run.events(), timeline::Timeline{}) << "the working macro starts empty";
+
+    advance(100ms);
+    hooks->physicalMouse(platform::kWmMouseMove, 300, 200);
+    advance(20ms);
+    hooks->physicalMouse(platform::kWmMouseMove, 310, 200);  // too soon: dropped
+    advance(20ms);
+    hooks->physicalMouse(platform::kWmLButtonDown, 310, 200);
+    hooks->physicalMouse(platform::kWmLButtonUp, 310, 200);
+    advance(5ms);
+    hooks->physicalMouse(platform::kWmMouseWheel, 310, 200, -120);
+    hooks->physicalMouse(platform::kWmXButtonDown, 310, 200);
+    hooks->physicalMouse(platform::kWmMouseHWheel, 310, 200, 120);
+    advance(7ms);
+    hooks->physicalKey(platform::kWmSysKeyDown, 0x12);
+    hooks->physicalKey(platform::kWmSysKeyDown, 0x44);
+    hooks->physicalKey(platform::kWmSysKeyUp, 0x44);
+    hooks->physicalKey(0x0101, 0x12);
+    // Our own input and F7 never land in the recording.
+    ASSERT_TRUE(input::typeText(*run.fake.platform.input, "zz").ok());
+    ASSERT_TRUE(input::sendMouse(*run.fake.platform.input, platform::kMouseEventLeftDown, 0).ok());
+    ASSERT_TRUE(input::sendMouse(*run.fake.platform.input, platform::kMouseEventLeftUp, 0).ok());
+    hooks->physicalKey(kWmKeyDown, platform::kVkF7);
+    hooks->physicalKey(0x0101, platform::kVkF7);
+
+    const timeline::Timeline expected{
+        timed(mouse("move", 300, 200), 100),
+        timed(mouse("mouse_down", 310, 200, "left"), 40),
+        timed(mouse("mouse_up", 310, 200, "left"), 0),
+        timed(
+            [] {
+                auto e = mouse("scroll", 310, 200);
+                e.Delta = -120;
+                return e;
+            }(),
+            5),
+        timed(key("key_down", 0x12), 7),
+        timed(key("key_down", 0x44), 0),
+        timed(key("key_up", 0x44), 0),
+        timed(key("key_up", 0x12), 0),
+    };
+    // The editor sees the recording grow.
+    const auto during = run.call("/api/events", "", "GET");
+    json::Writer w;
+    w.beginObject().key("events");
+    timeline::writeTimeline(w, expected);
+    w.endObject();
+    EXPECT_EQ(during.body, w.take() + "\n");
+
+    // F8 stops it: the F8 key itself is not recorded, the hooks go, the work is saved.
+    hooks->physicalKey(kWmKeyDown, platform::kVkF8);
+    run.pressHotkey(input::hotkeyStop);
+    hooks->physicalKey(0x0101, platform::kVkF8);
+    run.settle();
+    EXPECT_EQ(run.mode(), agent::Mode::Idle);
+    EXPECT_EQ(hooksInstalled(), 0u);
+    EXPECT_FALSE(run.ui->stopHotkeyArmed());
+    EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
+    EXPECT_EQ(run.events(), expected);
+    auto saved = storage::Load(run.agent->paths().workspaceFile);
+    ASSERT_TRUE(saved.ok()) << saved.error().text();
+    EXPECT_EQ(*saved, expected);
+
+    // Input after the stop changes nothing.
+    hooks->physicalKey(kWmKeyDown, 65);
+    EXPECT_EQ(run.events(), expected);
+}
+
+TEST_F(RecordingTest, TheTwentyThousandAndFirstInputIsDroppedAndExactlyTwentyThousandAreSaved) {
+    ASSERT_EQ(run.call("/api/record").status, 200);
+    for (std::size_t i = 0; i <= timeline::kMaxActions; ++i) {
+        hooks->physicalKey(i % 2 == 0 ? kWmKeyDown : platform::kWmKeyUp, 65);
+    }
+    // A large recording is copied for the editor in slices; the copy is the whole of it.
+    const auto copy = agent::copyWorkingMacro(*run.agent);
+    EXPECT_EQ(copy.size(), timeline::kMaxActions);
+    EXPECT_EQ(copy, run.events());
+    ASSERT_EQ(run.call("/api/stop").status, 200);
+    auto saved = storage::Load(run.agent->paths().workspaceFile);
+    ASSERT_TRUE(saved.ok()) << saved.error().text();
+    ASSERT_EQ(saved->size(), timeline::kMaxActions);
+    EXPECT_EQ(saved->back(), key("key_up", 65));
+    EXPECT_EQ(run.mode(), agent::Mode::Idle);
+}
+
+TEST_F(RecordingTest, AStopWhileTheHooksGoInLeavesNoHookInstalled) {
+    bool stopped = false;
+    hooks->duringInstall([&](platform::sim::SimHooks::Kind kind) {
+        // The stop endpoint, on another task, while the UI thread installs the keyboard hook.
+        if (kind == platform::sim::SimHooks::Kind::Keyboard && !stopped) {
+            stopped = true;
+            run.agent->stopAll();
+        }
+    });
+    const auto refused = run.call("/api/record");
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body, "녹화 시작 실패\n");
+    run.settle();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(hooksInstalled(), 0u);
+    EXPECT_FALSE(run.ui->stopHotkeyArmed());
+    EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
+    EXPECT_TRUE(run.isFree());
+}
+
+TEST_F(RecordingTest, FailedStartsNameTheirCauseAndLeaveTheAgentFree) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"keyboard hook refused",
+         [&] {
+             hooks->refuseInstall(platform::sim::SimHooks::Kind::Keyboard, "Access is denied.");
+         },
+         "Windows 입력 녹화 후크 설치 실패: mouse=The operation completed successfully. "
+         "keyboard=Access is denied."},
+        {"both hooks refused",
+         [&] { hooks->refuseInstall(platform::sim::SimHooks::Kind::Mouse, "Not enough memory."); },
+         "Windows 입력 녹화 후크 설치 실패: mouse=Not enough memory. keyboard=Access is denied."},
+        {"F8 held by another program",
+         [&] {
+             hooks->refuseInstall(platform::sim::SimHooks::Kind::Mouse, "");
+             hooks->refuseInstall(platform::sim::SimHooks::Kind::Keyboard, "");
+             run.fake.hotkeys->heldElsewhere = {platform::kVkF8};
+         },
+         "F8 단축키 등록 실패: Hot key is already registered."},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        const auto refused = run.call("/api/record");
+        EXPECT_EQ(refused.status, 409) << c.name;
+        EXPECT_EQ(refused.body, c.answer + "\n") << c.name;
+        run.settle();
+        EXPECT_EQ(run.lastError(), c.answer) << c.name;
+        EXPECT_EQ(hooksInstalled(), 0u) << c.name;
+        EXPECT_FALSE(run.ui->stopHotkeyArmed()) << c.name;
+        EXPECT_TRUE(run.isFree()) << c.name;
+    }
+}
+
+TEST_F(RecordingTest, ARecordingIsRefusedWhileAnythingRuns) {
+    for (const auto mode : {agent::Mode::Recording, agent::Mode::Overlay, agent::Mode::Playing}) {
+        {
+            std::lock_guard guard(run.agent->state.stateLock);
+            run.agent->state.mode = mode;
+        }
+        const auto refused = run.call("/api/record");
+        EXPECT_EQ(refused.status, 409);
+        EXPECT_EQ(refused.body, "녹화/재생이 이미 진행 중입니다\n");
+    }
+    // A playback winding down after F8: idle, but not free yet.
+    {
+        std::lock_guard guard(run.agent->state.stateLock);
+        run.agent->state.mode = agent::Mode::Idle;
+        run.agent->state.playbackActive = true;
+    }
+    EXPECT_EQ(run.call("/api/record").body, "녹화/재생이 이미 진행 중입니다\n");
+    EXPECT_EQ(hooksInstalled(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The real window calls behind the overlay: class registration, layered attributes read back,
+// and a paint delivered to the class's procedure with a working device context. Windows only
+// (run under Wine in CI); the simulated table is covered by the overlay tests.
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+class PaintingHandler final : public platform::WindowHandler {
+public:
+    explicit PaintingHandler(platform::Windows& windows) : windows_(windows) {}
+
+    std::intptr_t onWindowMessage(platform::WindowHandle window, std::uint32_t message,
+                                  std::uintptr_t wParam, std::intptr_t lParam) override {
+        if (message == platform::kWmPaint && window == painted) {
+            auto canvas = windows_.beginPaint(window);
+            if (canvas) {
+                client = canvas->clientRect();
+                canvas->fill(client, platform::Rgb{10, 14, 19});
+                canvas->frame(platform::Rect{14, 14, 100, 50}, platform::Rgb{209, 220, 230});
+                canvas->filledEllipse(platform::Rect{20, 20, 64, 64}, platform::Rgb{37, 99, 235});
+                canvas->setTransparentBackground();
+                fontMade = canvas->pushFont({"Malgun Gothic", 22, 700});
+                canvas->setTextColour(platform::Rgb{255, 255, 255});
+                canvas->textOut(30, 23, u"클릭 위치");
+                canvas->drawTextCentred(platform::Rect{0, 0, 46, 30}, u"12");
+                if (fontMade) canvas->popFont();
+                ++paints;
+            }
+            return 0;
+        }
+        if (message == platform::kWmNcHitTest && window == painted) return platform::kHtTransparent;
+        return windows_.defaultProcedure(window, message, wParam, lParam);
+    }
+
+    platform::WindowHandle painted = 0;
+    platform::Rect client;
+    bool fontMade = false;
+    int paints = 0;
+
+private:
+    platform::Windows& windows_;
+};
+
+TEST(Win32Windows, LayeredWindowsReadBackTheirAttributesAndPaintThroughTheCanvas) {
+    auto platform = platform::makeNativePlatform();
+    platform::Windows& windows = *platform.windows;
+    PaintingHandler handler(windows);
+    ASSERT_TRUE(windows.registerClass("QuorvantileTestClassV1", handler).ok());
+    // The same class twice is refused with the system's text.
+    const auto again = windows.registerClass("QuorvantileTestClassV1", handler);
+    ASSERT_FALSE(again.ok());
+    EXPECT_FALSE(again.error().text().empty());
+
+    constexpr std::uint32_t kVeil =
+        platform::kWsExLayered | platform::kWsExToolWindow | platform::kWsExTopmost;
+    const auto veil = windows.createWindow(kVeil, "QuorvantileTestClassV1", "veil",
+                                           platform::kWsPopup, 10, 20, 200, 100);
+    ASSERT_NE(veil, 0u);
+    ASSERT_TRUE(windows.setLayeredAttributes(veil, platform::Rgb{}, 71, platform::kLwaAlpha));
+    const auto alpha = windows.layeredAttributes(veil);
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->alpha, 71);
+    EXPECT_NE(alpha->flags & platform::kLwaAlpha, 0u);
+
+    const auto layer = windows.createWindow(
+        kVeil | platform::kWsExTransparent | platform::kWsExNoActivate, "QuorvantileTestClassV1",
+        "layer", platform::kWsPopup, 10, 20, 200, 100);
+    ASSERT_NE(layer, 0u);
+    ASSERT_TRUE(
+        windows.setLayeredAttributes(layer, platform::Rgb{255, 0, 255}, 0, platform::kLwaColorKey));
+    const auto key = windows.layeredAttributes(layer);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->colourKey, (platform::Rgb{255, 0, 255}));
+    EXPECT_NE(key->flags & platform::kLwaColorKey, 0u);
+
+    // UpdateWindow sends WM_PAINT straight to the procedure when the window needs painting.
+    handler.painted = layer;
+    windows.show(layer, platform::kSwShowNoActivate);
+    windows.invalidate(layer);
+    windows.update(layer);
+    EXPECT_EQ(handler.paints, 1);
+    EXPECT_EQ(handler.client, (platform::Rect{0, 0, 200, 100}));
+    EXPECT_TRUE(handler.fontMade);
+    windows.raiseTopmost(layer);
+
+    windows.destroy(layer);
+    windows.destroy(veil);
+    // A class nobody registered makes no window.
+    EXPECT_EQ(
+        windows.createWindow(0, "NoSuchClassQuorvantile", "x", platform::kWsPopup, 0, 0, 10, 10),
+        0u);
+}
+
+}  // namespace
+
+#endif
