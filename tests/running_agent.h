@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,8 +47,9 @@ public:
             std::lock_guard guard(lock_);
             queue_.push_back({0, message, wParam, 0});
             if (message != kMarker) posted_.push_back(message);
+            ++counts_[message];
         }
-        ready_.notify_one();
+        ready_.notify_all();
         return true;
     }
     bool getMessage(platform::Message& out) override {
@@ -57,12 +59,39 @@ public:
         queue_.pop_front();
         return out.message != kEndLoop;
     }
-    // Window messages and anything else the agent does not know go here.
-    void dispatchMessage(const platform::Message&) override { ++dispatched; }
+    // Window messages and anything else the agent does not know go here; markers are counted.
+    void dispatchMessage(const platform::Message& message) override {
+        if (message.message != kMarker) return;
+        {
+            std::lock_guard guard(lock_);
+            ++dispatched_;
+        }
+        ready_.notify_all();
+    }
 
     std::vector<std::uint32_t> posted() const {
         std::lock_guard guard(lock_);
         return posted_;
+    }
+    std::size_t postedCount(std::uint32_t message) const {
+        std::lock_guard guard(lock_);
+        return countOf(message);
+    }
+    // Waits (at most 10 s) until `message` has been posted `count` times in all.
+    bool waitForPosts(std::uint32_t message, std::size_t count) {
+        std::unique_lock guard(lock_);
+        return ready_.wait_for(guard, std::chrono::seconds(10),
+                               [&] { return countOf(message) >= count; });
+    }
+    // Posts a marker behind everything posted so far and waits (at most 10 s) until the loop
+    // has dispatched it: everything before it has been handled.
+    bool settle() {
+        std::unique_lock guard(lock_);
+        const auto target = dispatched_ + 1;
+        queue_.push_back({0, kMarker, 0, 0});
+        ready_.notify_all();
+        return ready_.wait_for(guard, std::chrono::seconds(10),
+                               [&] { return dispatched_ >= target; });
     }
 
 private:
@@ -70,9 +99,13 @@ private:
     std::condition_variable ready_;
     std::deque<platform::Message> queue_;
     std::vector<std::uint32_t> posted_;
+    std::map<std::uint32_t, std::size_t> counts_;
+    std::size_t dispatched_ = 0;  // markers that went through the loop
 
-public:
-    std::atomic<std::size_t> dispatched{0};
+    std::size_t countOf(std::uint32_t message) const {
+        const auto it = counts_.find(message);
+        return it == counts_.end() ? 0 : it->second;
+    }
 };
 
 // Polls `done` until it holds or `limit` has passed; the result of the last look.
@@ -167,14 +200,18 @@ public:
         std::lock_guard guard(agent->state.stateLock);
         agent->state.events = std::move(events);
     }
+    // Waits until `runs` playbacks in all have ended: the agent is free and each task's end
+    // has reached the UI thread, which has dealt with it.
+    bool playbacksEnded(std::size_t runs) {
+        // The end posts after it has freed the agent.
+        const bool ended = loop->waitForPosts(agent::msgRefreshIndicator, runs) && isFree();
+        settle();
+        return ended;
+    }
+
     // Returns once the UI thread has handled everything posted so far: a message the agent
     // does not know, queued behind them, has been dispatched.
-    void settle() {
-        const auto before = loop->dispatched.load();
-        (void)loop->postThreadMessage(LoopQueue::kUiThread, LoopQueue::kMarker, 0, 0);
-        EXPECT_TRUE(eventually([&] { return loop->dispatched.load() > before; }))
-            << "the UI thread did not get round to its queue";
-    }
+    void settle() { EXPECT_TRUE(loop->settle()) << "the UI thread did not get round to its queue"; }
 
     data_testing::TempFolder data;
     FakePlatform fake;

@@ -20,6 +20,146 @@
     pathCopied: "ui.781f36bd12b4", // 설치 경로가 복사됐어요. Win + R로 열 수 있어요.
     cannotCopy: "ui.d852b808bf3d", // 복사할 수 없어요: ${v0}
     shortcutSyncFailed: "ui.9202f112365e", // F7 설정 동기화 실패: ${v0}
+    // names of the kinds of action
+    typeClick: "ui.a6bb9eae4718", // 클릭
+    typeMove: "ui.a10fcdff956b", // 마우스 이동
+    typeWait: "ui.2a73ed53178a", // 대기
+    typeScroll: "ui.66665db4f0c3", // 스크롤
+    typeMouseDown: "ui.d0aa211e34b9", // 마우스 누름
+    typeMouseUp: "ui.8a61bf966faa", // 마우스 놓음
+    typeKeyDown: "ui.13c9f9bcbfef", // 키 누름
+    typeKeyUp: "ui.26476ec1c733", // 키 놓음
+    typeText: "ui.43ee4f49ebbf", // 글자 입력
+    typeHotkey: "ui.086f41200b47", // 단축키
+    // shortcut choices that need words
+    optCtrlA: "ui.802f61d0a105", // Ctrl + A (전체 선택)
+    optCtrlC: "ui.f7e60eca647e", // Ctrl + C (복사)
+    optCtrlV: "ui.f9d65f11d0c4", // Ctrl + V (붙여넣기)
+    optCtrlS: "ui.d2d3197dad0f", // Ctrl + S (저장)
+    optUp: "ui.d72d379cfccb", // ↑ 방향키
+    optDown: "ui.1d612c4c0158", // ↓ 방향키
+    optLeft: "ui.431540554b02", // ← 방향키
+    optRight: "ui.5f710198ca6d", // → 방향키
+    // editing
+    stopFirst: "ui.c873779e845b", // 현재 작업을 먼저 중지해 주세요.
+    textEmpty: "ui.eb2fe03bc950", // 먼저 입력할 글자를 적어 주세요.
+    textTooLong: "ui.14ca0ca91abf", // 200자 이하로 입력해 주세요.
+    textAdded: "ui.e0efbfa94357", // 글자 입력 동작을 추가했어요.
+    waitAdded: "ui.a6c58634b123", // 대기 1초를 추가했어요. 목록에서 시간을 바꿀 수 있어요.
+    orderChanged: "ui.d221c4eb207f", // 실행 순서를 변경했어요.
+    noPositions: "ui.f65456cb6e49", // 아직 클릭할 위치가 없어요.
+    emptyTextRefused: "ui.054ece62e2b0", // 빈 글자 입력은 사용할 수 없어요.
+    textPrompt: "ui.d377655047b8", // 입력할 글자를 적어 주세요 (최대 200자)
+    editsApplied: "ui.7df10bf0eb67", // 수정사항을 적용했어요.
+    applyFailed: "ui.2d52d299b8c8", // 수정사항 적용 실패: ${v0}
+    clearAllQuestion: "ui.ebfc380173e2", // 현재 작업의 모든 동작을 삭제할까요?
+    autoSaveFailed: "ui.87843405fdd1", // 자동 저장 실패: ${v0}
+    // runs
+    playEmptyClick: "ui.b93f366a7c24", // 먼저 클릭 또는 키보드 동작을 추가해 주세요.
+    playEmptyRecord: "ui.be64c7533694", // 녹화한 동작이 없어요.
+    playingForever: "ui.7b4b3ea83c58", // 연속 반복 중이에요. ■ 또는 F8로 중지하세요.
+    playingOnce: "ui.63f0579c89d3", // 실행 중이에요. F8을 누르면 멈출 수 있어요.
+    playFailed: "ui.2645d1778dcb", // 실행 실패: ${v0}
+    recordOverQuestion: "ui.9784e2740e99", // 새로 녹화하면 현재 작업 내용이 바뀝니다. 계속할까요?
+    recordStarted: "ui.6adcaa07d6dd", // Windows 전체 화면 녹화를 시작했어요.
+    recordFailed: "ui.1567dee9690e", // 녹화 시작 실패: ${v0}
+    stopped: "ui.18f43dfb3837", // 중지했어요.
+    stopFailed: "ui.0ab5e05de2d4", // 중지 실패: ${v0}
+    overlayPreviewOne: "ui.fccb31f63bb3", // 지금 열려 있는 화면은 웹 체험판이에요. 브라우저에서는 Windows 창이 뒤로 보이지 않습니다.
+    overlayPreviewTwo: "ui.910f4861d7b1", // 실제 Windows 화면에서 위치를 지정하려면 설치된 Quor Vantile 편집기로 이동해야 해요. 이동할까요?
+    overlayOpened: "ui.5fdf01d524ef", // Windows 화면 전체에서 번호를 드래그하세요. Enter로 배치 완료.
+    overlayFailed: "ui.f8272600e68f", // 위치 지정 실패: ${v0}
+    // run controls
+    stopRecording: "ui.f947b9936da8", // 녹화 끝내기
+    startRecording: "ui.255c28fd0ac2", // 녹화 시작
+    stopRun: "ui.99ec2519545d", // 실행 중지
+    statusRecording: "ui.bd6018032c38", // ● 녹화 중
+    statusPlaying: "ui.171137640acf", // ▶ 실행 중
+    statusOverlay: "ui.beef231eb655", // ✥ 위치 선택 중
+    statusIdle: "ui.4a1629a27343", // 녹화 대기 중
+    headRecording: "ui.0543c7980591", // 동작을 기록하고 있어요
+    headForever: "ui.642c257c1abf", // 녹화한 동작을 계속 반복 중이에요
+    headPlaying: "ui.a343249f4909", // 매크로 실행 중이에요
+    headIdle: "ui.bc9c1e1ec173", // 녹화 시작을 눌러주세요
+    explainRecording: "ui.08c500ccfbc5", // 평소처럼 작업한 뒤 F8 또는 녹화 끝내기를 눌러주세요.
+    explainPlaying: "ui.7c8d6310b554", // F8로 언제든 중지할 수 있어요.
+    explainIdle: "ui.0af9865bb848", // 마우스 이동, 클릭, 키보드 입력을 기록할 수 있어요.
+    readyForever: "ui.e707272c207c", // 계속 반복 중
+    readyBusy: "ui.8fa63ff13bf0", // 동작 중
+    readyIdle: "ui.dd5b8bfef8a2", // 실행 준비
+    // preview runs
+    previewRecording: "ui.a6aa84fefbe9", // 체험 모드: 실제 PC 입력은 기록되지 않아요.
+    previewSamples: "ui.4e7ded45f142", // 예시 동작 4개를 추가했어요 (실제 녹화 아님).
+    previewStopped: "ui.721356f6df91", // 체험 실행을 중지했어요.
+    previewPlaying: "ui.32fd5cdf5178", // 체험 모드: PC는 제어하지 않아요. ${v0}
+    previewForever: "ui.379db9fea52b", // 계속 반복 중 (■ 또는 F8 중지)
+    previewOnce: "ui.3aa4fbe1ec2b", // 실행을 미리 보여드려요.
+    previewFinished: "ui.c2fd1d37dc7c", // 체험 실행이 끝났어요.
+    // lists
+    summaryEmpty: "ui.f604ec2ac533", // 클릭 또는 키보드 동작을 추가하세요
+    recordedCount: "ui.1bd8e0b1f4c4", // ${v0}개의 동작이 기록되어 있어요.
+    nothingRecorded: "ui.ec768d3495b1", // 아직 기록된 동작이 없어요.
+    moreRecorded: "ui.8638aa02a84b", // 외 ${v0}개 동작
+    sequenceMore: "ui.f87579dafbc9", // 처음 300개만 표시돼요. 전체 ${v0}개 동작
+    handleLabel: "ui.2a65f25c55d9", // 이 동작을 드래그해 순서 변경 (Alt+방향키 가능)
+    handleTip: "ui.103ee12c1eb5", // 드래그해 순서 변경
+    removeAction: "ui.c5adc3628e8c", // 동작 삭제
+    seconds: "ui.1fd639e1ec96", // 초
+    removePosition: "ui.3f9608b2c02f", // 위치 삭제
+    remove: "ui.6139b6c3ed73", // 삭제
+    timelineMore: "ui.d05f45e12d49", // 처음 300개 동작만 표시 중 (전체 ${v0}개)
+    fieldDelay: "ui.c79a20aa7f1b", // 동작 전 대기(ms)
+    fieldMs: "ui.c4b512a870d2", // 대기(ms)
+    fieldDelta: "ui.b2d538b9072f", // 휠
+    fieldKey: "ui.e37db65fd90d", // 키
+    fieldText: "ui.90dd6ff5e2fa", // 입력할 글자
+    fieldKeys: "ui.086f41200b47", // 단축키
+    emptySequence: "ui.72d5f8211bbe", // <strong class='empty__title'>아직 실행할 동작이 없어요</strong><span class='empty__text'>클릭 위치 또는 키보드 입력을 추가해 보세요.</span>
+    positionRow: "ui.3a3415c5533f", // <span class='position__num' aria-hidden='true'>${v0}</span><label class='position__field'><span class='position__axis'>X</span><input class='input input--coord' type='number' min='-100000' max='100000' step='1' data-field='x' value='${v1}'></label><label class='position__field'><span class='position__axis'>Y</span><input class='input input--coord' type='number' min='-100000' max='100000' step='1' data-field='y' value='${v2}'></label>
+    // saved macros
+    nameMissing: "ui.689153fae1fc", // 작업 이름을 입력해 주세요.
+    nameTooLong: "ui.96d410c33ec6", // 이름은 48자 이내로 입력해 주세요.
+    saveEmptyRecord: "ui.2efbc5f14084", // 먼저 동작을 녹화해 주세요.
+    saveEmptyClick: "ui.2f1d030fe575", // 먼저 클릭이나 키보드 동작을 추가해 주세요.
+    saveFailed: "ui.8988aac34260", // 저장 실패: ${v0}
+    dialogEmptyRecord: "ui.26324cccffb7", // 녹화한 동작이 없어요. 녹화부터 시작해 주세요.
+    dialogEmptyClick: "ui.cbb6ead80592", // 클릭이나 키보드 동작을 먼저 추가해 주세요.
+    dialogTitleRecord: "ui.47269f1b0689", // 녹화한 작업 저장
+    dialogTitleClick: "ui.2025874cb68b", // 자동 클릭·키보드 작업 저장
+    dialogDescRecord: "ui.8f3715e96c0d", // 녹화한 동작과 반복 설정을 저장해요.
+    dialogDescClick: "ui.a2ccf12d0cb7", // 클릭·키보드 순서와 반복 설정을 저장해요.
+    saving: "ui.88daaeedfe4c", // 저장 중…
+    saveSubmit: "ui.5087db04e9f7", // 저장하기
+    loadOverQuestion: "ui.797fe7242beb", // 현재 화면에서 저장하지 않은 내용이 바뀝니다. 저장된 작업을 불러올까요?
+    previewMissing: "ui.6dc994ccb302", // 저장된 작업을 찾을 수 없어요.
+    noActionList: "ui.ac6c5e98cb6d", // 작업에 실행 동작 목록이 없습니다.
+    loadFailed: "ui.239544b278cc", // 작업 불러오기 실패: ${v0}
+    deleted: "ui.7d069c2e5c20", // 저장된 작업을 삭제했어요.
+    deleteFailed: "ui.71bcac6d3d4b", // 삭제 실패: ${v0}
+    exportedCurrent: "ui.24dfafefc7c9", // ✓ 작업을 ${v0} 파일로 내보냈어요.
+    exportedCurrentToast: "ui.4c2f0278848b", // 내보내기 완료 · ${v0}
+    exportedSavedToast: "ui.5c8e7787f1e3", // 내보내기 완료: ${v0}
+    exportMissing: "ui.2998a37978e3", // 저장된 작업이 없어요.
+    exportNoList: "ui.f16cd640b758", // 저장된 작업의 동작 목록을 읽을 수 없어요.
+    exportFailed: "ui.017697fa4b21", // 내보내기 실패: ${v0}
+    fileTooLarge: "ui.3d21fcedecc2", // 파일은 2MB 이하여야 해요.
+    importOverQuestion: "ui.337c92e425d2", // 저장하지 않은 현재 작업이 바뀝니다. 파일을 불러올까요?
+    importFailed: "ui.a96c8b767bcb", // 파일 불러오기 실패: ${v0}
+    libraryRow: "ui.6baa02e20266", // <span class='library__icon' aria-hidden='true'>▤</span><span class='library__name'></span><span class='library__actions'><button type='button' class='button button--secondary button--small' data-action='load'>불러오기</button><button type='button' class='button button--ghost button--small' data-action='export'>내보내기</button><button type='button' class='button button--ghost button--small button--danger-text' data-action='delete'>삭제</button></span>
+    // refusals of an imported file
+    importNotMacro: "ui.68e93dda42a6", // 매크로 JSON 파일이 아니에요.
+    importNoEvents: "ui.063cf65b6caa", // 매크로 동작 목록이 없어요.
+    importTooMany: "ui.9b45e0704e30", // 동작은 최대 20,000개까지 가능해요.
+    importUnsupported: "ui.4e0d96ac2cc2", // ${v0}번째 동작이 지원되지 않아요.
+    importDelay: "ui.ccd2d2e301a6", // ${v0}번째 동작의 대기 시간이 잘못됐어요.
+    importPoint: "ui.9c710af34ede", // ${v0}번째 동작의 좌표가 잘못됐어요.
+    importButton: "ui.717577c5e9d9", // ${v0}번째 마우스 버튼이 잘못됐어요.
+    importDelta: "ui.18831ed56b84", // ${v0}번째 스크롤 값이 잘못됐어요.
+    importWait: "ui.98e2d9dbf3c2", // ${v0}번째 대기 시간이 잘못됐어요.
+    importKey: "ui.d15cdc1b3a6e", // ${v0}번째 키 입력이 잘못됐어요.
+    importText: "ui.bdab42569681", // ${v0}번째 글자 입력이 잘못됐어요.
+    importKeys: "ui.c442fda48275", // ${v0}번째 단축키가 잘못됐어요.
+    importSetting: "ui.059cde4c22ae", // 파일의 ${v0} 설정이 올바르지 않아요.
   };
 
   // ---- pure rules (also run by node's test runner) --------------------------------------------
@@ -28,6 +168,14 @@
   const START_ROUTES = ["click", "record", "saved"];
   const LANGUAGE_STORAGE_KEY = "quor-vantile-language-v1";
   const PREVIEW_STORAGE_KEY = "quor-vantile-clean-preview-v1";
+  // Names that are data, not interface: they end up in files and in the agent's library, so they
+  // stay the same whatever language the page shows.
+  const UNNAMED = "이름없는작업";
+  const IMPORTED = "불러온 작업";
+  const LIST_LIMIT = 300;
+  const MAX_ACTIONS = 20000;
+  const MAX_IMPORT_BYTES = 2097152;
+  const REPEAT_PRESETS = [10, 50, 100];
 
   function acceptedLanguage(code) {
     return typeof code === "string" && LANGUAGES.includes(code);
@@ -70,6 +218,8 @@
     return Math.min(max, Math.max(min, n));
   }
 
+  const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
+
   // The preview keeps everything in one local-storage record; unreadable content starts afresh.
   function readPreviewRecord(text) {
     const empty = { events: [], profiles: {}, settings: {} };
@@ -80,13 +230,19 @@
     } catch (_) {
       return empty;
     }
-    if (!parsed || typeof parsed !== "object" || Array.isArray(parsed)) return empty;
-    const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
+    if (!isRecord(parsed)) return empty;
     return {
       events: Array.isArray(parsed.events) ? parsed.events : [],
       profiles: isRecord(parsed.profiles) ? parsed.profiles : {},
       settings: isRecord(parsed.settings) ? parsed.settings : {},
     };
+  }
+
+  // A saved macro of the preview; entries of older previews are a bare list of actions.
+  function previewEntry(entry) {
+    if (Array.isArray(entry)) return { events: entry, settings: null };
+    if (!isRecord(entry)) return null;
+    return { events: entry.events, settings: isRecord(entry.settings) ? entry.settings : null };
   }
 
   // An agent error is shown once per distinct text for the page's life, even when it was cleared
@@ -100,6 +256,150 @@
     };
   }
 
+  // ---- actions ----
+  const TYPE_NAMES = {
+    click: TEXT.typeClick, move: TEXT.typeMove, wait: TEXT.typeWait, scroll: TEXT.typeScroll,
+    mouse_down: TEXT.typeMouseDown, mouse_up: TEXT.typeMouseUp, key_down: TEXT.typeKeyDown,
+    key_up: TEXT.typeKeyUp, text: TEXT.typeText, hotkey: TEXT.typeHotkey,
+  };
+  const ACTION_TYPES = Object.keys(TYPE_NAMES);
+  const POINTER_TYPES = ["click", "move", "scroll", "mouse_down", "mouse_up"];
+  const BUTTON_TYPES = ["click", "mouse_down", "mouse_up"];
+
+  // Keys are Windows virtual-key codes; `text` is the catalog key of the choice's words, when it
+  // has any beyond its label.
+  const SHORTCUT_OPTIONS = [
+    { value: "enter", keys: [13], label: "Enter" },
+    { value: "tab", keys: [9], label: "Tab" },
+    { value: "esc", keys: [27], label: "Esc" },
+    { value: "backspace", keys: [8], label: "Backspace" },
+    { value: "delete", keys: [46], label: "Delete" },
+    { value: "ctrl+a", keys: [17, 65], label: "Ctrl + A", text: TEXT.optCtrlA },
+    { value: "ctrl+c", keys: [17, 67], label: "Ctrl + C", text: TEXT.optCtrlC },
+    { value: "ctrl+v", keys: [17, 86], label: "Ctrl + V", text: TEXT.optCtrlV },
+    { value: "ctrl+s", keys: [17, 83], label: "Ctrl + S", text: TEXT.optCtrlS },
+    { value: "arrowup", keys: [38], label: "↑", text: TEXT.optUp },
+    { value: "arrowdown", keys: [40], label: "↓", text: TEXT.optDown },
+    { value: "arrowleft", keys: [37], label: "←", text: TEXT.optLeft },
+    { value: "arrowright", keys: [39], label: "→", text: TEXT.optRight },
+  ];
+
+  function sameKeys(a, b) {
+    return Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((k, i) => k === b[i]);
+  }
+
+  function shortcutOption(keys) {
+    return SHORTCUT_OPTIONS.find((option) => sameKeys(option.keys, keys)) || null;
+  }
+
+  function shortcutLabel(keys) {
+    const option = shortcutOption(keys);
+    if (option) return option.label;
+    return (Array.isArray(keys) ? keys : []).join(" + ");
+  }
+
+  function displayName(type, t) {
+    return Object.prototype.hasOwnProperty.call(TYPE_NAMES, type) ? t(TYPE_NAMES[type]) : String(type);
+  }
+
+  function stepLabel(step, t) {
+    const s = step || {};
+    switch (s.type) {
+      case "click":
+        return t("step.click", { x: s.x || 0, y: s.y || 0 });
+      case "text": {
+        const text = String(s.text ?? "");
+        return t("step.text", { value: text.length > 18 ? text.slice(0, 18) + "…" : text });
+      }
+      case "hotkey":
+        return t("step.hotkey", { key: shortcutLabel(s.keys) });
+      case "wait":
+        return t("step.wait", { ms: s.ms || 0 });
+      default:
+        return displayName(s.type, t);
+    }
+  }
+
+  function codePoints(text) {
+    return [...String(text)].length;
+  }
+
+  // The catalog key of the refusal of a typed text, or null when it may be added.
+  function typedTextProblem(text) {
+    if (String(text).trim() === "") return TEXT.textEmpty;
+    if (codePoints(text) > 200) return TEXT.textTooLong;
+    return null;
+  }
+
+  function centreClick(screen) {
+    return {
+      type: "click",
+      x: Math.round(screen.left + screen.width / 2),
+      y: Math.round(screen.top + screen.height / 2),
+      button: "left",
+      delay_ms: 0,
+    };
+  }
+
+  // A box's text as a number, or NaN: an empty box is no number, although Number("") is 0.
+  function boxNumber(value) {
+    if (typeof value === "number") return value;
+    const text = String(value ?? "").trim();
+    return text === "" ? NaN : Number(text);
+  }
+
+  // A field of the detailed editor: the rounded value within its range; an entry that is no
+  // number keeps the old value.
+  function fieldValue(value, min, max, old) {
+    const n = boxNumber(value);
+    if (!Number.isFinite(n)) return old;
+    return Math.min(max, Math.max(min, Math.round(n)));
+  }
+
+  // A position box: like a field, but an entry that is no number stores 0.
+  function positionValue(value) {
+    return fieldValue(value, -100000, 100000, 0);
+  }
+
+  // The wait editor shows seconds; the action keeps milliseconds between 0.1 s and 600 s.
+  function waitMs(value, oldMs) {
+    const n = boxNumber(value);
+    if (!Number.isFinite(n)) return oldMs;
+    return Math.round(Math.min(600, Math.max(0.1, n)) * 1000);
+  }
+
+  function waitSecondsText(ms) {
+    return ((Number(ms) || 0) / 1000).toFixed(1);
+  }
+
+  // Reordering: the drop place is the first row whose vertical middle lies below the pointer
+  // (rows' middles in list order), else the end of the list.
+  function dropPlace(middles, y) {
+    const index = middles.findIndex((middle) => middle > y);
+    return index === -1 ? middles.length : index;
+  }
+
+  // The dragged row leaves its place first, so a drop place after it is one less.
+  function dropTarget(from, place) {
+    return place > from ? place - 1 : place;
+  }
+
+  function moveItem(list, from, to) {
+    const copy = list.slice();
+    const [item] = copy.splice(from, 1);
+    copy.splice(to, 0, item);
+    return copy;
+  }
+
+  function clickSummary(count, repeatText, continuous, t) {
+    if (!count) return t(TEXT.summaryEmpty);
+    if (continuous) return t("summary.forever", { count });
+    const repeat = String(repeatText ?? "").trim() || "10";
+    return t("summary.times", { count, repeat });
+  }
+
+  // ---- run settings ----
+  // The F7 settings of the active editor; the agent keeps them apart from the page.
   function shortcutPayload(editor, controls) {
     const c = controls || {};
     if (editor === "record") {
@@ -120,9 +420,196 @@
     };
   }
 
+  // The body of ▶: an emptied repeat box plays as often as the summary beside it says.
+  function playSettings(editor, controls) {
+    const c = controls || {};
+    const record = editor === "record";
+    return {
+      repeat: Math.round(num(record ? c.recordRepeat : c.clickRepeat, record ? 1 : 10, 1, 10000)),
+      speed: record ? num(c.recordSpeed, 1, 0.1, 10) : 1,
+      countdown: record ? 3 : Math.round(num(c.clickCountdown, 3, 0, 15)),
+      continuous: Boolean(record ? c.recordContinuous : c.clickContinuous),
+    };
+  }
+
+  // The settings stored with a saved macro: numbers only, since the agent keeps a map of numbers.
+  function profileSettings(kind, controls) {
+    const c = controls || {};
+    return {
+      clickRepeat: Math.round(num(c.clickRepeat, 10, 1, 10000)),
+      clickContinuous: c.clickContinuous ? 1 : 0,
+      clickCountdown: Math.round(num(c.clickCountdown, 3, 0, 15)),
+      recordRepeat: Math.round(num(c.recordRepeat, 1, 1, 10000)),
+      recordContinuous: c.recordContinuous ? 1 : 0,
+      recordSpeed: num(c.recordSpeed, 1, 0.1, 10),
+      profileMode: kind === "record" ? 1 : 0,
+    };
+  }
+
+  function savedProfileMode(settings) {
+    return isRecord(settings) && settings.profileMode === 1 ? "record" : "click";
+  }
+
+  // What a settings record changes in the controls; keys it lacks or holds badly change nothing.
+  function appliedControls(settings) {
+    const out = {};
+    if (!isRecord(settings)) return out;
+    const has = (key) => Object.prototype.hasOwnProperty.call(settings, key);
+    for (const key of ["clickContinuous", "recordContinuous"]) {
+      if (has(key)) out[key] = settings[key] === true || settings[key] === 1;
+    }
+    for (const key of ["clickRepeat", "clickCountdown", "recordRepeat", "recordSpeed"]) {
+      const v = settings[key];
+      if (typeof v === "number" && Number.isFinite(v) && v >= 0) out[key] = v;
+    }
+    return out;
+  }
+
+  function presetFor(repeat) {
+    const n = boxNumber(repeat);
+    return REPEAT_PRESETS.includes(n) ? n : null;
+  }
+
+  // ---- macro files ----
+  // Cuts to at most `units` UTF-16 units without leaving half of a surrogate pair behind.
+  function cutUnits(text, units) {
+    if (text.length <= units) return text;
+    const cut = text.slice(0, units);
+    const last = cut.charCodeAt(cut.length - 1);
+    return last >= 0xd800 && last <= 0xdbff ? cut.slice(0, -1) : cut;
+  }
+
+  function safeFileName(name) {
+    const safe = cutUnits(String(name || UNNAMED)
+      .normalize("NFC")
+      .replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, "_")
+      .replace(/[.\s]+$/u, "")
+      .trim(), 48);
+    return safe || UNNAMED;
+  }
+
+  function localDate(date) {
+    const two = (n) => String(n).padStart(2, "0");
+    return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
+  }
+
+  function exportFileName(name, date) {
+    return "Quorvantile_" + safeFileName(name) + "_" + localDate(date) + ".json";
+  }
+
+  function macroFile(name, kind, events, settings) {
+    return { version: 3, name: name || UNNAMED, mode: kind === "record" ? "record" : "click", events, settings };
+  }
+
+  const SETTING_RANGES = [
+    ["clickRepeat", 1, 10000], ["clickCountdown", 0, 15], ["recordRepeat", 1, 10000], ["recordSpeed", 0.1, 10],
+    ["clickContinuous", 0, 1], ["recordContinuous", 0, 1], ["profileMode", 0, 1],
+  ];
+  const SETTING_ORDER = ["clickRepeat", "clickContinuous", "clickCountdown", "recordRepeat", "recordContinuous", "recordSpeed", "profileMode"];
+
+  function importName(content, fileName) {
+    let name = typeof content.name === "string" && content.name.trim() !== "" ? content.name : "";
+    if (!name) {
+      name = String(fileName || "")
+        .replace(/\.json$/i, "")
+        .replace(/^quorvantile_/i, "")
+        .replace(/_\d{4}-\d{2}-\d{2}$/, "") || IMPORTED;
+    }
+    name = cutUnits(name.trim().replace(/[\u0000-\u001f\u007f-\u009f]/g, " "), 48);
+    return name.trim() === "" ? IMPORTED : name;
+  }
+
+  // One action of a file, checked and reduced to the members its type uses. A member that is
+  // missing reads as zero, as the agent writes a zero coordinate by leaving it out.
+  function importedAction(raw, n, fail) {
+    if (!isRecord(raw) || !ACTION_TYPES.includes(raw.type)) fail(TEXT.importUnsupported, n);
+    const type = raw.type;
+    const zero = (v) => (v === undefined || v === null ? 0 : v);
+    const within = (v, min, max) => Number.isInteger(v) && v >= min && v <= max;
+    const out = { type };
+    const delay = zero(raw.delay_ms);
+    if (!within(delay, 0, 600000)) fail(TEXT.importDelay, n);
+    if (POINTER_TYPES.includes(type)) {
+      const x = zero(raw.x);
+      const y = zero(raw.y);
+      if (!within(x, -100000, 100000) || !within(y, -100000, 100000)) fail(TEXT.importPoint, n);
+      out.x = x;
+      out.y = y;
+    }
+    if (BUTTON_TYPES.includes(type)) {
+      const button = raw.button === undefined ? "left" : raw.button;
+      if (!["left", "right", "middle"].includes(button)) fail(TEXT.importButton, n);
+      out.button = button;
+    }
+    if (type === "key_down" || type === "key_up") {
+      const key = zero(raw.key);
+      if (!within(key, 1, 254)) fail(TEXT.importKey, n);
+      out.key = key;
+    }
+    if (type === "scroll") {
+      const delta = zero(raw.delta);
+      if (!within(delta, -12000, 12000)) fail(TEXT.importDelta, n);
+      out.delta = delta;
+    }
+    out.delay_ms = delay;
+    if (type === "wait") {
+      const ms = zero(raw.ms);
+      if (!within(ms, 0, 600000)) fail(TEXT.importWait, n);
+      out.ms = ms;
+    }
+    if (type === "text") {
+      const text = raw.text;
+      const length = typeof text === "string" ? codePoints(text) : 0;
+      if (length < 1 || length > 200 || /[\u0000-\u0008\u000b-\u001f\u007f]/.test(text)) fail(TEXT.importText, n);
+      out.text = text;
+    }
+    if (type === "hotkey") {
+      const keys = raw.keys;
+      if (!Array.isArray(keys) || keys.length < 1 || keys.length > 4 ||
+          !keys.every((k) => within(k, 1, 254)) || new Set(keys).size !== keys.length) {
+        fail(TEXT.importKeys, n);
+      }
+      out.keys = keys.slice();
+    }
+    return out;
+  }
+
+  // A macro file's content → { name, kind, events, settings }; a refusal throws an Error whose
+  // message is the refusal's text in the page's language.
+  function normalizedImport(content, fileName, t) {
+    const fail = (key, n) => {
+      throw new Error(t(key, n === undefined ? {} : { v0: n }));
+    };
+    if (!isRecord(content)) fail(TEXT.importNotMacro);
+    if (!Array.isArray(content.events)) fail(TEXT.importNoEvents);
+    if (content.events.length > MAX_ACTIONS) fail(TEXT.importTooMany);
+    const events = content.events.map((raw, i) => importedAction(raw, i + 1, fail));
+    const given = isRecord(content.settings) ? content.settings : {};
+    const read = {};
+    for (const [key, min, max] of SETTING_RANGES) {
+      if (!Object.prototype.hasOwnProperty.call(given, key)) continue;
+      let v = given[key];
+      if (v === true) v = 1;
+      if (v === false) v = 0;
+      if (typeof v !== "number" || !Number.isFinite(v) || v < min || v > max) {
+        throw new Error(t(TEXT.importSetting, { v0: key }));
+      }
+      read[key] = v;
+    }
+    const kind = content.mode === "record" || read.profileMode === 1 ? "record" : "click";
+    read.profileMode = kind === "record" ? 1 : 0;
+    const settings = {};
+    for (const key of SETTING_ORDER) if (key in read) settings[key] = read[key];
+    return { name: importName(content, fileName), kind, events, settings };
+  }
+
   const rules = {
-    LANGUAGES, ROUTES, TEXT, acceptedLanguage, validToken, helpBuildLine, startRoute, previewFlag,
-    shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, errorOnce, shortcutPayload,
+    LANGUAGES, ROUTES, TEXT, SHORTCUT_OPTIONS, UNNAMED, IMPORTED, acceptedLanguage, validToken, helpBuildLine,
+    startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
+    errorOnce, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick, fieldValue, positionValue,
+    waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary, shortcutPayload, playSettings,
+    profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
+    normalizedImport,
   };
   if (typeof module === "object" && module && module.exports) {
     module.exports = rules;
@@ -165,6 +652,14 @@
   let toastKeyState = null;
   let badgeState = { kind: "connecting", key: TEXT.connecting, vars: undefined };
   let shortcutTimer = null;
+  let autoSaveTimer = null;
+  let previewRunTimer = null;
+  // Pushes of the timeline run one after another; a failed one does not stop the next.
+  let pushQueue = Promise.resolve();
+  // Bumped by every local change of mode, so that a status reply asked for before the change
+  // cannot put the old mode back.
+  let modeEpoch = 0;
+  let drag = null;
   const newAgentError = errorOnce();
 
   // ---- toasts ----
@@ -187,6 +682,27 @@
 
   function failureText(error) {
     return error && error.message ? error.message : String(error);
+  }
+
+  // A failed action: its prefix text with the failure in the page's language.
+  function toastFailure(key, error) {
+    toastKey(key, { v0: failureText(error) });
+  }
+
+  // An element whose text follows a catalog key that changes with the state: the key is kept
+  // on the element, so a language change translates it again.
+  function setKeyed(el, key, vars) {
+    if (vars === undefined) {
+      el.setAttribute("data-i18n", key);
+    } else {
+      el.removeAttribute("data-i18n");
+    }
+    el.textContent = t(key, vars);
+  }
+
+  function setKeyedLabel(el, key) {
+    el.setAttribute("data-i18n-aria-label", key);
+    el.setAttribute("aria-label", t(key));
   }
 
   // ---- connection badge ----
@@ -233,6 +749,20 @@
       return false;
     }
     return true;
+  }
+
+  function requireIdle() {
+    if (state.mode !== "idle") {
+      toastKey(TEXT.stopFirst);
+      return false;
+    }
+    return true;
+  }
+
+  function setMode(mode) {
+    modeEpoch++;
+    state.mode = mode;
+    if (mode !== "playing") state.continuousRunning = false;
   }
 
   // ---- the tab session ----
@@ -338,21 +868,28 @@
 
   async function loadTimeline() {
     const reply = await api("events");
+    clearTimeout(autoSaveTimer);
     state.events = reply && Array.isArray(reply.events) ? reply.events : [];
     state.dirty = false;
     renderAll();
   }
 
-  async function loadProfiles() {
+  async function libraryNames() {
+    if (state.demo) return Object.keys(state.profileData).sort();
     const reply = await api("profiles");
-    state.profiles = reply && Array.isArray(reply.profiles) ? reply.profiles : [];
-    renderAll();
+    return reply && Array.isArray(reply.profiles) ? reply.profiles : [];
+  }
+
+  async function loadProfiles() {
+    state.profiles = await libraryNames();
+    renderLibrary();
   }
 
   // ---- status polling ----
   async function refresh() {
     if (state.demo || !state.online || state.refreshBusy) return;
     state.refreshBusy = true;
+    const epoch = modeEpoch;
     try {
       const status = await api("status");
       const screen = status && status.screen;
@@ -362,13 +899,15 @@
         state.screen = { left: screen.left, top: screen.top, width: screen.width, height: screen.height };
       }
       if (status.installPath) $("appInstallPath").textContent = status.installPath;
-      const previous = state.mode;
-      state.mode = typeof status.mode === "string" && status.mode ? status.mode : "idle";
-      state.continuousRunning = state.mode === "playing" && status.continuous === true;
-      if (previous !== "idle" && state.mode === "idle") {
-        // A recording, playback or overlay ended at the agent: its timeline is the truth now.
-        await loadTimeline();
-        await syncShortcut();
+      if (epoch === modeEpoch) {
+        const previous = state.mode;
+        state.mode = typeof status.mode === "string" && status.mode ? status.mode : "idle";
+        state.continuousRunning = state.mode === "playing" && status.continuous === true;
+        if (previous !== "idle" && state.mode === "idle") {
+          // A recording, playback or overlay ended at the agent: its timeline is the truth now.
+          await loadTimeline();
+          await syncShortcut();
+        }
       }
       statusUI();
       if (newAgentError(status.error)) {
@@ -383,7 +922,7 @@
     }
   }
 
-  // ---- F7 settings ----
+  // ---- editing and pushing ----
   function editorControls() {
     const value = (id, fallback) => ($(id) ? $(id).value : fallback);
     const checked = (id) => Boolean($(id) && $(id).checked);
@@ -397,6 +936,49 @@
     };
   }
 
+  function markEdited() {
+    state.dirty = true;
+    writePreviewRecord();
+    renderRecordSummary();
+    renderPositions();
+    renderSequence();
+    statusUI();
+    scheduleAutoSave();
+  }
+
+  function scheduleAutoSave() {
+    if (state.demo || !state.online) return;
+    clearTimeout(autoSaveTimer);
+    autoSaveTimer = setTimeout(() => {
+      if (state.mode !== "idle" || !state.dirty) return;
+      syncEvents().catch((error) => toastFailure(TEXT.autoSaveFailed, error));
+    }, 650);
+  }
+
+  async function syncEvents() {
+    clearTimeout(autoSaveTimer);
+    if (state.demo) {
+      writePreviewRecord();
+      state.dirty = false;
+      return;
+    }
+    const sent = JSON.stringify(state.events);
+    const copy = JSON.parse(sent);
+    const push = pushQueue.then(() => api("events", { events: copy }));
+    pushQueue = push.catch(() => {});
+    await push;
+    scheduleShortcutSync();
+    if (JSON.stringify(state.events) === sent) state.dirty = false;
+    else scheduleAutoSave();
+  }
+
+  // Before the page's timeline is replaced from elsewhere: nothing of the old one may land after.
+  async function settlePushes() {
+    clearTimeout(autoSaveTimer);
+    await pushQueue;
+  }
+
+  // ---- F7 settings ----
   async function syncShortcut() {
     if (state.demo) {
       writePreviewRecord();
@@ -411,6 +993,10 @@
   }
 
   function scheduleShortcutSync() {
+    if (state.demo) {
+      writePreviewRecord();
+      return;
+    }
     clearTimeout(shortcutTimer);
     shortcutTimer = setTimeout(syncShortcut, 230);
   }
@@ -427,7 +1013,10 @@
     state.events = record.events;
     state.profileData = record.profiles;
     state.profiles = Object.keys(record.profiles).sort();
-    state.previewSettings = record.settings;
+    if (Object.keys(record.settings).length) {
+      state.activeEditor = savedProfileMode(record.settings);
+      applySettings(record.settings);
+    }
   }
 
   function writePreviewRecord() {
@@ -435,7 +1024,7 @@
     const record = {
       events: state.events,
       profiles: state.profileData,
-      settings: state.previewSettings || {},
+      settings: profileSettings(state.activeEditor, editorControls()),
     };
     try {
       global.localStorage.setItem(PREVIEW_STORAGE_KEY, JSON.stringify(record));
@@ -444,22 +1033,484 @@
     }
   }
 
-  // ---- screens ----
-  function renderAll() {
-    // The editing screens draw their lists here once they hold any.
-  }
-
-  function statusUI() {
-    const busy = state.mode === "playing" || state.mode === "recording";
-    const banner = $("demoRunIndicator");
-    banner.hidden = !(state.demo && busy);
-    if (!banner.hidden) {
-      const title = $("demoRunTitle");
-      title.setAttribute("data-i18n", state.mode === "recording" ? TEXT.recording : TEXT.running);
-      i18n.apply(title);
+  // ---- run settings controls ----
+  function highlightPreset() {
+    const preset = presetFor($("clickRepeat").value);
+    for (const button of document.querySelectorAll("[data-preset]")) {
+      button.setAttribute("aria-pressed", String(Number(button.dataset.preset) === preset));
     }
   }
 
+  // A chooser shows a value it has no choice for (a file may carry any valid one) as an extra
+  // choice, rather than falling back to nothing.
+  function chooseValue(select, value, unitKey) {
+    const wanted = String(value);
+    const option = [...select.options].find((o) => Number(o.value) === Number(value));
+    if (option) {
+      select.value = option.value;
+      return;
+    }
+    const extra = document.createElement("option");
+    extra.value = wanted;
+    extra.textContent = unitKey ? wanted + " " + t(unitKey) : wanted + "×";
+    extra.dataset.extra = "";
+    select.append(extra);
+    select.value = wanted;
+  }
+
+  function updateRepeatVisibility() {
+    const busy = state.mode !== "idle";
+    const clickLocked = busy || $("clickContinuous").checked;
+    $("clickRepeat").disabled = clickLocked;
+    for (const button of document.querySelectorAll("[data-preset]")) button.disabled = clickLocked;
+    $("recordRepeat").disabled = busy || $("recordContinuous").checked;
+  }
+
+  function applySettings(settings) {
+    const changes = appliedControls(settings);
+    if ("clickContinuous" in changes) $("clickContinuous").checked = changes.clickContinuous;
+    if ("recordContinuous" in changes) $("recordContinuous").checked = changes.recordContinuous;
+    if ("clickRepeat" in changes) $("clickRepeat").value = String(changes.clickRepeat);
+    if ("recordRepeat" in changes) $("recordRepeat").value = String(changes.recordRepeat);
+    if ("clickCountdown" in changes) chooseValue($("clickCountdown"), changes.clickCountdown, TEXT.seconds);
+    if ("recordSpeed" in changes) chooseValue($("recordSpeed"), changes.recordSpeed, null);
+    highlightPreset();
+    updateRepeatVisibility();
+    renderClickSummary();
+    scheduleShortcutSync();
+  }
+
+  // ---- rendering ----
+  // Re-rendering a list replaces its rows; the focused control gets its focus back in the new row.
+  function keepingFocus(container, render) {
+    const active = document.activeElement;
+    const key = active && container.contains(active) ? active.dataset.focus : undefined;
+    render();
+    if (key) {
+      const again = container.querySelector(`[data-focus="${key}"]`);
+      if (again) again.focus();
+    }
+  }
+
+  function element(tag, className, text) {
+    const el = document.createElement(tag);
+    if (className) el.className = className;
+    if (text !== undefined) el.textContent = text;
+    return el;
+  }
+
+  function iconOf(type) {
+    if (type === "click") return "↖";
+    if (type === "text" || type === "hotkey") return "⌨";
+    if (type === "wait") return "◷";
+    return "•";
+  }
+
+  function renderClickSummary() {
+    $("clickSummary").textContent = clickSummary(state.events.length, $("clickRepeat").value, $("clickContinuous").checked, t);
+  }
+
+  function renderRecordSummary() {
+    const count = state.events.length;
+    $("recordSummaryLine").textContent = count ? t(TEXT.recordedCount, { v0: count }) : t(TEXT.nothingRecorded);
+    $("recordCount").textContent = String(count);
+    const list = $("recordPreview");
+    list.textContent = "";
+    state.events.slice(0, 4).forEach((step, index) => {
+      list.append(element("li", "record-preview__item", `${index + 1}. ${stepLabel(step, t)}`));
+    });
+    const more = $("recordMore");
+    more.hidden = count <= 4;
+    if (count > 4) more.textContent = t(TEXT.moreRecorded, { v0: count - 4 });
+    $("recordEmpty").hidden = count > 0;
+  }
+
+  function removeButton(titleKey, labelText, focusKey, onRemove) {
+    const button = element("button", "remove-button", "×");
+    button.type = "button";
+    button.title = t(titleKey);
+    button.setAttribute("aria-label", labelText);
+    button.dataset.focus = focusKey;
+    button.addEventListener("click", onRemove);
+    return button;
+  }
+
+  function renderPositions() {
+    const list = $("positionList");
+    keepingFocus(list, () => {
+      list.textContent = "";
+      let n = 0;
+      state.events.forEach((step, index) => {
+        if (!step || step.type !== "click") return;
+        n++;
+        const number = n;
+        const row = element("li", "position");
+        const x = Math.trunc(Number(step.x)) || 0;
+        const y = Math.trunc(Number(step.y)) || 0;
+        row.innerHTML = t(TEXT.positionRow, { v0: number, v1: x, v2: y });
+        for (const input of row.querySelectorAll("input[data-field]")) {
+          const field = input.dataset.field;
+          input.setAttribute("aria-label", t(field === "x" ? "status.positionX" : "status.positionY", { n: number }));
+          input.dataset.focus = `position-${index}-${field}`;
+          input.addEventListener("change", () => {
+            const value = positionValue(input.value);
+            state.events[index][field] = value;
+            input.value = String(value);
+            markEdited();
+          });
+        }
+        row.append(removeButton(TEXT.removePosition, t("status.positionIndex", { n: number }), `position-${index}-remove`, () => {
+          state.events.splice(index, 1);
+          markEdited();
+          renderTimelineEditor();
+        }));
+        list.append(row);
+      });
+      if (n === 0) list.append(element("li", "position position--empty", t(TEXT.noPositions)));
+    });
+  }
+
+  // ---- reordering (both lists) ----
+  function listRows(list) {
+    return [...list.children].filter((row) => row.dataset.index !== undefined);
+  }
+
+  function clearDragMarks(list) {
+    list.classList.remove("is-drop-end");
+    for (const row of listRows(list)) row.classList.remove("is-dragging", "is-drop-before");
+  }
+
+  function moveAction(from, to) {
+    state.events = moveItem(state.events, from, to);
+    markEdited();
+    renderTimelineEditor();
+  }
+
+  function dragHandle(list, index, listName) {
+    const handle = element("button", "handle", "⠿");
+    handle.type = "button";
+    handle.setAttribute("aria-label", t(TEXT.handleLabel));
+    handle.title = t(TEXT.handleTip);
+    handle.dataset.focus = `${listName}-handle-${index}`;
+    handle.addEventListener("pointerdown", (event) => {
+      if (event.button !== 0) return;
+      event.preventDefault();
+      if (!requireIdle()) return;
+      handle.setPointerCapture(event.pointerId);
+      drag = { list, from: index, place: index, pointerId: event.pointerId };
+      handle.closest("li").classList.add("is-dragging");
+    });
+    handle.addEventListener("pointermove", (event) => {
+      if (!drag || drag.pointerId !== event.pointerId) return;
+      const rows = listRows(list);
+      const middles = rows.map((row) => {
+        const box = row.getBoundingClientRect();
+        return box.top + box.height / 2;
+      });
+      drag.place = dropPlace(middles, event.clientY);
+      clearDragMarks(list);
+      rows[drag.from].classList.add("is-dragging");
+      if (drag.place < rows.length) rows[drag.place].classList.add("is-drop-before");
+      else list.classList.add("is-drop-end");
+    });
+    const finish = (commit) => (event) => {
+      if (!drag || drag.pointerId !== event.pointerId) return;
+      const { from, place } = drag;
+      drag = null;
+      clearDragMarks(list);
+      if (!commit) return;
+      const target = dropTarget(from, place);
+      if (target === from) return;
+      if (!requireIdle()) return;
+      moveAction(from, target);
+      toastKey(TEXT.orderChanged);
+    };
+    handle.addEventListener("pointerup", finish(true));
+    handle.addEventListener("pointercancel", finish(false));
+    handle.addEventListener("keydown", (event) => {
+      if (!event.altKey || (event.key !== "ArrowUp" && event.key !== "ArrowDown")) return;
+      event.preventDefault();
+      if (!requireIdle()) return;
+      const to = index + (event.key === "ArrowUp" ? -1 : 1);
+      if (to < 0 || to >= state.events.length) return;
+      moveAction(index, to);
+      const again = list.querySelector(`[data-focus="${listName}-handle-${to}"]`);
+      if (again) again.focus();
+      // Said aloud by screen readers, which see nothing move.
+      toastKey(TEXT.orderChanged);
+    });
+    return handle;
+  }
+
+  function waitEditor(step, index) {
+    const box = element("input", "input input--wait");
+    box.type = "number";
+    box.min = "0.1";
+    box.max = "600";
+    box.step = "0.1";
+    box.value = waitSecondsText(step.ms);
+    box.dataset.focus = `sequence-wait-${index}`;
+    box.addEventListener("change", () => {
+      const old = Number(step.ms) || 0;
+      if (!requireIdle()) {
+        box.value = waitSecondsText(old);
+        return;
+      }
+      const ms = waitMs(box.value, old);
+      step.ms = ms;
+      box.value = waitSecondsText(ms);
+      markEdited();
+      toastKey("notice.waitChange", { seconds: ms / 1000 });
+    });
+    return box;
+  }
+
+  function sequenceRow(step, index) {
+    const list = $("sequenceList");
+    const row = element("li", "seq-row");
+    row.dataset.index = String(index);
+    const s = step || {};
+    row.append(dragHandle(list, index, "sequence"));
+    row.append(element("span", "seq-row__num", String(index + 1)));
+    const icon = element("span", "seq-row__icon seq-row__icon--" + (s.type === "wait" ? "wait" : s.type === "click" ? "click" : "key"), iconOf(s.type));
+    icon.setAttribute("aria-hidden", "true");
+    row.append(icon);
+    if (s.type === "wait") {
+      const label = element("span", "seq-row__label", t(TEXT.typeWait));
+      label.id = `sequence-wait-label-${index}`;
+      const unit = element("span", "seq-row__unit", t(TEXT.seconds));
+      unit.id = `sequence-wait-unit-${index}`;
+      const box = waitEditor(s, index);
+      box.setAttribute("aria-labelledby", `${label.id} ${unit.id}`);
+      const wait = element("span", "seq-row__wait");
+      wait.append(box, unit);
+      row.append(label, wait);
+    } else {
+      row.append(element("span", "seq-row__label", stepLabel(s, t)));
+    }
+    row.append(removeButton(TEXT.removeAction, t("status.actionIndex", { n: index + 1 }), `sequence-remove-${index}`, () => {
+      if (!requireIdle()) return;
+      state.events.splice(index, 1);
+      markEdited();
+      renderTimelineEditor();
+    }));
+    return row;
+  }
+
+  function renderSequence() {
+    const list = $("sequenceList");
+    keepingFocus(list, () => {
+      list.textContent = "";
+      state.events.slice(0, LIST_LIMIT).forEach((step, index) => list.append(sequenceRow(step, index)));
+    });
+    const count = state.events.length;
+    const empty = $("sequenceEmpty");
+    empty.hidden = count > 0;
+    if (!count) empty.innerHTML = t(TEXT.emptySequence);
+    const more = $("sequenceMore");
+    more.hidden = count <= LIST_LIMIT;
+    if (count > LIST_LIMIT) more.textContent = t(TEXT.sequenceMore, { v0: count });
+    $("sequenceCount").textContent = t("status.actionCount", { count });
+    renderClickSummary();
+  }
+
+  // ---- the detailed editor ----
+  function numberField(step, index, field, labelKey, min, max) {
+    const label = element("label", "field");
+    const caption = element("span", "field__label", labelKey.startsWith("ui.") ? t(labelKey) : labelKey);
+    const box = element("input", "input input--field");
+    box.type = "number";
+    box.min = String(min);
+    box.max = String(max);
+    box.step = "1";
+    box.value = String(Number(step[field]) || 0);
+    box.dataset.focus = `timeline-${index}-${field}`;
+    box.addEventListener("change", () => {
+      const value = fieldValue(box.value, min, max, Number(step[field]) || 0);
+      step[field] = value;
+      box.value = String(value);
+      markEdited();
+    });
+    label.append(caption, box);
+    return label;
+  }
+
+  function textField(step, index) {
+    const label = element("label", "field field--wide");
+    const box = element("input", "input input--field");
+    box.type = "text";
+    box.maxLength = 200;
+    box.value = String(step.text ?? "");
+    box.dataset.focus = `timeline-${index}-text`;
+    box.addEventListener("change", () => {
+      if (box.value === "") {
+        toastKey(TEXT.emptyTextRefused);
+        box.value = String(step.text ?? "");
+        return;
+      }
+      if (codePoints(box.value) > 200) {
+        toastKey(TEXT.textTooLong);
+        box.value = String(step.text ?? "");
+        return;
+      }
+      step.text = box.value;
+      markEdited();
+    });
+    label.append(element("span", "field__label", t(TEXT.fieldText)), box);
+    return label;
+  }
+
+  function keysField(step, index) {
+    const label = element("label", "field field--wide");
+    const select = element("select", "input input--field");
+    select.dataset.focus = `timeline-${index}-keys`;
+    for (const option of SHORTCUT_OPTIONS) {
+      select.append(new Option(option.text ? t(option.text) : option.label, option.value));
+    }
+    const current = shortcutOption(step.keys);
+    if (current) {
+      select.value = current.value;
+    } else {
+      const other = new Option(shortcutLabel(step.keys), "");
+      select.prepend(other);
+      select.value = "";
+    }
+    select.addEventListener("change", () => {
+      const chosen = SHORTCUT_OPTIONS.find((option) => option.value === select.value);
+      if (!chosen) return;
+      step.keys = chosen.keys.slice();
+      markEdited();
+    });
+    label.append(element("span", "field__label", t(TEXT.fieldKeys)), select);
+    return label;
+  }
+
+  function timelineRow(step, index) {
+    const list = $("timelineList");
+    const s = step || {};
+    const row = element("li", "step-row");
+    row.dataset.index = String(index);
+    row.append(dragHandle(list, index, "timeline"));
+    row.append(element("span", "step-row__num", String(index + 1)));
+    row.append(element("span", "step-row__name", displayName(s.type, t)));
+    const fields = element("div", "step-row__fields");
+    fields.append(numberField(s, index, "delay_ms", TEXT.fieldDelay, 0, 600000));
+    if (POINTER_TYPES.includes(s.type)) {
+      fields.append(numberField(s, index, "x", "X", -100000, 100000), numberField(s, index, "y", "Y", -100000, 100000));
+    }
+    if (s.type === "wait") fields.append(numberField(s, index, "ms", TEXT.fieldMs, 0, 600000));
+    if (s.type === "scroll") fields.append(numberField(s, index, "delta", TEXT.fieldDelta, -12000, 12000));
+    if (s.type === "key_down" || s.type === "key_up") fields.append(numberField(s, index, "key", TEXT.fieldKey, 1, 254));
+    if (s.type === "text") fields.append(textField(s, index));
+    if (s.type === "hotkey") fields.append(keysField(s, index));
+    row.append(fields);
+    row.append(removeButton(TEXT.remove, t("status.actionIndex", { n: index + 1 }), `timeline-remove-${index}`, () => {
+      if (!requireIdle()) return;
+      state.events.splice(index, 1);
+      markEdited();
+      renderTimelineEditor();
+    }));
+    return row;
+  }
+
+  function renderTimelineEditor() {
+    const list = $("timelineList");
+    keepingFocus(list, () => {
+      list.textContent = "";
+      state.events.slice(0, LIST_LIMIT).forEach((step, index) => list.append(timelineRow(step, index)));
+    });
+    const count = state.events.length;
+    $("timelineEmpty").hidden = count > 0;
+    const more = $("timelineMore");
+    more.hidden = count <= LIST_LIMIT;
+    if (count > LIST_LIMIT) more.textContent = t(TEXT.timelineMore, { v0: count });
+  }
+
+  // ---- the saved screen ----
+  function renderLibrary() {
+    const list = $("libraryList");
+    keepingFocus(list, () => {
+      list.textContent = "";
+      state.profiles.forEach((name, index) => {
+        const row = element("li", "library__row");
+        row.innerHTML = t(TEXT.libraryRow);
+        const nameEl = row.querySelector(".library__name");
+        nameEl.textContent = name;
+        nameEl.id = `library-name-${index}`;
+        for (const button of row.querySelectorAll("[data-action]")) {
+          button.setAttribute("aria-describedby", nameEl.id);
+          button.dataset.focus = `library-${index}-${button.dataset.action}`;
+          const action = { load: loadNamed, export: exportSaved, delete: deleteNamed }[button.dataset.action];
+          button.addEventListener("click", () => action(name));
+        }
+        list.append(row);
+      });
+    });
+    $("libraryEmpty").hidden = state.profiles.length > 0;
+  }
+
+  function showFeedback(text) {
+    const line = $("libraryFeedback");
+    line.hidden = false;
+    line.textContent = text;
+  }
+
+  function renderShortcutChooser() {
+    const select = $("shortcutSelect");
+    const chosen = select.value || SHORTCUT_OPTIONS[0].value;
+    select.textContent = "";
+    for (const option of SHORTCUT_OPTIONS) {
+      select.append(new Option(option.text ? t(option.text) : option.label, option.value));
+    }
+    select.value = chosen;
+  }
+
+  function renderDialogTexts() {
+    const record = state.saveOrigin === "record";
+    setKeyed($("quickSaveTitle"), record ? TEXT.dialogTitleRecord : TEXT.dialogTitleClick);
+    setKeyed($("quickSaveDesc"), record ? TEXT.dialogDescRecord : TEXT.dialogDescClick);
+  }
+
+  function renderAll() {
+    renderSequence();
+    renderPositions();
+    renderRecordSummary();
+    renderTimelineEditor();
+    renderLibrary();
+    statusUI();
+  }
+
+  // ---- run controls ----
+  function statusUI() {
+    const busy = state.mode !== "idle";
+    const recording = state.mode === "recording";
+    const playing = state.mode === "playing";
+    for (const id of ["clickSaveTop", "recordSaveTop", "clickPlay", "openOverlay", "addWait", "clickContinuous", "recordContinuous"]) {
+      $(id).disabled = busy;
+    }
+    const recordButton = $("recordButton");
+    recordButton.disabled = busy && !recording;
+    recordButton.classList.toggle("is-recording", recording);
+    setKeyedLabel(recordButton, recording ? TEXT.stopRecording : TEXT.startRecording);
+    for (const id of ["recordStop", "clickStop", "recordPlayStop"]) $(id).disabled = !busy;
+    setKeyed($("recordStopLabel"), recording ? TEXT.stopRecording : TEXT.stopRun);
+    $("recordPlay").disabled = busy || state.events.length === 0;
+    updateRepeatVisibility();
+    $("recordStage").classList.toggle("is-live", recording);
+    setKeyed($("recordStatus"), recording ? TEXT.statusRecording : playing ? TEXT.statusPlaying
+      : state.mode === "overlay" ? TEXT.statusOverlay : TEXT.statusIdle);
+    setKeyed($("recordHeadline"), recording ? TEXT.headRecording
+      : playing ? (state.continuousRunning ? TEXT.headForever : TEXT.headPlaying) : TEXT.headIdle);
+    setKeyed($("recordExplain"), recording ? TEXT.explainRecording : playing ? TEXT.explainPlaying : TEXT.explainIdle);
+    const ready = $("clickReady");
+    setKeyed(ready, busy ? (state.continuousRunning ? TEXT.readyForever : TEXT.readyBusy) : TEXT.readyIdle);
+    ready.classList.toggle("is-busy", busy);
+    const banner = $("demoRunIndicator");
+    banner.hidden = !(state.demo && (playing || recording));
+    if (!banner.hidden) setKeyed($("demoRunTitle"), recording ? TEXT.recording : TEXT.running);
+  }
+
+  // ---- navigation ----
   function navigate(route) {
     if (!ROUTES.includes(route)) return;
     if (route === "timeline" && state.route !== "timeline") state.previousRoute = state.route;
@@ -473,8 +1524,420 @@
       if (item.dataset.nav === route) item.setAttribute("aria-current", "page");
       else item.removeAttribute("aria-current");
     }
-    renderAll();
+    if (route === "saved") renderLibrary();
+    if (route === "timeline") renderTimelineEditor();
+    if (route === "click") {
+      renderPositions();
+      renderSequence();
+    }
+    if (route === "record") renderRecordSummary();
     global.scrollTo(0, 0);
+  }
+
+  // ---- adding by hand ----
+  function append(step) {
+    state.events.push(step);
+    markEdited();
+    renderTimelineEditor();
+  }
+
+  function addText() {
+    if (!requireIdle()) return;
+    const box = $("textInput");
+    const problem = typedTextProblem(box.value);
+    if (problem) {
+      toastKey(problem);
+      box.focus();
+      return;
+    }
+    append({ type: "text", text: box.value, delay_ms: 200 });
+    box.value = "";
+    toastKey(TEXT.textAdded);
+  }
+
+  function addShortcut() {
+    if (!requireIdle()) return;
+    const option = SHORTCUT_OPTIONS.find((o) => o.value === $("shortcutSelect").value) || SHORTCUT_OPTIONS[0];
+    append({ type: "hotkey", keys: option.keys.slice(), delay_ms: 200 });
+    toastKey("notice.shortcutAdded", { key: option.label });
+  }
+
+  function addWait() {
+    if (!requireIdle()) return;
+    append({ type: "wait", ms: 1000, delay_ms: 0 });
+    // Only the list scrolls: the window stays where the user is.
+    const list = $("sequenceList");
+    list.scrollTop = list.scrollHeight;
+    toastKey(TEXT.waitAdded);
+  }
+
+  function addPosition() {
+    if (!requireIdle() || !liveAllowed()) return;
+    append(centreClick(state.screen));
+    openOverlay();
+  }
+
+  function addTypedInTimeline() {
+    const answer = global.prompt(t(TEXT.textPrompt));
+    if (answer === null || answer === "") return;
+    if (codePoints(answer) > 200) {
+      toastKey(TEXT.textTooLong);
+      return;
+    }
+    append({ type: "text", text: answer, delay_ms: 200 });
+  }
+
+  async function applyEdits() {
+    if (!liveAllowed()) return;
+    try {
+      await syncEvents();
+      toastKey(TEXT.editsApplied);
+      navigate(state.previousRoute || "home");
+    } catch (error) {
+      toastFailure(TEXT.applyFailed, error);
+    }
+  }
+
+  function clearAll() {
+    if (!global.confirm(t(TEXT.clearAllQuestion))) return;
+    state.events = [];
+    markEdited();
+    renderTimelineEditor();
+  }
+
+  // ---- runs ----
+  async function play(editor) {
+    if (!requireIdle() || !liveAllowed()) return;
+    if (state.events.length === 0) {
+      toastKey(editor === "record" ? TEXT.playEmptyRecord : TEXT.playEmptyClick);
+      return;
+    }
+    const body = playSettings(editor, editorControls());
+    if (state.demo) {
+      setMode("playing");
+      state.continuousRunning = body.continuous;
+      statusUI();
+      toastKey(TEXT.previewPlaying, { v0: t(body.continuous ? TEXT.previewForever : TEXT.previewOnce) });
+      clearTimeout(previewRunTimer);
+      if (!body.continuous) {
+        previewRunTimer = setTimeout(() => {
+          if (state.mode !== "playing") return;
+          setMode("idle");
+          statusUI();
+          toastKey(TEXT.previewFinished);
+        }, 2000);
+      }
+      return;
+    }
+    try {
+      await syncEvents();
+      await api("play", body);
+      setMode("playing");
+      state.continuousRunning = body.continuous;
+      statusUI();
+      toastKey(body.continuous ? TEXT.playingForever : TEXT.playingOnce);
+    } catch (error) {
+      toastFailure(TEXT.playFailed, error);
+    }
+  }
+
+  async function startRecording() {
+    if (!requireIdle() || !liveAllowed()) return;
+    if (state.events.length > 0 && !global.confirm(t(TEXT.recordOverQuestion))) return;
+    if (state.demo) {
+      setMode("recording");
+      state.events = [];
+      markEdited();
+      toastKey(TEXT.previewRecording);
+      return;
+    }
+    try {
+      await api("record", {});
+      clearTimeout(autoSaveTimer);
+      state.events = [];
+      state.dirty = false;
+      setMode("recording");
+      renderAll();
+      toastKey(TEXT.recordStarted);
+    } catch (error) {
+      toastFailure(TEXT.recordFailed, error);
+    }
+  }
+
+  const PREVIEW_SAMPLES = [
+    { type: "move", x: 300, y: 240, delay_ms: 0 },
+    { type: "click", x: 300, y: 240, button: "left", delay_ms: 450 },
+    { type: "key_down", key: 13, delay_ms: 300 },
+    { type: "key_up", key: 13, delay_ms: 80 },
+  ];
+
+  async function stopRun() {
+    if (state.mode === "idle") return;
+    if (state.demo) {
+      const was = state.mode;
+      clearTimeout(previewRunTimer);
+      setMode("idle");
+      if (was === "recording") {
+        state.events = PREVIEW_SAMPLES.map((step) => ({ ...step }));
+        markEdited();
+        renderTimelineEditor();
+        toastKey(TEXT.previewSamples);
+      } else {
+        statusUI();
+        toastKey(TEXT.previewStopped);
+      }
+      return;
+    }
+    try {
+      await api("stop", {});
+      setMode("idle");
+      await loadTimeline();
+      statusUI();
+      scheduleShortcutSync();
+      toastKey(TEXT.stopped);
+    } catch (error) {
+      toastFailure(TEXT.stopFailed, error);
+    }
+  }
+
+  async function openOverlay() {
+    if (!requireIdle() || !liveAllowed()) return;
+    if (state.demo) {
+      if (global.confirm(t(TEXT.overlayPreviewOne) + "\n\n" + t(TEXT.overlayPreviewTwo))) {
+        global.location.href = "http://127.0.0.1:8765/?start=click";
+      }
+      return;
+    }
+    if (!state.events.some((step) => step && step.type === "click")) append(centreClick(state.screen));
+    try {
+      await syncEvents();
+      await api("overlay", {});
+      setMode("overlay");
+      statusUI();
+      toastKey(TEXT.overlayOpened);
+    } catch (error) {
+      toastFailure(TEXT.overlayFailed, error);
+    }
+  }
+
+  // ---- saved macros ----
+  async function storeProfile(rawName, kind) {
+    const name = String(rawName ?? "").trim();
+    if (!requireIdle() || !liveAllowed()) return false;
+    if (name === "") {
+      toastKey(TEXT.nameMissing);
+      return false;
+    }
+    if (codePoints(name) > 48) {
+      toastKey(TEXT.nameTooLong);
+      return false;
+    }
+    if (state.events.length === 0) {
+      toastKey(kind === "record" ? TEXT.saveEmptyRecord : TEXT.saveEmptyClick);
+      return false;
+    }
+    try {
+      const names = await libraryNames();
+      if (names.includes(name) && !global.confirm(t("notice.overwrite", { name }))) return false;
+      const settings = profileSettings(kind, editorControls());
+      if (state.demo) {
+        state.profileData[name] = { events: JSON.parse(JSON.stringify(state.events)), settings };
+        writePreviewRecord();
+      } else {
+        await syncEvents();
+        await api("profiles/save", { name, settings });
+      }
+      state.dirty = false;
+      state.currentProfileName = name;
+      state.currentProfileKind = kind;
+      await loadProfiles();
+      $("saveName").value = name;
+      toastKey("notice.saved", { name });
+      return true;
+    } catch (error) {
+      toastFailure(TEXT.saveFailed, error);
+      return false;
+    }
+  }
+
+  function saveCurrent() {
+    const box = $("saveName");
+    if (box.value.trim() === "") {
+      toastKey(TEXT.nameMissing);
+      box.focus();
+      return;
+    }
+    storeProfile(box.value, state.activeEditor);
+  }
+
+  function openSaveDialog(kind) {
+    if (!requireIdle() || !liveAllowed()) return;
+    if (state.events.length === 0) {
+      toastKey(kind === "record" ? TEXT.dialogEmptyRecord : TEXT.dialogEmptyClick);
+      return;
+    }
+    state.saveOrigin = kind;
+    renderDialogTexts();
+    const box = $("quickSaveName");
+    box.value = state.currentProfileKind === kind ? state.currentProfileName : "";
+    $("quickSaveDialog").showModal();
+    box.focus();
+    box.select();
+  }
+
+  async function submitSaveDialog() {
+    const button = $("quickSaveSubmit");
+    if (button.disabled) return;
+    button.disabled = true;
+    setKeyed($("quickSaveSubmitLabel"), TEXT.saving);
+    try {
+      if (await storeProfile($("quickSaveName").value, state.saveOrigin)) $("quickSaveDialog").close();
+    } finally {
+      button.disabled = false;
+      setKeyed($("quickSaveSubmitLabel"), TEXT.saveSubmit);
+    }
+  }
+
+  // Makes a loaded or imported macro the working one in the page.
+  function takeMacro(events, settings, name, kind) {
+    state.events = JSON.parse(JSON.stringify(events));
+    applySettings(settings);
+    state.currentProfileName = name;
+    state.currentProfileKind = kind;
+    state.activeEditor = kind;
+    state.dirty = false;
+    writePreviewRecord();
+  }
+
+  async function loadNamed(name) {
+    if (!requireIdle() || !liveAllowed()) return;
+    if (state.dirty && !global.confirm(t(TEXT.loadOverQuestion))) return;
+    try {
+      await settlePushes();
+      let events;
+      let settings = null;
+      if (state.demo) {
+        const entry = previewEntry(state.profileData[name]);
+        if (!entry) throw new Error(t(TEXT.previewMissing));
+        events = entry.events;
+        settings = entry.settings;
+      } else {
+        const reply = await api("profiles/load", { name });
+        events = reply && Array.isArray(reply.events) ? reply.events : (await api("events")).events;
+        settings = reply && isRecord(reply.settings) ? reply.settings : null;
+      }
+      if (!Array.isArray(events)) throw new Error(t(TEXT.noActionList));
+      const kind = savedProfileMode(settings);
+      takeMacro(events, settings, name, kind);
+      renderAll();
+      navigate(kind);
+      showFeedback(t("notice.loaded", { name }));
+      toastKey("notice.loaded", { name });
+      scheduleShortcutSync();
+    } catch (error) {
+      showFeedback(t(TEXT.loadFailed, { v0: failureText(error) }));
+      toastFailure(TEXT.loadFailed, error);
+    }
+  }
+
+  async function deleteNamed(name) {
+    if (!requireIdle()) return;
+    if (!global.confirm(t("notice.delete", { name }))) return;
+    try {
+      if (state.demo) {
+        delete state.profileData[name];
+        writePreviewRecord();
+      } else {
+        await api("profiles/delete", { name });
+      }
+      await loadProfiles();
+      toastKey(TEXT.deleted);
+    } catch (error) {
+      toastFailure(TEXT.deleteFailed, error);
+    }
+  }
+
+  function downloadMacro(file, fileName) {
+    const blob = new Blob([JSON.stringify(file, null, 2)], { type: "application/json;charset=utf-8" });
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = fileName;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    // The download has taken its bytes long before; until then the object must stay.
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  function exportCurrent() {
+    const name = state.currentProfileName || $("saveName").value.trim() || UNNAMED;
+    const kind = state.currentProfileKind || state.activeEditor;
+    const fileName = exportFileName(name, new Date());
+    downloadMacro(macroFile(name, kind, state.events, profileSettings(kind, editorControls())), fileName);
+    showFeedback(t(TEXT.exportedCurrent, { v0: fileName }));
+    toastKey(TEXT.exportedCurrentToast, { v0: fileName });
+  }
+
+  async function exportSaved(name) {
+    try {
+      let events;
+      let settings;
+      if (state.demo) {
+        const entry = previewEntry(state.profileData[name]);
+        if (!entry) throw new Error(t(TEXT.exportMissing));
+        events = entry.events;
+        settings = entry.settings;
+      } else {
+        const reply = await api("profiles/read", { name });
+        events = reply && reply.events;
+        settings = reply && isRecord(reply.settings) ? reply.settings : null;
+      }
+      if (!Array.isArray(events)) throw new Error(t(TEXT.exportNoList));
+      const fileName = exportFileName(name, new Date());
+      downloadMacro(macroFile(name, savedProfileMode(settings), events, settings || {}), fileName);
+      showFeedback(t("notice.exported", { filename: fileName }));
+      toastKey(TEXT.exportedSavedToast, { v0: name });
+    } catch (error) {
+      showFeedback(t(TEXT.exportFailed, { v0: failureText(error) }));
+      toastFailure(TEXT.exportFailed, error);
+    }
+  }
+
+  async function importFile(file) {
+    if (!file || !requireIdle() || !liveAllowed()) return;
+    try {
+      if (file.size > MAX_IMPORT_BYTES) throw new Error(t(TEXT.fileTooLarge));
+      let content;
+      try {
+        content = JSON.parse(await file.text());
+      } catch (_) {
+        throw new Error(t(TEXT.importNotMacro));
+      }
+      const macro = normalizedImport(content, file.name, t);
+      if (state.dirty && !global.confirm(t(TEXT.importOverQuestion))) return;
+      const names = await libraryNames();
+      if (names.includes(macro.name) && !global.confirm(t("notice.overwrite", { name: macro.name }))) return;
+      await settlePushes();
+      if (!state.demo) await api("events", { events: macro.events });
+      takeMacro(macro.events, macro.settings, macro.name, macro.kind);
+      if (state.demo) {
+        state.profileData[macro.name] = { events: JSON.parse(JSON.stringify(macro.events)), settings: macro.settings };
+        writePreviewRecord();
+      } else {
+        await api("profiles/save", { name: macro.name, settings: profileSettings(macro.kind, editorControls()) });
+      }
+      await loadProfiles();
+      $("saveName").value = macro.name;
+      renderAll();
+      navigate(macro.kind);
+      showFeedback(t("notice.fileLoaded", { name: macro.name }));
+      toastKey("notice.fileLoaded", { name: macro.name });
+    } catch (error) {
+      showFeedback(t(TEXT.importFailed, { v0: failureText(error) }));
+      toastFailure(TEXT.importFailed, error);
+    }
   }
 
   // ---- help ----
@@ -502,12 +1965,22 @@
       else el.hidden = true;
     }
     setBadge(badgeState.kind, badgeState.key, badgeState.vars);
-    statusUI();
+    renderShortcutChooser();
+    for (const extra of document.querySelectorAll("#clickCountdown option[data-extra]")) {
+      extra.textContent = extra.value + " " + t(TEXT.seconds);
+    }
     renderAll();
     if (!state.demo && state.online) sendLanguage();
   }
 
   // ---- wiring and start-up ----
+  function onSettingsChanged() {
+    highlightPreset();
+    updateRepeatVisibility();
+    renderClickSummary();
+    scheduleShortcutSync();
+  }
+
   function wire() {
     for (const button of document.querySelectorAll("[data-route]")) {
       button.addEventListener("click", () => navigate(button.dataset.route));
@@ -518,6 +1991,72 @@
     for (const button of document.querySelectorAll("[data-close-dialog]")) {
       button.addEventListener("click", () => button.closest("dialog").close());
     }
+    // click editor
+    $("addText").addEventListener("click", addText);
+    $("textInput").addEventListener("keydown", (event) => {
+      if (event.key === "Enter" && !event.isComposing) {
+        event.preventDefault();
+        addText();
+      }
+    });
+    $("addShortcut").addEventListener("click", addShortcut);
+    $("addWait").addEventListener("click", addWait);
+    $("addPosition").addEventListener("click", addPosition);
+    $("openOverlay").addEventListener("click", openOverlay);
+    for (const button of document.querySelectorAll("[data-preset]")) {
+      button.addEventListener("click", () => {
+        $("clickRepeat").value = button.dataset.preset;
+        onSettingsChanged();
+      });
+    }
+    for (const id of ["clickRepeat", "recordRepeat"]) $(id).addEventListener("input", onSettingsChanged);
+    for (const id of ["clickContinuous", "recordContinuous", "clickCountdown", "recordSpeed"]) {
+      $(id).addEventListener("change", onSettingsChanged);
+    }
+    $("clickPlay").addEventListener("click", () => play("click"));
+    $("recordPlay").addEventListener("click", () => play("record"));
+    for (const button of document.querySelectorAll("[data-stop]")) button.addEventListener("click", stopRun);
+    $("recordButton").addEventListener("click", () => (state.mode === "recording" ? stopRun() : startRecording()));
+    // detailed editor
+    $("tlAddClick").addEventListener("click", () => append(centreClick(state.screen)));
+    $("tlAddWait").addEventListener("click", () => append({ type: "wait", ms: 500, delay_ms: 0 }));
+    $("tlAddEnter").addEventListener("click", () => append({ type: "hotkey", keys: [13], delay_ms: 100 }));
+    $("tlAddText").addEventListener("click", addTypedInTimeline);
+    $("tlAddScroll").addEventListener("click", () => append({ type: "scroll", x: 500, y: 350, delta: 120, delay_ms: 100 }));
+    $("applyEdits").addEventListener("click", applyEdits);
+    $("clearAll").addEventListener("click", clearAll);
+    // saved macros
+    for (const button of document.querySelectorAll("[data-save]")) {
+      button.addEventListener("click", () => openSaveDialog(button.dataset.save));
+    }
+    $("quickSaveForm").addEventListener("submit", (event) => {
+      event.preventDefault();
+      submitSaveDialog();
+    });
+    $("saveCurrent").addEventListener("click", saveCurrent);
+    $("saveName").addEventListener("keydown", (event) => {
+      if (event.key === "Enter" && !event.isComposing) saveCurrent();
+    });
+    $("exportCurrent").addEventListener("click", exportCurrent);
+    $("importButton").addEventListener("click", () => $("importFile").click());
+    $("importFile").addEventListener("change", () => {
+      const chooser = $("importFile");
+      const file = chooser.files && chooser.files[0];
+      // Reset at once, so that choosing the same file again is a change too.
+      chooser.value = "";
+      importFile(file);
+    });
+    // The preview answers F7 and F8 itself; the installed agent owns them system-wide.
+    document.addEventListener("keydown", (event) => {
+      if (!state.demo || event.repeat) return;
+      if (event.key === "F7") {
+        event.preventDefault();
+        if (state.mode === "idle") play(state.activeEditor);
+      } else if (event.key === "F8") {
+        event.preventDefault();
+        stopRun();
+      }
+    });
     document.addEventListener("quorvantile:language", onLanguageChange);
     global.addEventListener("pagehide", closeTabSession);
     global.addEventListener("beforeunload", closeTabSession);
@@ -532,6 +2071,7 @@
   }
 
   function start() {
+    renderShortcutChooser();
     wire();
     if (state.demo) {
       restorePreviewRecord();
@@ -544,7 +2084,8 @@
         if (!state.online) reconnectAgent(false);
       }, 4500);
     }
-    statusUI();
+    highlightPreset();
+    updateRepeatVisibility();
     renderAll();
     navigate(startRoute(global.location.search));
   }

@@ -319,9 +319,8 @@ TEST(ConditionPauseTimer, NeverEndsEarlyAndACancelCutsAnyPauseAtOnce) {
 class PlaybackTest : public ::testing::Test {
 protected:
     std::string status() { return run.call("/api/status", "", "GET").body; }
-    bool idleAgain() {
-        return testing_support::eventually([&] { return run.isFree(); });
-    }
+    // The one playback of a test has ended.
+    bool idleAgain() { return run.playbacksEnded(1); }
 
     testing_support::RunningAgent run;
 };
@@ -376,7 +375,6 @@ TEST_F(PlaybackTest, APlaybackRunsToItsEndAndTheAgentIsIdleAgain) {
     const auto started = run.call("/api/play", R"({"repeat":2,"speed":2.5,"countdown":0})");
     ASSERT_EQ(started.status, 200) << started.body;
     ASSERT_TRUE(idleAgain());
-    run.settle();
     EXPECT_EQ(run.fake.input->typedText(), "한글 😀 tab\tend한글 😀 tab\tend");
     EXPECT_EQ(run.fake.input->cursor(), (platform::sim::Point{640, 360}));
     EXPECT_TRUE(run.fake.input->pressedKeys().empty());
@@ -485,7 +483,7 @@ TEST_F(PlaybackTest, AnF7StartThatIsRefusedLandsInTheStatusError) {
     ASSERT_TRUE(testing_support::eventually([&] { return run.lastError().starts_with("F7"); }));
     EXPECT_EQ(run.lastError(),
               "F7 매크로 실행 실패: F8 단축키 등록 실패: Hot key is already registered.");
-    EXPECT_TRUE(idleAgain());
+    EXPECT_TRUE(run.isFree());
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST_F(RoutesTest, RoutesThatTouchTheDiskRunOffTheIoThread) {
         {"/api/session/close", true},  {"/api/events", true},          {"/api/stop", true},
         {"/api/hotkeys/config", true}, {"/api/settings", true},        {"/api/language", true},
         {"/api/quit", true},           {"/api/profiles", true},        {"/api/overlay", true},
-        {"/api/profiles/save", true},  {"/api/profiles/delete", true},  {"/api/record", true},
+        {"/api/profiles/save", true},  {"/api/profiles/delete", true}, {"/api/record", true},
         {"/api/play", true},
     };
     for (auto [path, mayBlock] : routes) {

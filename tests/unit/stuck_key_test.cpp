@@ -52,10 +52,11 @@ public:
                 wake_.wait(guard, [&] { return pending_ > 0 || ending_; });
                 if (ending_) return;
                 --pending_;
+                firing_ = true;
                 guard.unlock();
                 fire_();
                 guard.lock();
-                ++fired_;
+                firing_ = false;
                 wake_.notify_all();
             }
         });
@@ -76,17 +77,15 @@ public:
     // Waits until every requested stop has been fired.
     bool idle() {
         std::unique_lock guard(lock_);
-        return wake_.wait_for(guard, 10s, [&] { return pending_ == 0 && busyDone(); });
+        return wake_.wait_for(guard, 10s, [&] { return pending_ == 0 && !firing_; });
     }
 
 private:
-    bool busyDone() const { return true; }
-
     std::function<void()> fire_;
     std::mutex lock_;
     std::condition_variable wake_;
     int pending_ = 0;
-    long fired_ = 0;
+    bool firing_ = false;
     bool ending_ = false;
     std::thread thread_;
 };
@@ -232,14 +231,15 @@ TEST(NeverAStuckKey, RandomMacrosStoppedAtRandomMomentsLeaveNothingHeldAndTheAge
             (void)run.call("/api/stop");
         }
 
-        ASSERT_TRUE(testing_support::eventually([&] { return run.isFree(); }))
+        ASSERT_TRUE(run.playbacksEnded(static_cast<std::size_t>(i) + 1))
             << "run " << i << " never ended: continuous " << continuous << ", timing "
             << static_cast<int>(timing) << ", stop " << static_cast<int>(kind) << ", sent "
             << watch.seen.load() << " of a target " << target << ", mode "
             << agent::modeName(run.mode()) << ", error " << run.lastError();
+        // A stop fired late lands here, not in the next run.
         ASSERT_TRUE(stopper.idle());
-        watch.reached = nullptr;
         run.settle();
+        watch.reached = nullptr;
         ASSERT_EQ(input->pressedKeys(), std::set<std::uint16_t>{}) << "run " << i;
         ASSERT_EQ(input->pressedButtons(), std::set<std::string>{}) << "run " << i;
         ASSERT_EQ(run.mode(), agent::Mode::Idle) << "run " << i;

@@ -3,8 +3,11 @@
 // (run under Wine in CI); the simulated table is covered by the overlay tests.
 #ifdef _WIN32
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/platform.h"
@@ -79,12 +82,21 @@ TEST(Win32Windows, LayeredWindowsReadBackTheirAttributesAndPaintThroughTheCanvas
     EXPECT_EQ(key->colourKey, (platform::Rgb{255, 0, 255}));
     EXPECT_NE(key->flags & platform::kLwaColorKey, 0u);
 
-    // UpdateWindow sends WM_PAINT straight to the procedure when the window needs painting.
+    // The paint arrives through this thread's queue, as in the agent's message loop.
     handler.painted = layer;
     windows.show(layer, platform::kSwShowNoActivate);
     windows.invalidate(layer);
     windows.update(layer);
-    EXPECT_EQ(handler.paints, 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (handler.paints == 0 && std::chrono::steady_clock::now() < deadline) {
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+    }
+    EXPECT_GE(handler.paints, 1);
     EXPECT_EQ(handler.client, (platform::Rect{0, 0, 200, 100}));
     EXPECT_TRUE(handler.fontMade);
     windows.raiseTopmost(layer);
