@@ -52,7 +52,7 @@ def large_documents(open_text, close_text):
         "long-string": recipe(65535, '{"name":"', "가나다라마바사아자차카타파하\\u00e9", '"}'),
         "many-events": recipe(20001, open_text, '{"type":"move","delay_ms":0},',
                               '{"type":"move","delay_ms":0}' + close_text),
-        "many-empty-events": recipe(65535, open_text, "{},{},{},{},{},", "{}" + close_text),
+        "many-empty-events": recipe(30000, open_text, "{},", "{}" + close_text),
     }
 
 

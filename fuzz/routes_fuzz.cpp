@@ -127,11 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               request.path);
         return 0;
     }
-    // Nothing changes without the token: only reads and the health check's preflight succeed.
+    // Nothing under /api/ changes without the token: only reads and the health check's
+    // preflight succeed there. (The file route serves its read-only files to any method.)
     const bool reads =
         request.method == "GET" || request.method == "HEAD" || request.method == "OPTIONS";
-    if (!reads) {
-        check(response.status >= 300, "a request that is not a read changes nothing",
+    if (!reads && request.path.starts_with("/api/")) {
+        check(response.status >= 300, "a request under /api/ that is not a read changes nothing",
               request.method + " " + request.path);
     }
     if (response.status == 206 && response.headers.has("Content-Range")) {

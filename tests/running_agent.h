@@ -209,9 +209,12 @@ public:
         return ended;
     }
 
-    // Returns once the UI thread has handled everything posted so far: a message the agent
-    // does not know, queued behind them, has been dispatched.
-    void settle() { EXPECT_TRUE(loop->settle()) << "the UI thread did not get round to its queue"; }
+    // Returns once the UI thread has handled everything posted so far, and what handling it
+    // posted in turn (F8 posts msgStopInput): two markers went through the loop.
+    void settle() {
+        EXPECT_TRUE(loop->settle() && loop->settle())
+            << "the UI thread did not get round to its queue";
+    }
 
     data_testing::TempFolder data;
     FakePlatform fake;

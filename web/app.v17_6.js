@@ -659,6 +659,9 @@
   // Bumped by every local change of mode, so that a status reply asked for before the change
   // cannot put the old mode back.
   let modeEpoch = 0;
+  // Starts of a recording, playback or overlay still waiting for the agent's answer: the agent
+  // may be busy already, and refuses timeline pushes and F7 settings until the run ends.
+  let startsInFlight = 0;
   let drag = null;
   const newAgentError = errorOnce();
 
@@ -757,6 +760,15 @@
       return false;
     }
     return true;
+  }
+
+  async function startRun(path, body) {
+    startsInFlight++;
+    try {
+      return await api(path, body);
+    } finally {
+      startsInFlight--;
+    }
   }
 
   function setMode(mode) {
@@ -936,12 +948,15 @@
     };
   }
 
-  function markEdited() {
+  // `editing` names the list whose own box made the change: that list already shows the new
+  // value, and redrawing it under the user's Tab would lose the focus on its way.
+  function markEdited(editing) {
     state.dirty = true;
     writePreviewRecord();
     renderRecordSummary();
-    renderPositions();
-    renderSequence();
+    if (editing !== "positions") renderPositions();
+    if (editing !== "sequence") renderSequence();
+    else renderClickSummary();
     statusUI();
     scheduleAutoSave();
   }
@@ -950,7 +965,7 @@
     if (state.demo || !state.online) return;
     clearTimeout(autoSaveTimer);
     autoSaveTimer = setTimeout(() => {
-      if (state.mode !== "idle" || !state.dirty) return;
+      if (state.mode !== "idle" || !state.dirty || startsInFlight > 0) return;
       syncEvents().catch((error) => toastFailure(TEXT.autoSaveFailed, error));
     }, 650);
   }
@@ -984,7 +999,7 @@
       writePreviewRecord();
       return;
     }
-    if (!state.online || state.mode !== "idle") return;
+    if (!state.online || state.mode !== "idle" || startsInFlight > 0) return;
     try {
       await api("hotkeys/config", shortcutPayload(state.activeEditor, editorControls()));
     } catch (error) {
@@ -1156,7 +1171,7 @@
             const value = positionValue(input.value);
             state.events[index][field] = value;
             input.value = String(value);
-            markEdited();
+            markEdited("positions");
           });
         }
         row.append(removeButton(TEXT.removePosition, t("status.positionIndex", { n: number }), `position-${index}-remove`, () => {
@@ -1259,7 +1274,7 @@
       const ms = waitMs(box.value, old);
       step.ms = ms;
       box.value = waitSecondsText(ms);
-      markEdited();
+      markEdited("sequence");
       toastKey("notice.waitChange", { seconds: ms / 1000 });
     });
     return box;
@@ -1631,7 +1646,7 @@
     }
     try {
       await syncEvents();
-      await api("play", body);
+      await startRun("play", body);
       setMode("playing");
       state.continuousRunning = body.continuous;
       statusUI();
@@ -1652,8 +1667,8 @@
       return;
     }
     try {
-      await api("record", {});
       clearTimeout(autoSaveTimer);
+      await startRun("record", {});
       state.events = [];
       state.dirty = false;
       setMode("recording");
@@ -1711,7 +1726,7 @@
     if (!state.events.some((step) => step && step.type === "click")) append(centreClick(state.screen));
     try {
       await syncEvents();
-      await api("overlay", {});
+      await startRun("overlay", {});
       setMode("overlay");
       statusUI();
       toastKey(TEXT.overlayOpened);

@@ -45,6 +45,8 @@ public:
     // Removes whichever hook is installed.
     void remove();
     bool installed() const { return mouseHook_ != 0 && keyboardHook_ != 0; }
+    // What the hook procedures call: the recorder behind both hooks.
+    platform::HookHandler& handler() { return recorder_; }
 
 private:
     void append(const timeline::Event& action,

@@ -113,14 +113,10 @@ void playStart(agent::Agent& agent, const Request& request, Response& response) 
     // Missing keys are zero, as in every request record: no repeat means repeat 0.
     input::RunSettings record{0, 0, false, 0};
     static const json::Field<input::RunSettings> kFields[] = {
-        {"repeat",
-         [](const json::Value& v, input::RunSettings& r) {
-             return json::readInt(v, r.repeat, "repeat");
-         }},
-        {"speed",
-         [](const json::Value& v, input::RunSettings& r) {
-             return json::readNumber(v, r.speed, "speed");
-         }},
+        {"repeat", [](const json::Value& v,
+                      input::RunSettings& r) { return json::readInt(v, r.repeat, "repeat"); }},
+        {"speed", [](const json::Value& v,
+                     input::RunSettings& r) { return json::readNumber(v, r.speed, "speed"); }},
         {"countdown",
          [](const json::Value& v, input::RunSettings& r) {
              return json::readInt(v, r.countdown, "countdown");

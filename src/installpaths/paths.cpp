@@ -96,6 +96,10 @@ std::string clean(std::string_view path, PathStyle style) {
         }
     }
     if (out.size() == base) out += '.';
+    // Removing "." and ".." can bring a "C:" element to the front of a relative path
+    // (".\C:\x", "a\..\C:\x"), which would then name a drive: cleaning must never turn a
+    // relative path into an absolute one, so such a path keeps a leading ".\".
+    if (volume.empty() && !volumeName(out, style).empty()) out.insert(0, {'.', sep});
     return out;
 }
 

@@ -251,6 +251,9 @@ test("the help dialog shows the build line and the agent's install path", async 
 });
 
 test("a token of 64 upper-case hex digits is refused and the page stays offline", async () => {
+  // Earlier tabs close their sessions with a keepalive request that a closing browser context
+  // may drop; those expire at the agent in their own time, so count from here.
+  const tabsBefore = await openTabs();
   const { context, page, record } = await openPage(BASE + "/", {
     beforeLoad: (p) => p.route("**/api/boot", (route) => route.fulfill({
       status: 200, contentType: "application/json", body: JSON.stringify({ token: "A".repeat(64), version: VERSION }),
@@ -260,7 +263,7 @@ test("a token of 64 upper-case hex digits is refused and the page stays offline"
   assert.equal(await page.getAttribute("#connection", "data-state"), "offline");
   assert.equal(await page.textContent("#toast"), TEXT.notConnectedToast);
   assert.equal(record.api.some((r) => r.path !== "/api/boot"), false, "no request beyond /api/boot");
-  assert.equal(await openTabs(), 0);
+  assert.ok((await openTabs()) <= tabsBefore, "no session opened");
   await context.close();
 });
 
@@ -278,9 +281,10 @@ test("preview mode (?demo) makes no API request at all", async () => {
 });
 
 test("a stopped agent turns the badge offline; its restart reconnects with the new token and the same tab session", async () => {
+  const tabsBefore = await openTabs();
   const { context, page, record } = await openPage(BASE + "/");
   await waitLabel(page, TEXT.connected);
-  await until("openTabs 1", async () => (await openTabs()) === 1);
+  await until("the page's session", async () => (await openTabs()) > tabsBefore);
   const firstOpen = record.api.find((r) => r.path === "/api/session/open");
   const tabId = JSON.parse(firstOpen.body).id;
   await stopAgent();
@@ -401,6 +405,510 @@ test("the home screen fits 1280 and 420 pixels in every language (screenshots ke
       assert.equal(overflow, 0, `${lang} ${width}: horizontal overflow`);
       assert.equal(await page.isVisible(".nav"), width >= 560, `${lang} ${width}: navigation`);
       await page.screenshot({ path: path.join(artifacts, `home-${lang}-${width}.png`), fullPage: true });
+      await context.close();
+      assert.deepEqual(record.problems, [], `${lang} ${width}`);
+    }
+  }
+});
+
+// ---- the editing screens, against the agent ----------------------------------------------------
+const SCREENS = ["home", "click", "record", "saved", "timeline"];
+const NBSP = "\u00a0";
+const dataFolder = () => path.join(work, "local", "Quorvantile");
+const readJSONFile = (file) => JSON.parse(fs.readFileSync(file, "utf8"));
+const workspaceEvents = () => readJSONFile(path.join(dataFolder(), "workspace.json")).events;
+const agentEvents = async () => (await getJSON("/api/events")).events;
+const agentMode = async () => (await getJSON("/api/status")).mode;
+
+// A change sent as a script would: the token guard passes requests without Origin or
+// Sec-Fetch-Site, which only browsers add.
+async function agentPost(pathname, body) {
+  const { token } = await getJSON("/api/boot");
+  const reply = await fetch(BASE + pathname, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Macro-Token": token },
+    body: JSON.stringify(body),
+  });
+  const text = await reply.text();
+  assert.equal(reply.status, 200, `${pathname}: ${text}`);
+  return JSON.parse(text);
+}
+
+// Starts every journey from an idle agent with an empty working macro and no saved macros.
+async function resetAgent() {
+  await agentPost("/api/stop", {});
+  await until("the agent to be idle", async () => (await agentMode()) === "idle");
+  await agentPost("/api/events", { events: [] });
+  for (const name of (await getJSON("/api/profiles")).profiles) await agentPost("/api/profiles/delete", { name });
+}
+
+// Actions compare by their members, whatever order they were written in.
+const canonical = (events) => JSON.stringify(events.map((e) => Object.fromEntries(Object.entries(e).sort(([a], [b]) => (a < b ? -1 : 1)))));
+const sameEvents = (a, b) => canonical(a) === canonical(b);
+// The agent writes a zero coordinate by leaving it out; compare actions as it reads them.
+function asAgentHolds(events) {
+  return events.map((e) => Object.fromEntries(Object.entries(e).filter(([k, v]) => k === "type" || k === "delay_ms" ||
+    !(v === 0 || v === "" || (Array.isArray(v) && v.length === 0)))));
+}
+async function untilAgentHolds(events, what) {
+  const want = asAgentHolds(events);
+  const holds = (got) => {
+    if (!sameEvents(got, want)) throw new Error(`holds ${JSON.stringify(got)}`);
+    return true;
+  };
+  await until(`${what}: the agent's timeline`, async () => holds(await agentEvents()));
+  await until(`${what}: workspace.json`, async () => holds(workspaceEvents()));
+}
+
+// The page's timeline as the sequence rows show it.
+const pageEvents = (page) => page.$$eval("#sequenceList .seq-row__label", (els) => els.map((el) => el.textContent));
+const toastText = (page) => page.textContent("#toast");
+async function waitToast(page, text) {
+  return until(`the toast "${text}"`, async () => (await page.isVisible("#toast")) && (await toastText(page)) === text);
+}
+
+async function connectedPage(url, options) {
+  const opened = await openPage(url, options);
+  await until("the online badge", async () => (await opened.page.getAttribute("#connection", "data-state")) === "online");
+  return opened;
+}
+
+async function dragRow(page, list, from, toBelowRow) {
+  const handle = page.locator(`#${list} > li:nth-child(${from + 1}) .handle`);
+  const box = await handle.boundingBox();
+  const target = await page.locator(`#${list} > li:nth-child(${toBelowRow + 1})`).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2, target.y + target.height * 0.75, { steps: 6 });
+  await page.mouse.move(box.x + box.width / 2, target.y + target.height + 2, { steps: 2 });
+  await page.mouse.up();
+}
+
+test("a click macro built by hand reaches the agent and workspace.json; drag, Alt+Arrow and wait edits follow", async () => {
+  await resetAgent();
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  // A position through the detailed editor, moved by typing its coordinates.
+  await page.click('#view-click [data-route="timeline"] >> nth=0');
+  await page.click("#tlAddClick");
+  await page.click("#timelineBack");
+  assert.ok(await page.isVisible("#view-click"));
+  await page.fill('#positionList input[data-field="x"]', "100");
+  await page.fill('#positionList input[data-field="y"]', "-250.6");
+  await page.press('#positionList input[data-field="y"]', "Tab");
+  await page.fill("#textInput", "안녕하세요");
+  await page.press("#textInput", "Enter");
+  await waitToast(page, "글자 입력 동작을 추가했어요.");
+  await page.selectOption("#shortcutSelect", "ctrl+a");
+  await page.click("#addShortcut");
+  await waitToast(page, "Ctrl + A 키 동작을 추가했어요.");
+  await page.click("#addWait");
+  const built = [
+    { type: "click", x: 100, y: -251, button: "left", delay_ms: 0 },
+    { type: "text", text: "안녕하세요", delay_ms: 200 },
+    { type: "hotkey", keys: [17, 65], delay_ms: 200 },
+    { type: "wait", ms: 1000, delay_ms: 0 },
+  ];
+  await untilAgentHolds(built, "built by hand");
+  assert.deepEqual(await pageEvents(page), ["클릭 (100, -251)", "글자 입력: 안녕하세요", "단축키: Ctrl + A", "대기"]);
+  assert.equal(await page.textContent("#sequenceCount"), "4개");
+  assert.equal(await page.textContent("#clickSummary"), "4개 동작을 10번 반복해요");
+
+  // The click, dragged below the last row, goes to the end.
+  await dragRow(page, "sequenceList", 0, 3);
+  await waitToast(page, "실행 순서를 변경했어요.");
+  const dragged = [built[1], built[2], built[3], built[0]];
+  await untilAgentHolds(dragged, "after the drag");
+  // Alt+ArrowUp on the last handle moves the click up one place and keeps the focus on it.
+  await page.focus('#sequenceList > li:nth-child(4) .handle');
+  await page.keyboard.press("Alt+ArrowUp");
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), "sequence-handle-2");
+  const keyed = [built[1], built[2], built[0], built[3]];
+  await untilAgentHolds(keyed, "after Alt+ArrowUp");
+  // On the first handle it does nothing.
+  await page.focus("#sequenceList > li:nth-child(1) .handle");
+  await page.keyboard.press("Alt+ArrowUp");
+  assert.deepEqual(await pageEvents(page), ["글자 입력: 안녕하세요", "단축키: Ctrl + A", "클릭 (100, -251)", "대기"]);
+
+  // Waits: 0.04 s is stored as the 0.1 s minimum, 700 s as the 600 s maximum.
+  const cases = [["0.04", 100, "0.1"], ["700", 600000, "600.0"], ["0.3", 300, "0.3"]];
+  for (const [typed, ms, shown] of cases) {
+    await page.fill(".input--wait", typed);
+    await page.press(".input--wait", "Tab");
+    await waitToast(page, `대기 시간을 ${ms / 1000}초로 변경했어요.`);
+    assert.equal(await page.inputValue(".input--wait"), shown);
+    await untilAgentHolds([built[1], built[2], built[0], { ...built[3], ms }], `a wait of ${typed} s`);
+  }
+  // Every push also sent the click editor's F7 settings.
+  const config = record.api.filter((r) => r.path === "/api/hotkeys/config").map((r) => JSON.parse(r.body));
+  assert.ok(config.length > 0);
+  assert.deepEqual(config.at(-1), { mode: "click", repeat: 10, continuous: false, speed: 1, countdown: 3 });
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("▶ plays the page's macro: the page turns to running and back to idle with the agent", async () => {
+  await resetAgent();
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  await page.click("#addShortcut");
+  await page.fill("#clickRepeat", "2");
+  await page.click("#view-click .more__summary");
+  await page.selectOption("#clickCountdown", "0");
+  // Buttons that begin with a symbol: a space, a no-break space and a space before the words.
+  const symbols = await page.$$eval("#clickSaveTop, #openOverlay, #clickPlay", (els) => els.map((el) => el.textContent));
+  assert.deepEqual(symbols, [`▣ ${NBSP} 작업 저장`, `✥ ${NBSP} 전체 화면에서 위치 정하기`, `▶ ${NBSP} 매크로 실행`]);
+  await page.click("#clickPlay");
+  await waitToast(page, "실행 중이에요. F8을 누르면 멈출 수 있어요.");
+  const play = record.api.find((r) => r.path === "/api/play");
+  assert.deepEqual(JSON.parse(play.body), { repeat: 2, speed: 1, countdown: 0, continuous: false });
+  // The push went before the play request.
+  const order = record.api.map((r) => r.path);
+  assert.ok(order.lastIndexOf("/api/events") < order.indexOf("/api/play"));
+  assert.equal(await page.textContent("#clickReady"), "동작 중");
+  assert.equal(await page.isDisabled("#clickPlay"), true);
+  assert.equal(await page.isDisabled("#clickStop"), false);
+  await until("the page back to idle", async () => (await page.textContent("#clickReady")) === "실행 준비", 20000);
+  assert.equal(await page.isDisabled("#clickPlay"), false);
+  assert.equal(await page.isDisabled("#clickStop"), true);
+  // A continuous run ends with ■.
+  await page.check("#clickContinuous");
+  assert.equal(await page.isDisabled("#clickRepeat"), true);
+  assert.equal(await page.textContent("#clickSummary"), "1개 동작을 중지할 때까지 계속 반복해요");
+  await page.click("#clickPlay");
+  await waitToast(page, "연속 반복 중이에요. ■ 또는 F8로 중지하세요.");
+  await until("the agent playing", async () => (await agentMode()) === "playing");
+  assert.equal(await page.textContent("#clickReady"), "계속 반복 중");
+  await page.click("#clickStop");
+  await waitToast(page, "중지했어요.");
+  await until("the agent idle", async () => (await agentMode()) === "idle");
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("＋ 위치 추가 adds a centre click and opens the overlay; busy refuses the other adds; /api/stop closes it", async () => {
+  await resetAgent();
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  const status = await getJSON("/api/status");
+  const centre = { type: "click", x: status.screen.left + status.screen.width / 2, y: status.screen.top + status.screen.height / 2, button: "left", delay_ms: 0 };
+  await page.click("#addPosition");
+  await waitToast(page, "Windows 화면 전체에서 번호를 드래그하세요. Enter로 배치 완료.");
+  await until("the overlay", async () => (await agentMode()) === "overlay");
+  assert.equal(await page.textContent("#clickReady"), "동작 중");
+  for (const id of ["#openOverlay", "#clickPlay", "#addWait"]) assert.equal(await page.isDisabled(id), true, id);
+  await page.fill("#textInput", "x");
+  await page.click("#addText");
+  await waitToast(page, "현재 작업을 먼저 중지해 주세요.");
+  await page.click("#addShortcut");
+  assert.equal(await toastText(page), "현재 작업을 먼저 중지해 주세요.");
+  const before = record.api.length;
+  await agentPost("/api/stop", {});
+  await until("the page back to idle", async () => (await page.textContent("#clickReady")) === "실행 준비");
+  // The page reloaded the timeline the overlay left.
+  await until("the reload", () => record.api.slice(before).some((r) => r.path === "/api/events" && r.method === "GET"));
+  assert.deepEqual(await agentEvents(), [centre]);
+  assert.deepEqual(await pageEvents(page), [`클릭 (${centre.x}, ${centre.y})`]);
+  assert.equal(await page.$$eval("#positionList .position__num", (els) => els.length), 1);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+// The simulated desktop of the Linux agent has no way yet to take "physical" input from a file
+// named by an environment variable; until it has, recording is driven from the page (start, the
+// running state, stop and the summary) in the screenshot test, without recorded actions.
+test("recording from the page records the simulated desktop's input", {
+  skip: "the Linux agent cannot yet be fed physical input from a file (src/platform/sim has no such switch)",
+}, () => {});
+
+test("saved macros: save, overwrite after asking, load, export, import, delete", async () => {
+  await resetAgent();
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  const dialogs = [];
+  let answer = true;
+  page.on("dialog", (d) => {
+    dialogs.push(d.message());
+    answer ? d.accept() : d.dismiss();
+  });
+  await page.click("#addShortcut");
+  await page.click("#addWait");
+  // The save dialog: modal, name box focused, Escape closes it.
+  await page.click("#clickSaveTop");
+  assert.ok(await page.isVisible("#quickSaveDialog"));
+  assert.equal(await page.textContent("#quickSaveTitle"), "자동 클릭·키보드 작업 저장");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "quickSaveName");
+  await page.keyboard.press("Escape");
+  assert.equal(await page.isVisible("#quickSaveDialog"), false);
+  await page.click("#clickSaveTop");
+  await page.fill("#quickSaveName", "  아침 작업  ");
+  await page.press("#quickSaveName", "Enter");
+  await waitToast(page, "✓ “아침 작업” 저장 완료 · 내 작업에서 다시 열 수 있어요.");
+  assert.equal(await page.isVisible("#quickSaveDialog"), false);
+  assert.deepEqual((await getJSON("/api/profiles")).profiles, ["아침 작업"]);
+  const save = record.api.filter((r) => r.path === "/api/profiles/save").map((r) => JSON.parse(r.body));
+  assert.deepEqual(save, [{ name: "아침 작업", settings: { clickRepeat: 10, clickContinuous: 0, clickCountdown: 3, recordRepeat: 1, recordContinuous: 0, recordSpeed: 1, profileMode: 0 } }]);
+
+  // The same name again asks first; no sends nothing, yes overwrites.
+  await page.click("#clickSaveTop");
+  assert.equal(await page.inputValue("#quickSaveName"), "아침 작업");
+  answer = false;
+  await page.click("#quickSaveSubmit");
+  await until("the question", () => dialogs.length === 1);
+  assert.equal(dialogs[0], "“아침 작업” 작업이 이미 있어요. 덮어쓸까요?");
+  assert.equal(record.api.filter((r) => r.path === "/api/profiles/save").length, 1);
+  assert.ok(await page.isVisible("#quickSaveDialog"), "a declined save leaves the dialog open");
+  answer = true;
+  await page.click("#quickSaveSubmit");
+  await until("the second save", () => record.api.filter((r) => r.path === "/api/profiles/save").length === 2);
+  await until("the dialog to close", async () => !(await page.isVisible("#quickSaveDialog")));
+  assert.equal(dialogs.length, 2);
+
+  // Loading over unsaved edits asks, then brings the saved actions back. The page's clock stands
+  // still from here, so the automatic push cannot clear the unsaved state first.
+  await page.clock.install();
+  await page.click("#addWait");
+  await page.click('[data-nav="saved"]');
+  await page.click('#libraryList [data-action="load"]');
+  await until("the load", async () => (await page.textContent("#libraryFeedback")) === "✓ “아침 작업” 작업을 불러왔어요.");
+  assert.equal(dialogs.at(-1), "현재 화면에서 저장하지 않은 내용이 바뀝니다. 저장된 작업을 불러올까요?");
+  assert.ok(await page.isVisible("#view-click"));
+  assert.deepEqual(await pageEvents(page), ["단축키: Enter", "대기"]);
+
+  // Exporting a saved macro downloads its file.
+  await page.click('[data-nav="saved"]');
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click('#libraryList [data-action="export"]')]);
+  const today = await page.evaluate(() => { const d = new Date(); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`; });
+  const fileName = `Quorvantile_아침 작업_${today}.json`;
+  assert.equal(download.suggestedFilename(), fileName);
+  const exported = JSON.parse(fs.readFileSync(await download.path(), "utf8"));
+  assert.deepEqual(Object.keys(exported), ["version", "name", "mode", "events", "settings"]);
+  assert.equal(exported.name, "아침 작업");
+  assert.equal(exported.mode, "click");
+  assert.deepEqual(exported.events, await agentEvents());
+  assert.equal(await page.textContent("#libraryFeedback"), `✓ ${fileName} 파일로 내보냈어요.`);
+
+  // Importing it under another name saves it, and makes it the working macro.
+  const renamed = { ...exported, name: "가져온 작업" };
+  await page.setInputFiles("#importFile", { name: fileName, mimeType: "application/json", buffer: Buffer.from(JSON.stringify(renamed)) });
+  await until("the import", async () => (await page.textContent("#libraryFeedback")) === "✓ “가져온 작업” 파일을 불러와 저장했어요.");
+  assert.deepEqual((await getJSON("/api/profiles")).profiles, ["가져온 작업", "아침 작업"].sort());
+  assert.equal(await page.inputValue("#saveName"), "가져온 작업");
+  // Importing the same file again asks about the taken name.
+  await page.click('[data-nav="saved"]');
+  const asked = dialogs.length;
+  answer = false;
+  await page.setInputFiles("#importFile", { name: fileName, mimeType: "application/json", buffer: Buffer.from(JSON.stringify(renamed)) });
+  await until("the overwrite question", () => dialogs.length === asked + 1);
+  assert.equal(dialogs.at(-1), "“가져온 작업” 작업이 이미 있어요. 덮어쓸까요?");
+  answer = true;
+
+  // A file over 2 MiB is refused before any request.
+  await page.click('[data-nav="saved"]');
+  const changes = () => record.api.filter((r) => r.method === "POST" && !r.path.startsWith("/api/session")).length;
+  const sent = changes();
+  await page.setInputFiles("#importFile", { name: "big.json", mimeType: "application/json", buffer: Buffer.alloc(2097153, 32) });
+  await until("the refusal", async () => (await page.textContent("#libraryFeedback")) === "파일 불러오기 실패: 파일은 2MB 이하여야 해요.");
+  assert.equal(changes(), sent);
+
+  // Deleting asks, then removes the macro from the agent's list.
+  await page.click('#libraryList li:has-text("가져온 작업") [data-action="delete"]');
+  await waitToast(page, "저장된 작업을 삭제했어요.");
+  assert.equal(dialogs.at(-1), "“가져온 작업” 작업을 삭제할까요?");
+  assert.deepEqual((await getJSON("/api/profiles")).profiles, ["아침 작업"]);
+  assert.equal(await page.$$eval("#libraryList > li", (els) => els.length), 1);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("preview mode: the same journeys make no API request and persist in local storage", async () => {
+  const { context, page, record } = await openPage(BASE + "/?demo&start=click", {
+    beforeLoad: (p) => p.addInitScript(() => {
+      window.revoked = [];
+      const revoke = URL.revokeObjectURL.bind(URL);
+      URL.revokeObjectURL = (url) => { window.revoked.push(url); revoke(url); };
+    }),
+  });
+  const dialogs = [];
+  page.on("dialog", (d) => {
+    dialogs.push(d.message());
+    // "no" to leaving the preview for the installed editor, "yes" to everything else
+    d.message().startsWith("지금 열려 있는 화면은") ? d.dismiss() : d.accept();
+  });
+  await page.evaluate(() => document.getElementById("tlAddClick").click());
+  await page.fill("#textInput", "체험");
+  await page.click("#addText");
+  await page.click("#addWait");
+  await dragRow(page, "sequenceList", 0, 2);
+  assert.deepEqual(await pageEvents(page), ["글자 입력: 체험", "대기", "클릭 (640, 360)"]);
+  // Opening the overlay offers to leave the preview; "no" stays.
+  await page.click("#openOverlay");
+  await until("the question", () => dialogs.length === 1);
+  assert.equal(dialogs[0], "지금 열려 있는 화면은 웹 체험판이에요. 브라우저에서는 Windows 창이 뒤로 보이지 않습니다.\n\n실제 Windows 화면에서 위치를 지정하려면 설치된 Quor Vantile 편집기로 이동해야 해요. 이동할까요?");
+  assert.equal(new URL(page.url()).search, "?demo&start=click");
+  // Playing is simulated and ends by itself.
+  await page.click("#clickPlay");
+  await waitToast(page, "체험 모드: PC는 제어하지 않아요. 실행을 미리 보여드려요.");
+  assert.ok(await page.isVisible("#demoRunIndicator"));
+  await waitToast(page, "체험 실행이 끝났어요.");
+  assert.equal(await page.isVisible("#demoRunIndicator"), false);
+  // F7 plays the active editor, F8 stops.
+  await page.keyboard.press("F7");
+  await until("the preview run", async () => (await page.textContent("#clickReady")) === "동작 중");
+  await page.keyboard.press("F8");
+  await waitToast(page, "체험 실행을 중지했어요.");
+  // Save, load, export, import, delete.
+  await page.click("#clickSaveTop");
+  await page.fill("#quickSaveName", "체험 작업");
+  await page.click("#quickSaveSubmit");
+  await waitToast(page, "✓ “체험 작업” 저장 완료 · 내 작업에서 다시 열 수 있어요.");
+  await page.click('[data-nav="saved"]');
+  assert.equal(await page.textContent("#libraryList .library__name"), "체험 작업");
+  await page.click('#libraryList [data-action="load"]');
+  await until("the load", async () => (await page.textContent("#libraryFeedback")) === "✓ “체험 작업” 작업을 불러왔어요.");
+  await page.click('[data-nav="saved"]');
+  await page.clock.install();
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#exportCurrent")]);
+  const exported = JSON.parse(fs.readFileSync(await download.path(), "utf8"));
+  assert.equal(exported.name, "체험 작업");
+  assert.equal(exported.events.length, 3);
+  // The download's object URL is released 10 s later, not before.
+  await page.clock.runFor(9000);
+  assert.deepEqual(await page.evaluate(() => window.revoked), []);
+  await page.clock.runFor(1100);
+  assert.equal((await page.evaluate(() => window.revoked)).length, 1);
+  await page.setInputFiles("#importFile", { name: "Quorvantile_Morning run_2024-11-02.json", mimeType: "application/json",
+    buffer: Buffer.from(JSON.stringify({ version: 3, mode: "record", events: exported.events, settings: { recordSpeed: 2, clickContinuous: true } })) });
+  await until("the import", async () => (await page.textContent("#libraryFeedback")) === "✓ “Morning run” 파일을 불러와 저장했어요.");
+  assert.ok(await page.isVisible("#view-record"), "a recorded macro opens the recorder");
+  assert.equal(await page.inputValue("#recordSpeed"), "2");
+  await page.click('[data-nav="saved"]');
+  await page.click('#libraryList li:has-text("체험 작업") [data-action="delete"]');
+  await waitToast(page, "저장된 작업을 삭제했어요.");
+  const stored = JSON.parse(await page.evaluate(() => localStorage.getItem("quor-vantile-clean-preview-v1")));
+  assert.deepEqual(Object.keys(stored.profiles), ["Morning run"]);
+  assert.equal(stored.events.length, 3);
+  assert.equal(stored.settings.profileMode, 1);
+  assert.equal(stored.settings.recordSpeed, 2);
+  // A reload restores the preview record.
+  await page.reload();
+  await page.click('[data-nav="saved"]');
+  assert.equal(await page.textContent("#libraryList .library__name"), "Morning run");
+  assert.deepEqual(record.api, []);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("preview recording: a stop fills four sample actions; recording over them asks first", async () => {
+  const { context, page, record } = await openPage(BASE + "/?demo&start=record");
+  const dialogs = [];
+  page.on("dialog", (d) => { dialogs.push(d.message()); d.dismiss(); });
+  await page.click("#recordButton");
+  await waitToast(page, "체험 모드: 실제 PC 입력은 기록되지 않아요.");
+  assert.equal(await page.getAttribute("#recordButton", "aria-label"), "녹화 끝내기");
+  assert.equal(await page.textContent("#recordStatus"), "● 녹화 중");
+  assert.equal(await page.textContent("#recordStop"), `■ ${NBSP} 녹화 끝내기`);
+  await page.click("#recordStop");
+  await waitToast(page, "예시 동작 4개를 추가했어요 (실제 녹화 아님).");
+  assert.equal(await page.textContent("#recordSummaryLine"), "4개의 동작이 기록되어 있어요.");
+  assert.deepEqual(await page.$$eval("#recordPreview li", (els) => els.map((el) => el.textContent)),
+    ["1. 마우스 이동", "2. 클릭 (300, 240)", "3. 키 누름", "4. 키 놓음"]);
+  await page.click("#recordButton");
+  assert.deepEqual(dialogs, ["새로 녹화하면 현재 작업 내용이 바뀝니다. 계속할까요?"]);
+  assert.equal(await page.textContent("#recordStatus"), "녹화 대기 중");
+  assert.deepEqual(record.api, []);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("every control is reached by Tab with a visible focus ring; dialogs close with Escape", async () => {
+  const { context, page, record } = await openPage(BASE + "/?demo&start=click");
+  await page.evaluate(() => document.getElementById("tlAddClick").click());
+  await page.click("#addWait");
+  await page.focus("#brandHome");
+  const reached = new Set(["brandHome"]);
+  while (!reached.has("clickPlay") && reached.size < 60) {
+    await page.keyboard.press("Tab");
+    const seen = await page.evaluate(() => {
+      const el = document.activeElement;
+      const style = getComputedStyle(el);
+      return { id: el.id || el.dataset.focus || el.dataset.preset || el.textContent.trim().slice(0, 12), ring: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
+    });
+    assert.ok(seen.ring, `focus ring on ${seen.id}`);
+    reached.add(seen.id);
+  }
+  for (const id of ["openOverlay", "addPosition", "position-0-x", "position-0-y", "textInput", "addText", "shortcutSelect",
+    "addShortcut", "addWait", "sequence-handle-0", "sequence-wait-1", "sequence-remove-1", "50", "clickRepeat", "clickContinuous", "clickPlay"]) {
+    assert.ok(reached.has(id), `Tab reaches ${id}`);
+  }
+  const names = await page.$$eval("#sequenceList .handle, #sequenceList .remove-button", (els) => els.map((el) => el.getAttribute("aria-label")));
+  assert.deepEqual(names, ["이 동작을 드래그해 순서 변경 (Alt+방향키 가능)", "1번 동작 삭제", "이 동작을 드래그해 순서 변경 (Alt+방향키 가능)", "2번 동작 삭제"]);
+  await page.click("#clickSaveTop");
+  assert.ok(await page.isVisible("#quickSaveDialog"));
+  await page.keyboard.press("Escape");
+  assert.equal(await page.isVisible("#quickSaveDialog"), false);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+// ---- screenshots of every screen ----------------------------------------------------------------
+test("every screen fits 1280 and 420 pixels in every language (screenshots kept)", async () => {
+  await resetAgent();
+  const macro = [
+    { type: "click", x: 320, y: 200, button: "left", delay_ms: 0 },
+    { type: "click", x: 960, y: 540, button: "left", delay_ms: 200 },
+    { type: "text", text: "안녕하세요, 좋은 아침입니다", delay_ms: 200 },
+    { type: "click", x: 1500, y: 900, button: "right", delay_ms: 200 },
+    { type: "wait", ms: 1500, delay_ms: 0 },
+  ];
+  await agentPost("/api/events", { events: macro });
+  for (const name of ["매일 아침 보고서 정리", "Weekly export", "受注データ入力"]) {
+    await agentPost("/api/profiles/save", { name, settings: { profileMode: 0 } });
+  }
+  for (const lang of ["ko", "en", "ja", "zh-CN"]) {
+    for (const width of [1280, 420]) {
+      const { context, page, record } = await connectedPage(`${BASE}/?lang=${lang}`, { viewport: { width, height: 900 } });
+      page.on("dialog", (d) => d.accept());
+      await page.waitForFunction(() => document.fonts.status === "loaded");
+      const shot = async (name) => {
+        await page.evaluate(() => { document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0); });
+        const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+        assert.equal(overflow, 0, `${name} ${lang} ${width}: horizontal overflow`);
+        // Every control and heading of the screen lies within its card: one that sticks out is
+        // cut off by a scrolling list or runs over the card's edge.
+        const outside = await page.evaluate(() => [...document.querySelectorAll(".view:not([hidden]) :is(button, input, select, label, h1, h2)")]
+          .filter((el) => {
+            const card = el.closest(".card");
+            if (!card || el.offsetParent === null) return false;
+            const box = el.getBoundingClientRect();
+            const frame = card.getBoundingClientRect();
+            return box.left < frame.left - 0.5 || box.right > frame.right + 0.5;
+          })
+          .map((el) => el.id || el.dataset.focus || el.className));
+        assert.deepEqual(outside, [], `${name} ${lang} ${width}: outside its card`);
+        // The toast sits at the window's foot and would land mid-page in a full-page picture.
+        await page.evaluate(() => { document.getElementById("toast").hidden = true; });
+        await page.screenshot({ path: path.join(artifacts, `${name}-${lang}-${width}.png`), fullPage: true, animations: "disabled" });
+      };
+      await until("the timeline", async () => (await page.$$eval("#sequenceList > li", (els) => els.length)) === macro.length);
+      await shot("screen-home");
+      await page.click(".choice--click");
+      await shot("screen-click");
+      await page.click("#clickSaveTop");
+      await page.screenshot({ path: path.join(artifacts, `screen-save-dialog-${lang}-${width}.png`) });
+      await page.keyboard.press("Escape");
+      await page.click('#view-click [data-route="timeline"] >> nth=0');
+      await shot("screen-timeline");
+      await page.click("#timelineBack");
+      await page.click('#view-click .back-link');
+      await page.click('.home-saved .text-link');
+      await until("three saved macros", async () => (await page.$$eval("#libraryList > li", (els) => els.length)) === 3);
+      await shot("screen-saved");
+      await page.click('#view-saved .back-link');
+      await page.click(".choice--record");
+      await page.click("#recordButton");
+      await until("the recording", async () => (await page.getAttribute("#recordStatus", "data-i18n")) === "ui.bd6018032c38"); // ● 녹화 중
+      await until("the agent recording", async () => (await agentMode()) === "recording");
+      await shot("screen-record");
+      await page.click("#recordStop");
+      await until("the agent idle", async () => (await agentMode()) === "idle");
+      await agentPost("/api/events", { events: macro });
       await context.close();
       assert.deepEqual(record.problems, [], `${lang} ${width}`);
     }

@@ -62,6 +62,7 @@ TEST(ConcurrentSessions, TheLastCloseAndAnExpiryReportTheEmptyTableExactlyOnce) 
                     if (tracker.Close(id)) ++emptiedReports;
                 }
                 sync.arrive_and_wait();  // every tab has closed
+                sync.arrive_and_wait();  // the empty table has been looked at
             }
         });
     }
@@ -74,6 +75,8 @@ TEST(ConcurrentSessions, TheLastCloseAndAnExpiryReportTheEmptyTableExactlyOnce) 
             sync.arrive_and_wait();
             // Between rounds the table is empty: an expiry on it reports nothing.
             EXPECT_FALSE(tracker.Expire(expiryNow, sessions::kMaxAge));
+            EXPECT_EQ(tracker.Count(), 0u);
+            sync.arrive_and_wait();
         }
     });
     for (auto& t : tabs) t.join();
@@ -159,8 +162,9 @@ bool isPrefix(const timeline::Timeline& part, const timeline::Timeline& whole) {
 
 // The editor keeps polling while the user records: status, the working macro and the saved
 // macros are read, and changes of the working macro are refused, from several request tasks
-// while the hooks append. Every read is whole and consistent (the macro only grows, so every
-// copy is a beginning of the final recording), nothing is lost, and the stop saves it all.
+// while the hooks append. Every read is whole and consistent (the macro only grows, so each
+// copy begins with the copy read before it, and the last begins the final recording), nothing
+// is lost, and the stop saves it all.
 TEST(ConcurrentRecording, ReadsAndRefusedWritesRacingTheHooksSeeAConsistentMacro) {
     testing_support::RunningAgent run;
     std::atomic<input::RecordClock::time_point> now{input::RecordClock::time_point{} + 1h};
@@ -169,7 +173,10 @@ TEST(ConcurrentRecording, ReadsAndRefusedWritesRacingTheHooksSeeAConsistentMacro
 
     constexpr int kInputs = 1500;
     std::atomic<bool> recording{true};
-    std::vector<std::vector<timeline::Timeline>> copies(3);
+    // Each reader's latest copy; every copy must begin with the one read before it.
+    std::vector<timeline::Timeline> latest(3);
+    std::atomic<int> reads{0};
+    std::atomic<int> shrunk{0};
     std::atomic<int> badStatus{0};
     std::atomic<int> writesNotRefused{0};
     std::atomic<int> badLists{0};
@@ -183,8 +190,10 @@ TEST(ConcurrentRecording, ReadsAndRefusedWritesRacingTheHooksSeeAConsistentMacro
                     status.body.find("\"mode\":\"recording\"") == std::string::npos) {
                     ++badStatus;
                 }
-                const auto events = run.call("/api/events", "", "GET");
-                copies[r].push_back(eventsOf(events.body));
+                timeline::Timeline copy = eventsOf(run.call("/api/events", "", "GET").body);
+                if (!isPrefix(latest[r], copy)) ++shrunk;
+                latest[r] = std::move(copy);
+                ++reads;
                 const auto write =
                     run.call("/api/events", R"({"events":[{"type":"wait","ms":1}]})");
                 if (write.status != 409) ++writesNotRefused;
@@ -203,13 +212,8 @@ TEST(ConcurrentRecording, ReadsAndRefusedWritesRacingTheHooksSeeAConsistentMacro
             hooks->physicalMouse(platform::kWmMouseMove, i, -i);
         }
     }
-    // The readers keep going until each has read at least once.
-    ASSERT_TRUE(testing_support::eventually([&] {
-        for (const auto& own : copies) {
-            if (own.empty()) return false;
-        }
-        return true;
-    }));
+    // The readers keep going until they have read a few times.
+    ASSERT_TRUE(testing_support::eventually([&] { return reads.load() >= 6; }));
     recording = false;
     for (auto& r : readers) r.join();
 
@@ -222,14 +226,10 @@ TEST(ConcurrentRecording, ReadsAndRefusedWritesRacingTheHooksSeeAConsistentMacro
     EXPECT_EQ(badStatus, 0);
     EXPECT_EQ(writesNotRefused, 0);
     EXPECT_EQ(badLists, 0);
-    std::size_t reads = 0;
-    for (const auto& own : copies) {
-        for (const auto& copy : own) {
-            ++reads;
-            EXPECT_TRUE(isPrefix(copy, final)) << copy.size() << " actions read";
-        }
+    EXPECT_EQ(shrunk, 0);
+    for (const auto& copy : latest) {
+        EXPECT_TRUE(isPrefix(copy, final)) << copy.size() << " actions read";
     }
-    EXPECT_GT(reads, 0u);
     auto saved = storage::Load(run.agent->paths().workspaceFile);
     ASSERT_TRUE(saved.ok()) << saved.error().text();
     EXPECT_EQ(*saved, final);

@@ -50,6 +50,12 @@ TEST(InstallPathsPaths, CleanJoinAndSplitLexically) {
         {kWin, R"(\rooted\but\no\drive)", R"(\rooted\but\no\drive)", R"(\rooted\but\no)", "drive",
          false},
         {kWin, R"(..\a\..\..\b)", R"(..\..\b)", R"(..\..)", "b", false},
+        // Dropping "." or ".." must not bring a drive to the front of a relative path.
+        {kWin, R"(.\C:\Quorvantile\QuorvantileAgent.exe)",
+         R"(.\C:\Quorvantile\QuorvantileAgent.exe)", R"(.\C:\Quorvantile)", "QuorvantileAgent.exe",
+         false},
+        {kWin, "a/../C:/x", R"(.\C:\x)", R"(.\C:)", "x", false},
+        {kWin, R"(.\C:)", R"(.\C:)", ".", "C:", false},
         {kWin, "", ".", ".", ".", false},
         {kPosix, "/tmp//x/./Quorvantile/../Quorvantile/", "/tmp/x/Quorvantile",
          "/tmp/x/Quorvantile", "Quorvantile", true},

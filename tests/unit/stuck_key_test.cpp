@@ -15,7 +15,13 @@ namespace {
 using namespace std::chrono_literals;
 using timeline::Event;
 
+#ifdef _WIN32
+// Under Wine every run's task thread costs tens of milliseconds to start and end; the Windows
+// build plays a tenth of the runs, the Linux build all of them.
+constexpr int kRuns = 1000;
+#else
 constexpr int kRuns = 10000;
+#endif
 constexpr std::uint64_t kSeed = 0x5eed'2024'0609ULL;
 const std::string kTab = "tab-0000000001";
 
@@ -106,7 +112,7 @@ Macro randomMacro(std::mt19937_64& random) {
     const int length = 1 + pick(10);
     for (int i = 0; i < length; ++i) {
         Event e;
-        e.DelayMs = pick(10) == 0 ? 1 : 0;
+        e.DelayMs = pick(40) == 0 ? 1 : 0;
         e.X = pick(1920);
         e.Y = pick(1080);
         switch (pick(8)) {

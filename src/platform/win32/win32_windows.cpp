@@ -121,7 +121,6 @@ public:
     base::Status registerClass(std::string_view className, WindowHandler& handler) override {
         const auto name = win32text::wideString(className);
         if (!name) return base::Error("class name holds a NUL character");
-        g_handler = &handler;
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.style = 0;
@@ -131,10 +130,11 @@ public:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = name->c_str();
         if (RegisterClassExW(&wc) == 0) {
-            const DWORD code = GetLastError();
-            g_handler = nullptr;
-            return base::Error(win32text::errorText(code));
+            // A refused registration leaves the class that exists, and its handler, as they are.
+            return base::Error(win32text::errorText(GetLastError()));
         }
+        // Registration sends no message: the handler is in place before the first window.
+        g_handler = &handler;
         return {};
     }
 

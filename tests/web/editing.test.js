@@ -1,0 +1,335 @@
+"use strict";
+// The editing screens' and saved macros' rules, with the served catalog's texts.
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const path = require("node:path");
+const page = require(path.join(__dirname, "..", "..", "web", "app.v17_6.js"));
+const { readWeb, loadCatalog, plain } = require("./load.js");
+
+const catalogSource = readWeb("i18n.v17_6.js");
+const ko = loadCatalog(catalogSource).i18n;
+const en = loadCatalog(catalogSource, { search: "?lang=en" }).i18n;
+const t = (key, vars) => ko.t(key, vars);
+const tEn = (key, vars) => en.t(key, vars);
+
+// The Korean refusal of an import, as the user reads it.
+function refusal(content, fileName = "macro.json") {
+  try {
+    page.normalizedImport(content, fileName, t);
+  } catch (error) {
+    return error.message;
+  }
+  return null;
+}
+
+test("step labels: clicks, texts cut at 18 units, shortcuts by their label, waits, other kinds by name", () => {
+  const cases = [
+    [{ type: "click", x: 5, y: -7, button: "left" }, "클릭 (5, -7)"],
+    [{ type: "click" }, "클릭 (0, 0)"],
+    [{ type: "text", text: "가".repeat(18) }, "글자 입력: " + "가".repeat(18)],
+    [{ type: "text", text: "abcdefghijklmnopqrs" }, "글자 입력: abcdefghijklmnopqr…"],
+    [{ type: "hotkey", keys: [17, 65] }, "단축키: Ctrl + A"],
+    [{ type: "hotkey", keys: [13] }, "단축키: Enter"],
+    [{ type: "hotkey", keys: [65, 17] }, "단축키: 65 + 17"],
+    [{ type: "hotkey", keys: [17, 16, 65] }, "단축키: 17 + 16 + 65"],
+    [{ type: "wait", ms: 1500 }, "대기 1500ms"],
+    [{ type: "move", x: 1, y: 2 }, "마우스 이동"],
+    [{ type: "scroll" }, "스크롤"],
+    [{ type: "mouse_down" }, "마우스 누름"],
+    [{ type: "mouse_up" }, "마우스 놓음"],
+    [{ type: "key_down", key: 13 }, "키 누름"],
+    [{ type: "key_up", key: 13 }, "키 놓음"],
+    [{ type: "teleport" }, "teleport"],
+  ];
+  for (const [step, want] of cases) assert.equal(page.stepLabel(step, t), want, JSON.stringify(step));
+  assert.equal(page.stepLabel({ type: "click", x: 5, y: 7 }, tEn), "Click (5, 7)");
+  assert.equal(page.displayName("text", tEn), "Type text");
+});
+
+test("a shortcut's label is its option's when the key list is equal, else the codes joined", () => {
+  const labels = page.SHORTCUT_OPTIONS.map((o) => [o.keys, o.label]);
+  assert.deepEqual(labels.map(([, label]) => label),
+    ["Enter", "Tab", "Esc", "Backspace", "Delete", "Ctrl + A", "Ctrl + C", "Ctrl + V", "Ctrl + S", "↑", "↓", "←", "→"]);
+  assert.deepEqual(labels.map(([keys]) => keys.join(",")),
+    ["13", "9", "27", "8", "46", "17,65", "17,67", "17,86", "17,83", "38", "40", "37", "39"]);
+  for (const [keys, label] of labels) assert.equal(page.shortcutLabel(keys), label);
+  const others = [[[17, 66], "17 + 66"], [[86, 17], "86 + 17"], [[], ""], [undefined, ""], [[13, 13], "13 + 13"]];
+  for (const [keys, want] of others) assert.equal(page.shortcutLabel(keys), want, String(keys));
+});
+
+test("a typed text is refused when blank or longer than 200 code points", () => {
+  const cases = [
+    ["", "먼저 입력할 글자를 적어 주세요."],
+    ["   \t ", "먼저 입력할 글자를 적어 주세요."],
+    ["a".repeat(200), null],
+    ["a".repeat(201), "200자 이하로 입력해 주세요."],
+    ["😀".repeat(200), null], // 400 UTF-16 units, 200 characters
+    ["😀".repeat(201), "200자 이하로 입력해 주세요."],
+  ];
+  for (const [text, want] of cases) {
+    const key = page.typedTextProblem(text);
+    assert.equal(key === null ? null : t(key), want, JSON.stringify(text.slice(0, 8)));
+  }
+});
+
+test("a new click lands on the centre of the virtual screen, rounded", () => {
+  const cases = [
+    [{ left: 0, top: 0, width: 1920, height: 1080 }, [960, 540]],
+    [{ left: -1920, top: 0, width: 3840, height: 1080 }, [0, 540]],
+    [{ left: 0, top: -200, width: 1365, height: 767 }, [683, 184]],
+  ];
+  for (const [screen, [x, y]] of cases) {
+    assert.deepEqual(page.centreClick(screen), { type: "click", x, y, button: "left", delay_ms: 0 });
+  }
+});
+
+test("numbers typed into boxes: fields keep the old value, positions store 0, waits clamp to 0.1-600 s", () => {
+  const fields = [["12.6", 13], ["-5", 0], ["700000", 600000], ["", 42], ["abc", 42], [" ", 42], ["1e3", 1000]];
+  for (const [value, want] of fields) assert.equal(page.fieldValue(value, 0, 600000, 42), want, value);
+  const positions = [["150.4", 150], ["-200000", -100000], ["", 0], ["x", 0]];
+  for (const [value, want] of positions) assert.equal(page.positionValue(value), want, value);
+  const waits = [["0.04", 100], ["700", 600000], ["1.25", 1250], ["0.1", 100], ["600", 600000], ["", 3000], ["-", 3000], ["0", 100]];
+  for (const [value, want] of waits) assert.equal(page.waitMs(value, 3000), want, value);
+  assert.equal(page.waitSecondsText(1000), "1.0");
+  assert.equal(page.waitSecondsText(600000), "600.0");
+  assert.equal(page.waitSecondsText(undefined), "0.0");
+});
+
+test("reordering: the drop place is the first row whose middle is below the pointer; later places count one less", () => {
+  const middles = [20, 60, 100, 140, 180];
+  const places = [[0, 0], [30, 1], [100, 3], [179, 4], [500, 5]];
+  for (const [y, want] of places) assert.equal(page.dropPlace(middles, y), want, String(y));
+  // The third row dragged below the fifth lands at index 4, after the fifth row.
+  assert.equal(page.dropTarget(2, 5), 4);
+  assert.deepEqual(page.moveItem(["a", "b", "c", "d", "e"], 2, page.dropTarget(2, 5)), ["a", "b", "d", "e", "c"]);
+  assert.equal(page.dropTarget(2, 2), 2);
+  assert.equal(page.dropTarget(2, 3), 2, "just below itself is its own place");
+  assert.equal(page.dropTarget(4, 0), 0);
+  const list = ["a", "b"];
+  assert.deepEqual(page.moveItem(list, 1, 0), ["b", "a"]);
+  assert.deepEqual(list, ["a", "b"], "the list itself is left alone");
+});
+
+test("the click summary counts actions and repeats, or says what to do", () => {
+  const cases = [
+    [0, "10", false, "클릭 또는 키보드 동작을 추가하세요"],
+    [3, "25", false, "3개 동작을 25번 반복해요"],
+    [3, "", false, "3개 동작을 10번 반복해요"],
+    [3, "25", true, "3개 동작을 중지할 때까지 계속 반복해요"],
+  ];
+  for (const [count, repeat, forever, want] of cases) assert.equal(page.clickSummary(count, repeat, forever, t), want);
+});
+
+test("a run's settings come from its editor's controls", () => {
+  const cases = [
+    ["click", { clickRepeat: "50", clickCountdown: "0", recordSpeed: "2" }, { repeat: 50, speed: 1, countdown: 0, continuous: false }],
+    ["click", { clickRepeat: "", clickContinuous: true }, { repeat: 10, speed: 1, countdown: 3, continuous: true }],
+    ["record", { recordRepeat: "3.5", recordSpeed: "0.5", clickCountdown: "10" }, { repeat: 4, speed: 0.5, countdown: 3, continuous: false }],
+    ["record", { recordRepeat: "0", recordSpeed: "30" }, { repeat: 1, speed: 10, countdown: 3, continuous: false }],
+  ];
+  for (const [editor, controls, want] of cases) assert.deepEqual(page.playSettings(editor, controls), want, JSON.stringify(controls));
+});
+
+test("the settings stored with a macro are numbers in their ranges, with the kind as profileMode", () => {
+  const defaults = { clickRepeat: 10, clickContinuous: 0, clickCountdown: 3, recordRepeat: 1, recordContinuous: 0, recordSpeed: 1 };
+  const cases = [
+    ["click", {}, { ...defaults, profileMode: 0 }],
+    ["record", {}, { ...defaults, profileMode: 1 }],
+    ["click", { clickRepeat: "99.5", clickContinuous: true, clickCountdown: "20", recordRepeat: "-3", recordContinuous: true, recordSpeed: "1.5" },
+      { clickRepeat: 100, clickContinuous: 1, clickCountdown: 15, recordRepeat: 1, recordContinuous: 1, recordSpeed: 1.5, profileMode: 0 }],
+    ["record", { clickRepeat: "abc", clickCountdown: "", recordSpeed: "0.01" }, { ...defaults, recordSpeed: 0.1, profileMode: 1 }],
+  ];
+  for (const [kind, controls, want] of cases) {
+    const got = page.profileSettings(kind, controls);
+    assert.deepEqual(got, want, JSON.stringify(controls));
+    assert.deepEqual(Object.keys(got), Object.keys(want));
+  }
+});
+
+test("a saved macro is a recording only when profileMode is exactly 1", () => {
+  const cases = [[{ profileMode: 1 }, "record"], [{ profileMode: 0 }, "click"], [{ profileMode: "1" }, "click"],
+    [{ profileMode: true }, "click"], [{ profileMode: 0.5 }, "click"], [{}, "click"], [null, "click"], [undefined, "click"]];
+  for (const [settings, want] of cases) assert.equal(page.savedProfileMode(settings), want, JSON.stringify(settings));
+});
+
+test("applying settings takes finite values of 0 or more and continuous flags that are true or 1", () => {
+  const cases = [
+    [null, {}],
+    [{ clickRepeat: 25, recordSpeed: 1.5, clickCountdown: 0, recordRepeat: 2 }, { clickRepeat: 25, recordSpeed: 1.5, clickCountdown: 0, recordRepeat: 2 }],
+    [{ clickRepeat: -1, recordSpeed: "2", clickCountdown: NaN, recordRepeat: Infinity }, {}],
+    [{ clickContinuous: 1, recordContinuous: true }, { clickContinuous: true, recordContinuous: true }],
+    [{ clickContinuous: "1", recordContinuous: 0 }, { clickContinuous: false, recordContinuous: false }],
+    [{ profileMode: 1, clickInterval: 3 }, {}],
+  ];
+  for (const [settings, want] of cases) assert.deepEqual(page.appliedControls(settings), want, JSON.stringify(settings));
+  assert.equal(page.presetFor("50"), 50);
+  assert.equal(page.presetFor("55"), null);
+  assert.equal(page.presetFor(""), null);
+});
+
+test("safe file names: NFC, forbidden and control characters replaced, trailing dots and blanks gone, 48 units", () => {
+  const cases = [
+    ["a/b:c?", "a_b_c_"],
+    ['x\\y*z"<>|', "x_y_z____"],
+    ["tab\there\u007f", "tab_here_"],
+    ["..  . ", "이름없는작업"],
+    ["", "이름없는작업"],
+    [undefined, "이름없는작업"],
+    ["report... ", "report"],
+    ["  spaced  ", "spaced"],
+    ["\u1112\u1161\u11ab", "한"], // decomposed jamo become one syllable
+    ["가".repeat(60), "가".repeat(48)],
+    ["a".repeat(47) + "😀", "a".repeat(47)], // the pair would be cut in half
+  ];
+  for (const [name, want] of cases) assert.equal(page.safeFileName(name), want, JSON.stringify(name));
+  const day = new Date(2025, 2, 7, 23, 59);
+  assert.equal(page.exportFileName("a/b:c?", day), "Quorvantile_a_b_c__2025-03-07.json");
+  assert.equal(page.exportFileName("..  .", day), "Quorvantile_이름없는작업_2025-03-07.json");
+  assert.equal(page.exportFileName("Morning run", new Date(2024, 10, 2)), "Quorvantile_Morning run_2024-11-02.json");
+});
+
+test("a macro file holds version, name, mode, events and settings in that order", () => {
+  const file = page.macroFile("", "record", [{ type: "wait", ms: 5, delay_ms: 0 }], {});
+  assert.deepEqual(Object.keys(file), ["version", "name", "mode", "events", "settings"]);
+  assert.deepEqual(file, { version: 3, name: "이름없는작업", mode: "record", events: [{ type: "wait", ms: 5, delay_ms: 0 }], settings: {} });
+  assert.equal(page.macroFile("x", "click", [], {}).mode, "click");
+});
+
+test("an imported file is refused with the text of the first failing check", () => {
+  const one = (action) => ({ events: [{ type: "wait", ms: 1, delay_ms: 0 }, action] });
+  const cases = [
+    [[], "매크로 JSON 파일이 아니에요."],
+    ["text", "매크로 JSON 파일이 아니에요."],
+    [null, "매크로 JSON 파일이 아니에요."],
+    [{}, "매크로 동작 목록이 없어요."],
+    [{ events: {} }, "매크로 동작 목록이 없어요."],
+    [{ events: new Array(20001).fill({ type: "wait", ms: 0, delay_ms: 0 }) }, "동작은 최대 20,000개까지 가능해요."],
+    [one({ type: "Click", x: 1, y: 1 }), "2번째 동작이 지원되지 않아요."],
+    [one("click"), "2번째 동작이 지원되지 않아요."],
+    [one({ type: "wait", ms: 1, delay_ms: 600001 }), "2번째 동작의 대기 시간이 잘못됐어요."],
+    [one({ type: "wait", ms: 1, delay_ms: 1.5 }), "2번째 동작의 대기 시간이 잘못됐어요."],
+    [one({ type: "wait", ms: 1, delay_ms: "5" }), "2번째 동작의 대기 시간이 잘못됐어요."],
+    [one({ type: "click", x: 100001, y: 0, delay_ms: 0 }), "2번째 동작의 좌표가 잘못됐어요."],
+    [one({ type: "move", x: 0, y: -100001, delay_ms: 0 }), "2번째 동작의 좌표가 잘못됐어요."],
+    [one({ type: "scroll", x: 0.5, y: 0, delta: 1, delay_ms: 0 }), "2번째 동작의 좌표가 잘못됐어요."],
+    [one({ type: "mouse_down", x: 0, y: 0, button: "Left", delay_ms: 0 }), "2번째 마우스 버튼이 잘못됐어요."],
+    [one({ type: "scroll", x: 0, y: 0, delta: 12001, delay_ms: 0 }), "2번째 스크롤 값이 잘못됐어요."],
+    [one({ type: "wait", ms: 600001, delay_ms: 0 }), "2번째 대기 시간이 잘못됐어요."],
+    [one({ type: "key_down", key: 255, delay_ms: 0 }), "2번째 키 입력이 잘못됐어요."],
+    [one({ type: "key_up", delay_ms: 0 }), "2번째 키 입력이 잘못됐어요."],
+    [one({ type: "text", text: "", delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
+    [one({ type: "text", text: "a".repeat(201), delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
+    [one({ type: "text", text: "bell\u0007", delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
+    [one({ type: "text", text: "cr\r", delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
+    [one({ type: "text", text: 5, delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
+    [one({ type: "hotkey", keys: [17, 17], delay_ms: 0 }), "2번째 단축키가 잘못됐어요."],
+    [one({ type: "hotkey", keys: [17, 65, 16, 18, 9], delay_ms: 0 }), "2번째 단축키가 잘못됐어요."],
+    [one({ type: "hotkey", keys: [], delay_ms: 0 }), "2번째 단축키가 잘못됐어요."],
+    [one({ type: "hotkey", keys: [0], delay_ms: 0 }), "2번째 단축키가 잘못됐어요."],
+    [{ events: [], settings: { recordSpeed: 11 } }, "파일의 recordSpeed 설정이 올바르지 않아요."],
+    [{ events: [], settings: { clickRepeat: 0 } }, "파일의 clickRepeat 설정이 올바르지 않아요."],
+    [{ events: [], settings: { clickCountdown: 16 } }, "파일의 clickCountdown 설정이 올바르지 않아요."],
+    [{ events: [], settings: { recordRepeat: "3" } }, "파일의 recordRepeat 설정이 올바르지 않아요."],
+    [{ events: [], settings: { clickContinuous: 2 } }, "파일의 clickContinuous 설정이 올바르지 않아요."],
+    [{ events: [], settings: { profileMode: null } }, "파일의 profileMode 설정이 올바르지 않아요."],
+  ];
+  for (const [content, want] of cases) {
+    assert.equal(refusal(content), want, JSON.stringify(content).slice(0, 80));
+  }
+  // The refusal speaks the page's language.
+  assert.throws(() => page.normalizedImport({}, "x.json", tEn), { message: "The file has no list of macro steps." });
+});
+
+test("an imported file keeps the members each action uses and reads missing numbers as zero", () => {
+  const content = {
+    name: "Keep",
+    events: [
+      { type: "click", x: 0, y: 5, delay_ms: 200, text: "dropped", keys: [1] },
+      { type: "click", y: 7, button: "right", delay_ms: 0 },
+      { type: "move", x: -100000, y: 100000, button: "left", delay_ms: 0 },
+      { type: "scroll", x: 1, y: 2, delta: -120, delay_ms: 100, ms: 9 },
+      { type: "wait", ms: 0, delay_ms: 0, delta: 99999 },
+      { type: "key_down", key: 254, delay_ms: 0, x: 999999 },
+      { type: "text", text: "tab\there\nline", delay_ms: 200 },
+      { type: "hotkey", keys: [17, 65, 16, 18], delay_ms: 100 },
+      { type: "mouse_up", x: 3, y: 4 },
+    ],
+  };
+  const got = page.normalizedImport(content, "whatever.json", t);
+  assert.deepEqual(got.events, [
+    { type: "click", x: 0, y: 5, button: "left", delay_ms: 200 },
+    { type: "click", x: 0, y: 7, button: "right", delay_ms: 0 },
+    { type: "move", x: -100000, y: 100000, delay_ms: 0 },
+    { type: "scroll", x: 1, y: 2, delta: -120, delay_ms: 100 },
+    { type: "wait", delay_ms: 0, ms: 0 },
+    { type: "key_down", key: 254, delay_ms: 0 },
+    { type: "text", delay_ms: 200, text: "tab\there\nline" },
+    { type: "hotkey", delay_ms: 100, keys: [17, 65, 16, 18] },
+    { type: "mouse_up", x: 3, y: 4, button: "left", delay_ms: 0 },
+  ]);
+  assert.equal(got.name, "Keep");
+  assert.equal(got.kind, "click");
+  assert.deepEqual(got.settings, { profileMode: 0 });
+  // 20,000 actions are the most a file may hold.
+  assert.equal(page.normalizedImport({ events: new Array(20000).fill({ type: "wait", ms: 1, delay_ms: 0 }) }, "", t).events.length, 20000);
+});
+
+test("an imported file's settings: booleans become 1 and 0, unknown keys go, the kind sets profileMode", () => {
+  const cases = [
+    [{ settings: { clickContinuous: true, recordContinuous: false, clickInterval: 5, other: "x" } }, "click",
+      { clickContinuous: 1, recordContinuous: 0, profileMode: 0 }],
+    [{ mode: "record", settings: { recordSpeed: 0.1, recordRepeat: 10000 } }, "record", { recordRepeat: 10000, recordSpeed: 0.1, profileMode: 1 }],
+    [{ mode: "click", settings: { profileMode: 1 } }, "record", { profileMode: 1 }],
+    [{ mode: "record", settings: { profileMode: 0 } }, "record", { profileMode: 1 }],
+    [{ settings: [1, 2] }, "click", { profileMode: 0 }],
+    [{ mode: "RECORD" }, "click", { profileMode: 0 }],
+  ];
+  for (const [content, kind, settings] of cases) {
+    const got = page.normalizedImport({ events: [], ...content }, "f.json", t);
+    assert.equal(got.kind, kind, JSON.stringify(content));
+    assert.deepEqual(got.settings, settings, JSON.stringify(content));
+  }
+});
+
+test("an imported file's name: its member, else the file name without the export's decoration", () => {
+  const cases = [
+    [{}, "Quorvantile_Morning run_2024-11-02.json", "Morning run"],
+    [{}, "quorvantile_Evening.JSON", "Evening"],
+    [{}, "Notes_2024-1-02.json", "Notes_2024-1-02"],
+    [{}, "Quorvantile__2024-11-02.json", "불러온 작업"],
+    [{}, "", "불러온 작업"],
+    [{ name: "  Named  " }, "Quorvantile_Other_2024-11-02.json", "Named"],
+    [{ name: "   " }, "Quorvantile_Fallback_2024-11-02.json", "Fallback"],
+    [{ name: 42 }, "plain.json", "plain"],
+    [{ name: "a\tb\u0085c" }, "x.json", "a b c"],
+    [{ name: "가".repeat(50) }, "x.json", "가".repeat(48)],
+    [{ name: "\u0001\u0002" }, "x.json", "불러온 작업"],
+  ];
+  for (const [extra, fileName, want] of cases) {
+    assert.equal(page.normalizedImport({ events: [], ...extra }, fileName, t).name, want, `${JSON.stringify(extra)} ${fileName}`);
+  }
+});
+
+test("an exported macro file imports back to the same actions and settings", () => {
+  const events = [
+    { type: "click", x: 960, y: 540, button: "left", delay_ms: 0 },
+    { type: "text", text: "안녕하세요", delay_ms: 200 },
+    { type: "hotkey", keys: [17, 83], delay_ms: 200 },
+    { type: "wait", ms: 600000, delay_ms: 0 },
+  ];
+  const settings = page.profileSettings("click", { clickRepeat: "50", clickContinuous: true, clickCountdown: "5" });
+  const text = JSON.stringify(page.macroFile("Round trip", "click", events, settings), null, 2);
+  const back = page.normalizedImport(JSON.parse(text), page.exportFileName("Round trip", new Date()), t);
+  assert.deepEqual(plain(back), { name: "Round trip", kind: "click", events, settings });
+});
+
+test("preview entries: a bare list of actions counts as events without settings", () => {
+  const cases = [
+    [[{ type: "wait", ms: 1, delay_ms: 0 }], { events: [{ type: "wait", ms: 1, delay_ms: 0 }], settings: null }],
+    [{ events: [], settings: { profileMode: 1 } }, { events: [], settings: { profileMode: 1 } }],
+    [{ events: "x", settings: 5 }, { events: "x", settings: null }],
+    [undefined, null],
+    ["x", null],
+  ];
+  for (const [entry, want] of cases) assert.deepEqual(page.previewEntry(entry), want, JSON.stringify(entry));
+});

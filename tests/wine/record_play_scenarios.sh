@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Recording and playback on the real QuorvantileAgent.exe under Wine + Xvfb: xdotool plays the
+# user, the typing probe is the application the macro types into.
+# Usage: tests/wine/record_play_scenarios.sh [build/windows/QuorvantileAgent.exe] [ARTIFACTS]
+#
+# Replies are checked by status and body, files by content, every process started here by its
+# exit code, and every wait is a poll with a deadline.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+exe=${1:-$root/build/windows/QuorvantileAgent.exe}
+artifacts=${2:-$root/build/record-play-artifacts}
+typing=$(dirname "$exe")/tests/typing_probe.exe
+timing=$(dirname "$exe")/tests/replay_timing_probe.exe
+source "$root/scripts/wine-env.sh"
+source "$root/tests/wine/scenario_lib.sh"
+
+base=http://127.0.0.1:8765
+ok='{"ok":true}'
+work=$(mktemp -d)
+mkdir -p "$artifacts"
+agent=
+desktop=
+probe=
+started_here=0
+passed=0
+failed=0
+why=
+
+stop_process() {  # stop_process PID: for what is still running at the end
+    [[ -n $1 ]] && kill -0 "$1" 2>/dev/null && { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+}
+finish() {
+    trap - EXIT INT TERM
+    if [[ -n $agent ]] && kill -0 "$agent" 2>/dev/null; then
+        post /api/quit '{}'
+        poll 10 ended "$agent" || fail "the agent was still running at the end and had to be killed"
+        stop_process "$agent"
+    fi
+    stop_process "$probe"
+    stop_process "$desktop"
+    if ((started_here)); then qv_wine_stop; fi
+    rm -rf "$work"
+    echo "record/play scenarios: $passed passed, $failed failed"
+    ((failed == 0))
+}
+abort() {
+    fail "$@"
+    finish
+    exit 1
+}
+trap 'abort "interrupted"' INT TERM
+trap 'finish' EXIT
+
+if [[ -z ${WINESERVER_STARTED:-} ]]; then
+    qv_wine_start || abort "Wine starts"
+    started_here=1
+fi
+
+# Other agents may hold the one port for a while: wait for it.
+poll 120 nothing_listens || abort "port 8765 is free" "$(port_holders)"
+
+# The virtual desktop first: until a program opens a window, nothing reaches X.
+timeout -k 5 300 wine explorer /desktop=Default,1920x1080 </dev/null >/dev/null 2>&1 &
+desktop=$!
+desktop_up() { xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"'; }
+poll 30 desktop_up || abort "the Wine desktop window appears"
+
+timeout -k 5 300 wine "$exe" --agent </dev/null >"$work/agent.log" 2>&1 &
+agent=$!
+poll 30 answers_health || abort "agent answers /api/health" "$(show_log "$work/agent.log")"
+pass "agent answers /api/health"
+get /api/boot
+token=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["token"])' "$work/body")
+post /api/session/open '{"id":"wine-rp-000000001"}'
+check "a browser session opens" reply_is 200 "$ok"
+
+mode_is() {  # mode_is MODE
+    get /api/status
+    grep -q "\"mode\":\"$1\"" "$work/body" && return 0
+    why="status: $(seen)"
+    return 1
+}
+
+# === recording ==================================================================================
+post /api/record '{}'
+check "POST /api/record starts a recording" reply_is 200 "$ok"
+check "the status says recording" mode_is recording
+import -window root "$artifacts/recording-indicator.png"
+indicator_colour() {  # the indicator's background, 18 px in from the top-left corner
+    local c
+    c=$(convert "$artifacts/recording-indicator.png" -format '%[pixel:p{200,70}]' info:)
+    [[ $c == "srgb(24,36,48)" ]] && return 0
+    why="pixel (200, 70) is $c"
+    return 1
+}
+check "the indicator shows while recording (screenshot)" indicator_colour
+
+xdotool mousemove 400 300
+sleep 0.2
+xdotool mousemove 640 360
+sleep 0.2
+xdotool click 1
+sleep 0.1
+xdotool click 3
+sleep 0.1
+xdotool click 5
+sleep 0.1
+xdotool type --delay 50 ab
+xdotool key alt+d
+sleep 0.2
+xdotool key F8
+poll 10 mode_is idle
+check "F8 ends the recording" mode_is idle
+
+get /api/events
+cp "$work/body" "$artifacts/recorded-events.json"
+workspace=$(compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Local/Quorvantile/workspace.json" | head -1)
+recorded_as_done() {
+    python3 - "$work/body" "${workspace:-/nonexistent}" <<'PY'
+import json, sys
+events = json.load(open(sys.argv[1]))["events"]
+problems = []
+def has(**want):
+    return any(all(e.get(k) == v for k, v in want.items()) for e in events)
+for want in [dict(type="move", x=640, y=360),
+             dict(type="mouse_down", x=640, y=360, button="left"),
+             dict(type="mouse_up", x=640, y=360, button="left"),
+             dict(type="mouse_down", x=640, y=360, button="right"),
+             dict(type="mouse_up", x=640, y=360, button="right"),
+             dict(type="scroll", x=640, y=360, delta=-120),
+             dict(type="key_down", key=65), dict(type="key_up", key=65),
+             dict(type="key_down", key=66), dict(type="key_up", key=66),
+             dict(type="key_down", key=68)]:
+    if not has(**want):
+        problems.append("missing %s" % want)
+if not (has(type="key_down", key=18) or has(type="key_down", key=164)):
+    problems.append("no Alt key_down")
+if any(e.get("key") in (118, 119) for e in events):
+    problems.append("an F7/F8 key was recorded")
+try:
+    saved = json.load(open(sys.argv[2]))
+    if saved.get("events") != events:
+        problems.append("workspace.json holds other events than /api/events")
+except Exception as error:
+    problems.append("workspace.json: %s" % error)
+print("; ".join(problems))
+sys.exit(1 if problems else 0)
+PY
+}
+if recorded=$(recorded_as_done); then pass "the recording holds the real input, and workspace.json the same"
+else fail "the recording holds the real input, and workspace.json the same" "$recorded"; fi
+
+# === playback into the typing probe ================================================================
+text_file="$work/typed.txt"
+wine_text_file=$(qv_wine winepath -w "$text_file" 2>/dev/null | tr -d '\r')
+timeout -k 5 120 wine "$typing" "$wine_text_file" </dev/null >/dev/null 2>&1 &
+probe=$!
+sleep 1
+expected_text=$'한글 😀 tab\tend'
+events=$(python3 -c 'import json,sys; print(json.dumps({"events":[
+ {"type":"click","x":300,"y":220,"button":"left","delay_ms":200},
+ {"type":"text","text":sys.argv[1],"delay_ms":100}]}))' "$expected_text")
+post /api/events "$events"
+check "the macro is accepted" reply_is 200 "$ok"
+post /api/play '{"repeat":1,"speed":1,"countdown":0}'
+check "POST /api/play starts it" reply_is 200 "$ok"
+typed_is() {  # typed_is TEXT
+    [[ -f $text_file ]] && [[ $(cat "$text_file") == "$1" ]] && return 0
+    why="the probe's file holds [$(cat "$text_file" 2>/dev/null)]"
+    return 1
+}
+poll 15 typed_is "$expected_text"
+check "the probe received exactly the macro's text" typed_is "$expected_text"
+poll 10 mode_is idle
+check "the agent is idle after the run" mode_is idle
+cursor_at() {
+    local location
+    location=$(xdotool getmouselocation)
+    [[ $location == "x:300 y:220 "* ]] && return 0
+    why="xdotool reports [$location]"
+    return 1
+}
+check "the cursor is where the macro clicked" cursor_at
+
+# === continuous playback stopped by F8 ==============================================================
+# Shift pressed and never released: a stop that left it down would make the next "q" a "Q".
+post /api/events '{"events":[{"type":"key_down","key":16,"delay_ms":5},{"type":"wait","ms":20,"delay_ms":0}]}'
+check "the continuous macro is accepted" reply_is 200 "$ok"
+post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":true}'
+check "a continuous run starts" reply_is 200 "$ok"
+sleep 1
+check "it is still playing after a second" mode_is playing
+xdotool key F8
+poll 10 mode_is idle
+check "F8 stops the continuous run" mode_is idle
+xdotool mousemove 300 220 click 1
+sleep 0.3
+xdotool type --delay 50 q
+poll 10 typed_is "${expected_text}q"
+check "no key is left down: a typed q stays lower-case" typed_is "${expected_text}q"
+
+# The probe closes on Alt+F4 and writes its text a last time.
+xdotool key alt+F4
+poll 15 ended "$probe"
+wait "$probe"
+probe_rc=$?
+probe=
+check "the typing probe ended with exit code 0" test "$probe_rc" = 0
+
+# === replay timing on the real Windows timers =================================================
+if QV_WINE_TIMEOUT=120 qv_wine "$timing" >"$work/timing.txt" 2>&1; then
+    pass "replay timing measured: $(tr -d '\r' <"$work/timing.txt")"
+else
+    fail "replay timing probe" "$(show_log "$work/timing.txt")"
+fi
+
+post /api/quit '{}'
+poll 15 ended "$agent"
+wait "$agent"
+agent_rc=$?
+agent=
+check "the agent ended with exit code 0 after /api/quit" test "$agent_rc" = 0
