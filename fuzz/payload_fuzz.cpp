@@ -134,7 +134,7 @@ void shortcutRecord(const json::Value& body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string body = fuzzsupport::expand(data, size);
+    const std::string body = fuzzsupport::expand(data, size, fuzzsupport::kMaxExpandedBody);
 
     // The server keeps at most the cap and says whether more came.
     http::Request request;

@@ -7,16 +7,12 @@
 //   attack browser: N requests tried, M got through (K controls, L controls refused)
 // and exits non-zero when anything got through or a control was refused.
 import http from "node:http";
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
 import { chromium } from "playwright-core";
 
 const AGENT = "http://127.0.0.1:8765";
 const CHROMIUM = process.env.QV_CHROMIUM || "/usr/bin/chromium";
 // A name that "now resolves" to the agent: DNS rebinding, done by the browser's own resolver.
 const REBOUND = "rebound.example";
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "qv-attack-chromium-"));
 
 let tried = 0;
 let through = 0;
@@ -58,7 +54,7 @@ const browser = await chromium.launch({
   headless: true,
   args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    `--user-data-dir=${profile}`, `--host-resolver-rules=MAP ${REBOUND} 127.0.0.1`],
+    `--host-resolver-rules=MAP ${REBOUND} 127.0.0.1`],
 });
 let status = 1;
 try {
@@ -158,6 +154,5 @@ try {
 } finally {
   await browser.close();
   site.close();
-  fs.rmSync(profile, { recursive: true, force: true });
 }
 process.exit(status);

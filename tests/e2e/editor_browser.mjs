@@ -36,6 +36,7 @@ const TEXT = {
 };
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "qv-web-e2e-"));
+const physicalInput = path.join(work, "physical-input.txt");
 let agent = null;
 let agentRuns = 0;
 let browser = null;
@@ -75,7 +76,8 @@ async function getJSON(pathname) {
 async function startAgent() {
   agentRuns++;
   const log = fs.openSync(path.join(work, `agent-${agentRuns}.log`), "w");
-  const env = { ...process.env, LOCALAPPDATA: path.join(work, "local"), XDG_CONFIG_HOME: path.join(work, "config") };
+  const env = { ...process.env, LOCALAPPDATA: path.join(work, "local"), XDG_CONFIG_HOME: path.join(work, "config"),
+    QV_SIM_PHYSICAL_INPUT: physicalInput };
   fs.mkdirSync(env.LOCALAPPDATA, { recursive: true });
   fs.mkdirSync(env.XDG_CONFIG_HOME, { recursive: true });
   const child = spawn(agentBin, ["--agent"], { env, stdio: ["ignore", log, log] });
@@ -611,12 +613,43 @@ test("＋ 위치 추가 adds a centre click and opens the overlay; busy refuses 
   assert.deepEqual(record.problems, []);
 });
 
-// The simulated desktop of the Linux agent has no way yet to take "physical" input from a file
-// named by an environment variable; until it has, recording is driven from the page (start, the
-// running state, stop and the summary) in the screenshot test, without recorded actions.
-test("recording from the page records the simulated desktop's input", {
-  skip: "the Linux agent cannot yet be fed physical input from a file (src/platform/sim has no such switch)",
-}, () => {});
+// The Linux agent's simulated desktop is fed "physical" input from a file named by
+// QV_SIM_PHYSICAL_INPUT (set when the agent starts); no HTTP route can pose as the user.
+const physical = (lines) => fs.appendFileSync(physicalInput, lines.map((l) => l + "\n").join(""));
+
+test("recording from the page records the simulated desktop's input, never our own", async () => {
+  await resetAgent();
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=record");
+  await page.click("#recordButton");
+  await until("the page recording", async () => (await page.textContent("#recordStatus")) === "● 녹화 중");
+  await until("the agent recording", async () => (await agentMode()) === "recording");
+  physical(["mouse move 120 80", "mouse leftdown 200 150", "mouse leftup 200 150",
+    "key down 65", "key up 65", "mouse wheel 200 150 -120"]);
+  const want = [
+    { type: "move", x: 120, y: 80 },
+    { type: "mouse_down", x: 200, y: 150, button: "left" },
+    { type: "mouse_up", x: 200, y: 150, button: "left" },
+    { type: "key_down", key: 65 },
+    { type: "key_up", key: 65 },
+    { type: "scroll", x: 200, y: 150, delta: -120 },
+  ];
+  const shape = (events) => events.map(({ delay_ms, ...rest }) => rest);
+  await until("the six inputs recorded", async () => (await agentEvents()).length === want.length);
+  await page.click("#recordStop");
+  await until("the agent idle", async () => (await agentMode()) === "idle");
+  await until("the summary", async () => (await page.textContent("#recordSummaryLine")) === "6개의 동작이 기록되어 있어요.");
+  const events = await agentEvents();
+  assert.deepEqual(shape(events), want);
+  assert.ok(events.every((e) => Number.isInteger(e.delay_ms) && e.delay_ms >= 0), JSON.stringify(events));
+  assert.equal(await page.textContent("#recordCount"), "6");
+  assert.deepEqual(await page.$$eval("#recordPreview li", (els) => els.map((el) => el.textContent)),
+    ["1. 마우스 이동", "2. 마우스 누름", "3. 마우스 놓음", "4. 키 누름"]);
+  assert.ok(await page.isVisible("#recordMore"));
+  // What was recorded is what was saved.
+  await until("workspace.json", () => sameEvents(workspaceEvents(), events));
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
 
 test("saved macros: save, overwrite after asking, load, export, import, delete", async () => {
   await resetAgent();

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -24,6 +25,32 @@ namespace {
 
 using namespace std::chrono_literals;
 using sessions::Tracker;
+
+// A reusable barrier on a mutex and a condition variable. std::barrier waits on an atomic, and
+// the MinGW runtime's atomic wait never wakes under Wine, so the Windows run would hang.
+class Barrier {
+public:
+    explicit Barrier(int parties) : parties_(parties) {}
+    void arriveAndWait() {
+        std::unique_lock lock(mutex_);
+        const long long phase = phase_;
+        if (++arrived_ == parties_) {
+            arrived_ = 0;
+            ++phase_;
+            lock.unlock();
+            woken_.notify_all();
+            return;
+        }
+        woken_.wait(lock, [&] { return phase_ != phase; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    const int parties_;
+    int arrived_ = 0;
+    long long phase_ = 0;
+};
 
 std::string tabId(int thread, int n) {
     return "tab-" + std::to_string(thread) + "-" + std::to_string(n) + "-0000000000";
@@ -45,7 +72,7 @@ TEST(ConcurrentSessions, TheLastCloseAndAnExpiryReportTheEmptyTableExactlyOnce) 
     std::atomic<int> emptiedReports{0};
     std::atomic<int> liveDropped{0};
     std::atomic<int> openFailures{0};
-    std::barrier sync(kThreads + 1);
+    Barrier sync(kThreads + 1);
 
     std::vector<std::thread> tabs;
     for (int t = 0; t < kThreads; ++t) {
@@ -55,28 +82,28 @@ TEST(ConcurrentSessions, TheLastCloseAndAnExpiryReportTheEmptyTableExactlyOnce) 
                     const bool live = n % 2 == 0;
                     if (!tracker.Open(tabId(t, n), live ? liveTime : start)) ++openFailures;
                 }
-                sync.arrive_and_wait();  // the table is full
+                sync.arriveAndWait();  // the table is full
                 for (int n = 0; n < kTabsPerThread; ++n) {
                     const std::string id = tabId(t, n);
                     if (n % 2 == 0 && !tracker.Ping(id, liveTime)) ++liveDropped;
                     if (tracker.Close(id)) ++emptiedReports;
                 }
-                sync.arrive_and_wait();  // every tab has closed
-                sync.arrive_and_wait();  // the empty table has been looked at
+                sync.arriveAndWait();  // every tab has closed
+                sync.arriveAndWait();  // the empty table has been looked at
             }
         });
     }
     std::thread expiry([&] {
         for (int round = 0; round < kRounds; ++round) {
-            sync.arrive_and_wait();
+            sync.arriveAndWait();
             for (int tick = 0; tick < 3; ++tick) {
                 if (tracker.Expire(expiryNow, sessions::kMaxAge)) ++emptiedReports;
             }
-            sync.arrive_and_wait();
+            sync.arriveAndWait();
             // Between rounds the table is empty: an expiry on it reports nothing.
             EXPECT_FALSE(tracker.Expire(expiryNow, sessions::kMaxAge));
             EXPECT_EQ(tracker.Count(), 0u);
-            sync.arrive_and_wait();
+            sync.arriveAndWait();
         }
     });
     for (auto& t : tabs) t.join();

@@ -1,5 +1,9 @@
 #include "platform/sim/sim_hooks.h"
 
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <sstream>
 #include <string>
 
 #include "platform/windows.h"
@@ -28,7 +32,110 @@ SimHooks::SimHooks(SimInput& input) : input_(input) {
     input_.setObserver([this](const InputRecord& record) { observeInjected(record); });
 }
 
-SimHooks::~SimHooks() { input_.setObserver(nullptr); }
+SimHooks::~SimHooks() {
+    {
+        std::lock_guard guard(feedLock_);
+        feedStop_ = true;
+    }
+    feedWake_.notify_all();
+    if (feeder_.joinable()) feeder_.join();
+    input_.setObserver(nullptr);
+}
+
+std::optional<PhysicalLine> parsePhysicalLine(std::string_view line) {
+    struct Word {
+        std::string_view name;
+        std::uint32_t message;
+    };
+    static constexpr Word kKeyWords[] = {{"down", kWmKeyDownMessage},
+                                         {"up", kWmKeyUp},
+                                         {"sysdown", kWmSysKeyDown},
+                                         {"sysup", kWmSysKeyUp}};
+    static constexpr Word kMouseWords[] = {
+        {"move", kWmMouseMove},        {"leftdown", kWmLButtonDown}, {"leftup", kWmLButtonUp},
+        {"rightdown", kWmRButtonDown}, {"rightup", kWmRButtonUp},    {"middledown", kWmMButtonDown},
+        {"middleup", kWmMButtonUp},    {"wheel", kWmMouseWheel}};
+
+    std::istringstream in{std::string(line)};
+    std::string device;
+    std::string what;
+    if (!(in >> device >> what)) return std::nullopt;
+    PhysicalLine out;
+    const auto find = [&](const auto& words) {
+        for (const auto& w : words) {
+            if (w.name == what) {
+                out.message = w.message;
+                return true;
+            }
+        }
+        return false;
+    };
+    long long a = 0;
+    long long b = 0;
+    long long c = 0;
+    if (device == "key") {
+        out.keyboard = true;
+        if (!find(kKeyWords) || !(in >> a) || a < 1 || a > 254) return std::nullopt;
+        out.vkCode = static_cast<std::uint32_t>(a);
+    } else if (device == "mouse") {
+        if (!find(kMouseWords) || !(in >> a >> b)) return std::nullopt;
+        using Coordinate = std::numeric_limits<std::int32_t>;
+        if (a < Coordinate::min() || a > Coordinate::max() || b < Coordinate::min() ||
+            b > Coordinate::max()) {
+            return std::nullopt;
+        }
+        out.x = static_cast<std::int32_t>(a);
+        out.y = static_cast<std::int32_t>(b);
+        if (out.message == kWmMouseWheel) {
+            using Delta = std::numeric_limits<std::int16_t>;
+            if (!(in >> c) || c < Delta::min() || c > Delta::max()) return std::nullopt;
+            out.wheel = static_cast<std::int16_t>(c);
+        }
+    } else {
+        return std::nullopt;
+    }
+    std::string extra;
+    if (in >> extra) return std::nullopt;
+    return out;
+}
+
+void SimHooks::feedFrom(std::string path) {
+    std::lock_guard guard(lock_);
+    feedPath_ = std::move(path);
+}
+
+void SimHooks::startFeed() {
+    feeder_ = std::thread([this, path = feedPath_] {
+        std::streamoff done = 0;
+        std::string pending;
+        std::unique_lock guard(feedLock_);
+        while (!feedStop_) {
+            guard.unlock();
+            // Only whole lines are read: a writer may be half-way through one.
+            std::ifstream file(path, std::ios::binary);
+            if (file) {
+                file.seekg(done);
+                std::string chunk((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+                done += static_cast<std::streamoff>(chunk.size());
+                pending += chunk;
+                std::size_t newline = 0;
+                while ((newline = pending.find('\n')) != std::string::npos) {
+                    if (const auto line = parsePhysicalLine(pending.substr(0, newline))) {
+                        if (line->keyboard) {
+                            physicalKey(line->message, line->vkCode);
+                        } else {
+                            physicalMouse(line->message, line->x, line->y, line->wheel);
+                        }
+                    }
+                    pending.erase(0, newline + 1);
+                }
+            }
+            guard.lock();
+            feedWake_.wait_for(guard, std::chrono::milliseconds(20), [&] { return feedStop_; });
+        }
+    });
+}
 
 base::Result<HookHandle> SimHooks::installMouseHook(HookHandler& handler) {
     return install(Kind::Mouse, handler);
@@ -49,6 +156,10 @@ base::Result<HookHandle> SimHooks::install(Kind kind, HookHandler& handler) {
         }
         hook = ++next_;
         hooks_[hook] = {kind, &handler};
+        // The feed starts with the first hook, on the thread that installs it: a thread started
+        // earlier, before the agent's thread blocked SIGTERM, would take the signal and end the
+        // process without its orderly quit.
+        if (!feedPath_.empty() && !feeder_.joinable()) startFeed();
         calls_.push_back({true, kind, hook});
         during = duringInstall_;
     }

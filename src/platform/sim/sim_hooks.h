@@ -6,11 +6,15 @@
 // flags it. Records are handed to the handlers on the thread that caused them; plain tables,
 // no Linux in them, so the tests that use them run against the Windows build too.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/hooks.h"
@@ -53,6 +57,12 @@ public:
     void physicalMouse(std::uint32_t message, std::int32_t x, std::int32_t y,
                        std::int16_t wheel = 0);
 
+    // Plays the user from a text file: the lines appended to `path` are delivered as they
+    // arrive, one input per line (see parsePhysicalLine); a line that does not parse is skipped.
+    // The file need not exist yet; reading starts with the first hook installed. For the Linux
+    // agent's end-to-end tests, which have no keyboard or mouse of their own to record.
+    void feedFrom(std::string path);
+
     // ---- what the system saw
     std::vector<Call> calls() const;
     // How many hooks of the kind are installed now.
@@ -63,6 +73,7 @@ private:
     void deliverMouse(const MouseHookRecord& record);
     void observeInjected(const InputRecord& record);
     base::Result<HookHandle> install(Kind kind, HookHandler& handler);
+    void startFeed();
 
     SimInput& input_;
     mutable std::mutex lock_;
@@ -71,6 +82,27 @@ private:
     std::map<Kind, std::string> refusals_;
     std::function<void(Kind)> duringInstall_;
     std::vector<Call> calls_;
+
+    std::string feedPath_;
+    std::mutex feedLock_;
+    std::condition_variable feedWake_;
+    bool feedStop_ = false;
+    std::thread feeder_;
 };
+
+// One line of a physical-input file:
+//   key down|up|sysdown|sysup VK
+//   mouse move|leftdown|leftup|rightdown|rightup|middledown|middleup X Y
+//   mouse wheel X Y DELTA
+struct PhysicalLine {
+    bool keyboard = false;
+    std::uint32_t message = 0;
+    std::uint32_t vkCode = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int16_t wheel = 0;
+    bool operator==(const PhysicalLine&) const = default;
+};
+std::optional<PhysicalLine> parsePhysicalLine(std::string_view line);
 
 }  // namespace platform::sim

@@ -225,7 +225,13 @@ Platform makeNativePlatform() {
     p.messages = std::make_unique<sim::SimMessageQueue>();
     p.registry = std::make_unique<sim::SimRegistry>(sim::SimRegistry::defaultFile());
     auto input = std::make_unique<sim::SimInput>();
-    p.hooks = std::make_unique<sim::SimHooks>(*input);
+    auto hooks = std::make_unique<sim::SimHooks>(*input);
+    // The end-to-end tests play the user through a file: the simulated desktop has no keyboard
+    // or mouse of its own. Never an HTTP route: nothing a page sends may pose as the user.
+    if (const char* feed = std::getenv("QV_SIM_PHYSICAL_INPUT"); feed != nullptr && *feed != 0) {
+        hooks->feedFrom(feed);
+    }
+    p.hooks = std::move(hooks);
     p.timers = std::make_unique<ConditionTimers>();
     p.input = std::move(input);
     p.hotkeys = std::make_unique<sim::SimHotkeys>(static_cast<sim::SimMessageQueue&>(*p.messages));
