@@ -64,6 +64,11 @@ timeout -k 5 300 wine explorer /desktop=Default,1920x1080 </dev/null >/dev/null 
 desktop=$!
 desktop_up() { xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"'; }
 poll 30 desktop_up || abort "the Wine desktop window appears"
+# Without a window manager the keyboard focus stays where an earlier program left it (on a
+# window that is gone, nothing gets the keys): give it to the desktop.
+desktop_window=$(xdotool search --name '^Default - Wine desktop$' | head -1)
+[[ -n $desktop_window ]] && xdotool windowfocus --sync "$desktop_window" ||
+    abort "the Wine desktop takes the keyboard focus"
 
 timeout -k 5 300 wine "$exe" --agent </dev/null >"$work/agent.log" 2>&1 &
 agent=$!
@@ -155,7 +160,8 @@ text_file="$work/typed.txt"
 wine_text_file=$(qv_wine winepath -w "$text_file" 2>/dev/null | tr -d '\r')
 timeout -k 5 120 wine "$typing" "$wine_text_file" </dev/null >/dev/null 2>&1 &
 probe=$!
-sleep 1
+probe_up() { [[ -f $text_file ]]; }
+poll 30 probe_up || abort "the typing probe's window opens"
 expected_text=$'한글 😀 tab\tend'
 events=$(python3 -c 'import json,sys; print(json.dumps({"events":[
  {"type":"click","x":300,"y":220,"button":"left","delay_ms":200},
@@ -182,17 +188,32 @@ cursor_at() {
 }
 check "the cursor is where the macro clicked" cursor_at
 
-# === continuous playback stopped by F8 ==============================================================
-# Shift pressed and never released: a stop that left it down would make the next "q" a "Q".
-post /api/events '{"events":[{"type":"key_down","key":16,"delay_ms":5},{"type":"wait","ms":20,"delay_ms":0}]}'
+# === continuous playback stopped by F8, and a stop that cuts a held key ============================
+# F8 is the plain key: while a macro holds Shift the system sees Shift+F8, which is another
+# hotkey. So F8 stops a macro that holds no modifier, and /api/stop (the editor's stop button)
+# cuts one that holds Shift.
+post /api/events '{"events":[{"type":"move","x":500,"y":400,"delay_ms":5},{"type":"wait","ms":20,"delay_ms":0}]}'
 check "the continuous macro is accepted" reply_is 200 "$ok"
 post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":true}'
 check "a continuous run starts" reply_is 200 "$ok"
-sleep 1
-check "it is still playing after a second" mode_is playing
+poll 5 mode_is playing
+check "it is playing" mode_is playing
 xdotool key F8
 poll 10 mode_is idle
 check "F8 stops the continuous run" mode_is idle
+
+# Shift pressed and held for 5 s of every pass: a stop that left it down would make the next
+# "q" a "Q".
+post /api/events '{"events":[{"type":"key_down","key":16,"delay_ms":5},{"type":"wait","ms":5000,"delay_ms":0}]}'
+check "a macro that holds Shift is accepted" reply_is 200 "$ok"
+post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":true}'
+check "it starts" reply_is 200 "$ok"
+poll 5 mode_is playing
+check "it is playing while Shift is held" mode_is playing
+post /api/stop '{}'
+check "POST /api/stop answers" reply_is 200 "$ok"
+poll 10 mode_is idle
+check "the stop ends it at once, in the middle of its pause" mode_is idle
 xdotool mousemove 300 220 click 1
 sleep 0.3
 xdotool type --delay 50 q

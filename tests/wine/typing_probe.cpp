@@ -73,6 +73,8 @@ int wmain(int argc, wchar_t** argv) {
                                   420, 240, nullptr, nullptr, wc.hInstance, nullptr);
     if (window == nullptr) return 1;
     SetForegroundWindow(window);
+    // The empty file says the window is up: the scenario waits for it before it clicks.
+    saveText();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         // Tab goes into the edit box as a character: no IsDialogMessage, so no focus moves.
