@@ -540,6 +540,13 @@ test("a click macro built by hand reaches the agent and workspace.json; drag, Al
     assert.equal(await page.inputValue(".input--wait"), shown);
     await untilAgentHolds([built[1], built[2], built[0], { ...built[3], ms }], `a wait of ${typed} s`);
   }
+  // The position moved onto the screen: this macro is the one the Windows scenario plays on the
+  // real executable (page-made-macro.json), where the cursor must land on (100, 300).
+  await page.fill('#positionList input[data-field="y"]', "300.4");
+  await page.press('#positionList input[data-field="y"]', "Tab");
+  const final = [built[1], built[2], { ...built[0], y: 300 }, { ...built[3], ms: 300 }];
+  await untilAgentHolds(final, "the position moved to (100, 300)");
+  fs.writeFileSync(path.join(artifacts, "page-made-macro.json"), JSON.stringify({ events: await agentEvents() }));
   // Every push also sent the click editor's F7 settings.
   const config = record.api.filter((r) => r.path === "/api/hotkeys/config").map((r) => JSON.parse(r.body));
   assert.ok(config.length > 0);

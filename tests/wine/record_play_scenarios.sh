@@ -2,6 +2,8 @@
 # Recording and playback on the real QuorvantileAgent.exe under Wine + Xvfb: xdotool plays the
 # user, the typing probe is the application the macro types into.
 # Usage: tests/wine/record_play_scenarios.sh [build/windows/QuorvantileAgent.exe] [ARTIFACTS]
+# With QV_PAGE_MACRO naming the macro the browser test built in the editor page
+# (build/web-artifacts/page-made-macro.json), that macro is played too.
 #
 # Replies are checked by status and body, files by content, every process started here by its
 # exit code, and every wait is a poll with a deadline.
@@ -227,6 +229,29 @@ wait "$probe"
 probe_rc=$?
 probe=
 check "the typing probe ended with exit code 0" test "$probe_rc" = 0
+
+# === a macro made in the editor page (the browser test leaves it) plays on the executable =========
+page_macro=${QV_PAGE_MACRO:-}
+if [[ -n $page_macro ]]; then
+    if [[ -f $page_macro ]]; then
+        post /api/events "$(cat "$page_macro")"
+        check "the page-made macro is accepted" reply_is 200 "$ok"
+        post /api/play '{"repeat":1,"speed":1,"countdown":0}'
+        check "the page-made macro starts" reply_is 200 "$ok"
+        poll 15 mode_is idle
+        check "the page-made macro ends" mode_is idle
+        page_cursor() {
+            local location
+            location=$(xdotool getmouselocation)
+            [[ $location == "x:100 y:300 "* ]] && return 0
+            why="xdotool reports [$location]"
+            return 1
+        }
+        check "the cursor lands on the page-made click (100, 300)" page_cursor
+    else
+        fail "the page-made macro is there" "no file $page_macro (the browser test makes it)"
+    fi
+fi
 
 # === replay timing on the real Windows timers =================================================
 if QV_WINE_TIMEOUT=120 qv_wine "$timing" >"$work/timing.txt" 2>&1; then
