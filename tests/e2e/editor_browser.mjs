@@ -596,6 +596,11 @@ test("▶ plays the page's macro: the page turns to running and back to idle wit
 test("＋ 위치 추가 adds a centre click and opens the overlay; busy refuses the other adds; /api/stop closes it", async () => {
   await resetAgent();
   const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  // The page learns the agent's screen from its status polls; until the first reply it knows
+  // only a default one. Once a second reply arrives, the first has been taken in.
+  const isStatus = (r) => new URL(r.url()).pathname === "/api/status";
+  await page.waitForResponse(isStatus);
+  await page.waitForResponse(isStatus);
   const status = await getJSON("/api/status");
   const centre = { type: "click", x: status.screen.left + status.screen.width / 2, y: status.screen.top + status.screen.height / 2, button: "left", delay_ms: 0 };
   await page.click("#addPosition");
