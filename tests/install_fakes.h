@@ -251,8 +251,13 @@ public:
     }
     ~FakeAgent() {
         stop();
-        std::lock_guard guard(stopperLock_);
-        if (stopper_.joinable()) stopper_.join();
+        {
+            std::lock_guard guard(stopperLock_);
+            if (stopper_.joinable()) stopper_.join();
+        }
+        // The server's workers may still be inside a delayed answer: they are joined here,
+        // before the requests they append to go away with the members declared after server_.
+        server_.reset();
     }
     FakeAgent(const FakeAgent&) = delete;
     FakeAgent& operator=(const FakeAgent&) = delete;
