@@ -125,7 +125,9 @@ std::string folderOf(std::string_view path, PathStyle style) {
     while (i > volume.size() && !isSeparator(path[i - 1], style)) --i;
     const std::string folder = clean(path.substr(volume.size(), i - volume.size()), style);
     if (folder == "." && volume.size() > 2) return std::string(volume);  // the bare share
-    return std::string(volume) + folder;
+    // Cleaned again as a whole: after a drive, a rest that itself starts like a drive ("C:K:\x",
+    // never a real path) cleans differently on its own than behind the volume.
+    return clean(std::string(volume) + folder, style);
 }
 
 std::string lastElement(std::string_view path, PathStyle style) {

@@ -13,9 +13,9 @@ bool loopbackAuthority(std::string_view value, std::string_view scheme, std::str
     return value == exact || http::equalFold(value, named);
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+// HTTP's optional whitespace is a space or a tab, nothing else: a value wrapped in vertical tabs
+// or form feeds is not "application/json" (a browser would not treat it as such either).
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimLeft(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);

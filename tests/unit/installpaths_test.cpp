@@ -55,6 +55,8 @@ TEST(InstallPathsPaths, CleanJoinAndSplitLexically) {
          R"(.\C:\Quorvantile\QuorvantileAgent.exe)", R"(.\C:\Quorvantile)", "QuorvantileAgent.exe",
          false},
         {kWin, "a/../C:/x", R"(.\C:\x)", R"(.\C:)", "x", false},
+        // A second drive after the first is no real path, but its folder is still clean.
+        {kWin, R"(C:K:\x)", R"(C:K:\x)", "C:K:", "x", false},
         {kWin, R"(.\C:)", R"(.\C:)", ".", "C:", false},
         {kWin, "", ".", ".", ".", false},
         {kPosix, "/tmp//x/./Quorvantile/../Quorvantile/", "/tmp/x/Quorvantile",

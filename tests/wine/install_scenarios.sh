@@ -12,6 +12,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=${1:-$root/build/windows/QuorvantileAgent.exe}
 source "$root/scripts/wine-env.sh"
+source "$root/tests/wine/scenario_lib.sh"
 
 base=http://127.0.0.1:8765
 version=17.6.0-rc6
@@ -22,24 +23,6 @@ passed=0
 failed=0
 why=
 children=()  # ids of background processes started here, ended in finish()
-
-pass() {
-    echo "PASS  $1"
-    ((passed++))
-}
-fail() {  # fail NAME [DETAIL...]
-    echo "FAIL  $1"
-    shift
-    local line
-    for line in "$@"; do echo "      $line"; done
-    ((failed++))
-}
-check() {  # check NAME CONDITION-COMMAND...
-    local name=$1
-    shift
-    why=
-    if "$@"; then pass "$name"; else fail "$name" ${why:+"$why"}; fi
-}
 
 stop_agents() {  # every agent this script started (through the installer) is asked to quit
     local token
@@ -73,17 +56,6 @@ abort() {
 trap 'abort "interrupted"' INT TERM
 trap 'finish' EXIT
 
-now_ms() { date +%s%3N; }
-poll() {  # poll SECONDS COMMAND...
-    local deadline=$(($(now_ms) + $1 * 1000))
-    shift
-    while :; do
-        "$@" && return 0
-        (($(now_ms) >= deadline)) && return 1
-        sleep 0.2
-    done
-}
-nothing_listens() { ! timeout 5 bash -c 'exec 3<>/dev/tcp/127.0.0.1/8765' 2>/dev/null; }
 boot_version() { curl -s -m 2 "$base/api/boot" | sed -n 's/.*"version":"\([^"]*\)".*/\1/p'; }
 answers_version() { [[ $(boot_version) == "$version" ]]; }
 token_now() { curl -s -m 2 "$base/api/boot" | sed -n 's/.*"token":"\([0-9a-f]\{64\}\)".*/\1/p'; }
