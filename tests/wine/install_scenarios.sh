@@ -163,6 +163,7 @@ if [[ -z ${WINESERVER_STARTED:-} ]]; then
     qv_wine_start || abort "Xvfb and the Wine prefix start"
 fi
 # A desktop window from the start, so that the screen only changes when a box opens.
+poll 30 no_hidden_desktop || abort "the windowless desktop of earlier console programs ends"
 xdotool search --name 'Wine desktop' >/dev/null 2>&1 || {
     timeout -k 5 600 wine explorer /desktop=Default,1920x1080 </dev/null >/dev/null 2>&1 &
     children+=("$!")

@@ -21,6 +21,8 @@ ok='{"ok":true}'
 work=$(mktemp -d)
 mkdir -p "$artifacts"
 agent=
+token=
+desktop=
 probe=
 started_here=0
 passed=0
@@ -38,6 +40,7 @@ finish() {
         stop_process "$agent"
     fi
     stop_process "$probe"
+    stop_process "$desktop"
     if ((started_here)); then qv_wine_stop; fi
     rm -rf "$work"
     echo "record/play scenarios: $passed passed, $failed failed"
@@ -59,14 +62,17 @@ fi
 # Other agents may hold the one port for a while: wait for it.
 poll 120 nothing_listens || abort "port 8765 is free" "$(port_holders)"
 
+# The virtual desktop first, with its window: the input reaches Wine through it.
+poll 30 no_hidden_desktop || abort "the windowless desktop of earlier console programs ends"
+timeout -k 5 300 wine explorer /desktop=Default,1920x1080 </dev/null >/dev/null 2>&1 &
+desktop=$!
+desktop_up() { xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"'; }
+poll 30 desktop_up || abort "the Wine desktop window appears" "$(xwininfo -root -children 2>&1 | head -20)"
+
 timeout -k 5 300 wine "$exe" --agent </dev/null >"$work/agent.log" 2>&1 &
 agent=$!
 poll 30 answers_health || abort "agent answers /api/health" "$(show_log "$work/agent.log")"
 pass "agent answers /api/health"
-# The prefix runs every program in its virtual desktop (scripts/wine-env.sh); the desktop's X
-# window comes with the first program, here the agent. Input reaches Wine through it.
-desktop_up() { xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"'; }
-poll 30 desktop_up || abort "the Wine desktop window appears" "$(xwininfo -root -children 2>&1 | head -20)"
 # Without a window manager the keyboard focus stays where an earlier program left it (on a
 # window that is gone, nothing gets the keys): give it to the desktop.
 desktop_window=$(xdotool search --name '^Default - Wine desktop$' | head -1)

@@ -89,3 +89,17 @@ key_is() {  # key_is VIRTUAL-KEY 0|1
     why="hotkey probe for key $1: exit code $probe_rc (0 free, 1 held, 2 failed, 124 timed out)"
     return 1
 }
+
+# --- the virtual desktop ----------------------------------------------------------------------
+# Console programs (reg.exe, the unit tests) get a desktop without a window. Its host lives on a
+# few seconds after their end, and a program started meanwhile joins it, so its desktop never
+# shows. True once no desktop host of this prefix runs without its window.
+no_hidden_desktop() {
+    xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"' && return 0
+    local pid
+    for pid in $(pgrep -f 'explorer.exe /desktop'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+            return 1
+    done
+    return 0
+}
