@@ -125,10 +125,18 @@ public:
         // The saver's reason for a failed save shows up in the test's output.
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                            nullptr, &startup, &info)) {
-            return base::Error("CreateProcessW " + words.front() + ": " +
-                               platform::win32text::errorText(GetLastError()));
+        // Under Wine a start right after a kill is now and then refused with "Internal error"
+        // while the killed process is still being torn down; such a start is tried again for
+        // up to two seconds. Any other refusal fails at once.
+        const auto giveUp = Clock::now() + std::chrono::seconds(2);
+        while (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &info)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_INTERNAL_ERROR || Clock::now() >= giveUp) {
+                return base::Error("CreateProcessW " + words.front() + ": " +
+                                   platform::win32text::errorText(error));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         const KernelHandle thread(info.hThread);
         return SaverRun(KernelHandle(info.hProcess), std::move(readEnd));
