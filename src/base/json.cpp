@@ -433,7 +433,10 @@ base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd) {
     std::string message = parser.message;
     const bool atEnd = parser.errorPosition >= text.size();
     if (stoppedAtEnd != nullptr) *stoppedAtEnd = atEnd;
-    if (message.find("unexpected end of input") != std::string::npos) {
+    // Only the parser's own words count: the quoted token after "last read" is the request's
+    // text, which may say "unexpected end of input" itself.
+    if (message.substr(0, message.find("; last read: '")).find("unexpected end of input") !=
+        std::string::npos) {
         return base::Error("unexpected EOF");
     }
     // The parser quotes everything it read of the bad token, which for a long string is the

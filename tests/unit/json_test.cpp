@@ -216,8 +216,15 @@ TEST(JsonReader, EmptyTruncatedAndMalformedInput) {
     EXPECT_EQ(json::parseFirst("").error().text(), "EOF");
     EXPECT_EQ(json::parseFirst(" \n\t").error().text(), "EOF");
     EXPECT_EQ(json::parseFirst(R"({"count": )").error().text(), "unexpected EOF");
+    // A bad token that happens to say "unexpected end of input" is no end of input.
+    bool atEnd = true;
+    const auto sayingEof =
+        json::parseFirst("{\"count\": \"unexpected end of input\x01\", \"more\": 1}", &atEnd);
+    ASSERT_FALSE(sayingEof.ok());
+    EXPECT_NE(sayingEof.error().text(), "unexpected EOF");
+    EXPECT_FALSE(atEnd);
     auto bad = json::parseFirst("{count: 1}");
-    ASSERT_FALSE(bad.ok());
+    ASSERT_FALSE(sayingEof.ok());
     EXPECT_TRUE(bad.error().text().starts_with("json: ")) << bad.error().text();
     auto notObject = decodeSample("[1]");
     ASSERT_FALSE(notObject.ok());
