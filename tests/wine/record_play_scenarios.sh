@@ -183,14 +183,14 @@ poll 15 typed_is "$expected_text"
 check "the probe received exactly the macro's text" typed_is "$expected_text"
 poll 10 mode_is idle
 check "the agent is idle after the run" mode_is idle
-cursor_at() {
+cursor_is() {  # cursor_is X Y
     local location
     location=$(xdotool getmouselocation)
-    [[ $location == "x:300 y:220 "* ]] && return 0
+    [[ $location == "x:$1 y:$2 "* ]] && return 0
     why="xdotool reports [$location]"
     return 1
 }
-check "the cursor is where the macro clicked" cursor_at
+check "the cursor is where the macro clicked" cursor_is 300 220
 
 # === continuous playback stopped by F8, and a stop that cuts a held key ============================
 # F8 is the plain key: while a macro holds Shift the system sees Shift+F8, which is another
@@ -242,14 +242,7 @@ if [[ -n $page_macro ]]; then
         check "the page-made macro starts" reply_is 200 "$ok"
         poll 15 mode_is idle
         check "the page-made macro ends" mode_is idle
-        page_cursor() {
-            local location
-            location=$(xdotool getmouselocation)
-            [[ $location == "x:100 y:300 "* ]] && return 0
-            why="xdotool reports [$location]"
-            return 1
-        }
-        check "the cursor lands on the page-made click (100, 300)" page_cursor
+        check "the cursor lands on the page-made click (100, 300)" cursor_is 100 300
     else
         fail "the page-made macro is there" "no file $page_macro (the browser test makes it)"
     fi
