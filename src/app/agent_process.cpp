@@ -107,7 +107,7 @@ bool UiThread::handleMessage(const platform::Message& message) {
         case agent::msgArmStartHotkey:
         case agent::msgDisarmStartHotkey: handleThreadMessage(message.message); return true;
         case platform::kWmHotkey:
-            if (message.wParam == static_cast<std::uintptr_t>(input::hotkeyStop)) {
+            if (input::isStopHotkey(message.wParam)) {
                 agent_.stopAll();
             } else if (message.wParam == static_cast<std::uintptr_t>(input::hotkeyStart)) {
                 agent::playFromF7(agent_);

@@ -52,9 +52,16 @@ TEST_F(UiThreadTest, MessagesAreDispatchedByNumber) {
     EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
     EXPECT_EQ(saves(), 1);
 
+    // So does F8 that arrives as Shift+F8 because the run holds Shift.
+    agent->state.mode = agent::Mode::Recording;
+    EXPECT_TRUE(handle(platform::kWmHotkey, input::hotkeyStopWithModifiersBase + 4));
+    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(saves(), 1);
+
     // Unknown hotkey ids and the agent's own messages addressed to a window change nothing.
     const auto before = posted().size();
     EXPECT_TRUE(handle(platform::kWmHotkey, 9));
+    EXPECT_TRUE(handle(platform::kWmHotkey, 32));
     EXPECT_TRUE(handle(agent::msgStopInput, 0, 0x55));
     EXPECT_EQ(posted().size(), before);
 

@@ -1,5 +1,7 @@
 #include "input/hotkeys.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
@@ -38,21 +40,53 @@ protected:
     std::uint32_t thread = desktop.thread;
 };
 
-// F8 and F7 as the agent registers them, with the refusal each reports.
+// F8 and F7 as the agent registers them, with the refusal each reports. F8 is registered with
+// every combination of Alt (1), Ctrl (2), Shift (4) and Win (8) as well, under ids 17 to 31.
 struct Hotkey {
     const char* name;
     std::int32_t id;
     std::uint32_t vk;
     input::HotkeyRegistration (*make)(platform::Hotkeys&);
     std::string refusal;
+    bool withModifiers;
 };
 
 const Hotkey kHotkeys[] = {
-    {"F8", 1, 119, input::stopHotkey, "F8 단축키 등록 실패: Hot key is already registered."},
+    {"F8", 1, 119, input::stopHotkey, "F8 단축키 등록 실패: Hot key is already registered.", true},
     {"F7", 2, 118, input::startHotkey,
      "F7 실행 단축키 등록 실패 (다른 프로그램이 사용 중일 수 있음): Hot key is already "
-     "registered."},
+     "registered.",
+     false},
 };
+
+// What the system holds for one armed key, and the calls that arm and disarm it.
+std::vector<SimHotkeys::Registration> registrationsOf(const Hotkey& h, std::uint32_t thread) {
+    std::vector<SimHotkeys::Registration> all{{thread, h.id, kNoRepeat, h.vk}};
+    if (h.withModifiers) {
+        for (std::uint32_t mods = 1; mods <= 15; ++mods) {
+            all.push_back({thread, static_cast<std::int32_t>(16 + mods), kNoRepeat | mods, h.vk});
+        }
+    }
+    return all;
+}
+std::vector<Call> armCalls(const Hotkey& h, std::uint32_t thread) {
+    std::vector<Call> calls;
+    for (const auto& r : registrationsOf(h, thread)) {
+        calls.push_back(Call{true, thread, r.id, r.modifiers, r.virtualKey});
+    }
+    return calls;
+}
+std::vector<Call> disarmCalls(const Hotkey& h, std::uint32_t thread) {
+    std::vector<Call> calls;
+    for (const auto& r : registrationsOf(h, thread))
+        calls.push_back(Call{false, thread, r.id, 0, 0});
+    return calls;
+}
+std::vector<Call> joined(std::initializer_list<std::vector<Call>> parts) {
+    std::vector<Call> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 TEST_F(HotkeysTest, ArmingRegistersOnceAndDisarmingUnregistersOnce) {
     for (const auto& h : kHotkeys) {
@@ -60,16 +94,15 @@ TEST_F(HotkeysTest, ArmingRegistersOnceAndDisarmingUnregistersOnce) {
         EXPECT_TRUE(key.arm().ok()) << h.name;
         EXPECT_TRUE(key.arm().ok()) << h.name;  // armed already: no second call to the system
         EXPECT_TRUE(key.armed()) << h.name;
-        EXPECT_EQ(sim->registrations(),
-                  (std::vector<SimHotkeys::Registration>{{thread, h.id, kNoRepeat, h.vk}}))
-            << h.name;
+        EXPECT_EQ(sim->registrations(), registrationsOf(h, thread)) << h.name;
         key.disarm();
         key.disarm();  // disarmed already: no call either
         EXPECT_FALSE(key.armed()) << h.name;
         EXPECT_TRUE(sim->registrations().empty()) << h.name;
     }
-    EXPECT_EQ(sim->calls(), (std::vector<Call>{registered(1, 119), unregistered(1),
-                                               registered(2, 118), unregistered(2)}));
+    EXPECT_EQ(sim->calls(),
+              joined({armCalls(kHotkeys[0], thread), disarmCalls(kHotkeys[0], thread),
+                      armCalls(kHotkeys[1], thread), disarmCalls(kHotkeys[1], thread)}));
 }
 
 TEST_F(HotkeysTest, DisarmingWhatWasNeverArmedCallsNothing) {
@@ -83,7 +116,8 @@ TEST_F(HotkeysTest, TheOwnerGoingAwayUnregisters) {
         ASSERT_TRUE(key.arm().ok());
     }
     EXPECT_TRUE(sim->registrations().empty());
-    EXPECT_EQ(sim->calls(), (std::vector<Call>{registered(1, 119), unregistered(1)}));
+    EXPECT_EQ(sim->calls(),
+              joined({armCalls(kHotkeys[0], thread), disarmCalls(kHotkeys[0], thread)}));
 }
 
 TEST_F(HotkeysTest, AKeyHeldByAnotherProgramIsRefusedAndTriedAgainLater) {
@@ -101,9 +135,51 @@ TEST_F(HotkeysTest, AKeyHeldByAnotherProgramIsRefusedAndTriedAgainLater) {
         EXPECT_TRUE(key.armed()) << h.name;
         key.disarm();
     }
-    EXPECT_EQ(sim->calls(),
-              (std::vector<Call>{registered(1, 119), registered(1, 119), unregistered(1),
-                                 registered(2, 118), registered(2, 118), unregistered(2)}));
+    // A refused bare key tries none of the combinations.
+    EXPECT_EQ(sim->calls(), joined({{registered(1, 119)},
+                                    armCalls(kHotkeys[0], thread),
+                                    disarmCalls(kHotkeys[0], thread),
+                                    {registered(2, 118)},
+                                    armCalls(kHotkeys[1], thread),
+                                    disarmCalls(kHotkeys[1], thread)}));
+}
+
+// A macro that holds Shift turns the user's F8 into Shift+F8: every combination stops, and one
+// that another program owns is left out without costing the others or the bare key.
+TEST_F(HotkeysTest, F8StopsWhateverModifiersAreHeld) {
+    constexpr std::uint32_t kCtrl = 2, kShift = 4;
+    sim->holdInOtherProcess(kCtrl, 119);
+    auto stop = input::stopHotkey(*platform.hotkeys);
+    auto start = input::startHotkey(*platform.hotkeys);
+    ASSERT_TRUE(stop.arm().ok());
+    ASSERT_TRUE(start.arm().ok());
+    EXPECT_EQ(sim->registrations().size(), 1u + 14u + 1u);
+
+    for (std::uint32_t mods = 0; mods <= 15; ++mods) {
+        sim->keyDown(119, mods);
+        sim->keyUp(119);
+    }
+    sim->keyDown(118, kShift);  // Shift+F7 is not F7
+    const auto ids = hotkeyMessages();
+    ASSERT_EQ(ids.size(), 15u);  // all but Ctrl+F8
+    for (const auto id : ids) EXPECT_TRUE(input::isStopHotkey(id)) << id;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 16u + kCtrl), 0);
+
+    // Disarming unregisters exactly what was registered; the program holding Ctrl+F8 keeps it.
+    stop.disarm();
+    start.disarm();
+    EXPECT_TRUE(sim->registrations().empty());
+    const auto calls = sim->calls();
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const Call& c) { return !c.registering; }),
+        1 + 14 + 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), unregistered(16 + kCtrl)), 0);
+}
+
+TEST_F(HotkeysTest, OnlyF8IdsAreStopIds) {
+    for (std::uintptr_t id = 0; id <= 40; ++id) {
+        EXPECT_EQ(input::isStopHotkey(id), id == 1 || (id >= 17 && id <= 31)) << id;
+    }
 }
 
 TEST_F(HotkeysTest, AHeldHotkeyFiresOnce) {

@@ -192,10 +192,7 @@ cursor_is() {  # cursor_is X Y
 }
 check "the cursor is where the macro clicked" cursor_is 300 220
 
-# === continuous playback stopped by F8, and a stop that cuts a held key ============================
-# F8 is the plain key: while a macro holds Shift the system sees Shift+F8, which is another
-# hotkey. So F8 stops a macro that holds no modifier, and /api/stop (the editor's stop button)
-# cuts one that holds Shift.
+# === continuous playback stopped by F8, and stops that cut a held key ==============================
 post /api/events '{"events":[{"type":"move","x":500,"y":400,"delay_ms":5},{"type":"wait","ms":20,"delay_ms":0}]}'
 check "the continuous macro is accepted" reply_is 200 "$ok"
 post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":true}'
@@ -206,23 +203,33 @@ xdotool key F8
 poll 10 mode_is idle
 check "F8 stops the continuous run" mode_is idle
 
-# Shift pressed and held for 5 s of every pass: a stop that left it down would make the next
-# "q" a "Q".
-post /api/events '{"events":[{"type":"key_down","key":16,"delay_ms":5},{"type":"wait","ms":5000,"delay_ms":0}]}'
-check "a macro that holds Shift is accepted" reply_is 200 "$ok"
-post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":true}'
-check "it starts" reply_is 200 "$ok"
-poll 5 mode_is playing
-check "it is playing while Shift is held" mode_is playing
-post /api/stop '{}'
-check "POST /api/stop answers" reply_is 200 "$ok"
-poll 10 mode_is idle
-check "the stop ends it at once, in the middle of its pause" mode_is idle
-xdotool mousemove 300 220 click 1
-sleep 0.3
-xdotool type --delay 50 q
-poll 10 typed_is "${expected_text}q"
-check "no key is left down: a typed q stays lower-case" typed_is "${expected_text}q"
+# Shift pressed and held for 5 s of every pass. While it is down the system sees the user's F8 as
+# Shift+F8, which must stop the run too; and a stop that left Shift down would make the next "q"
+# a "Q". Once stopped by F8, once by the editor's stop button (/api/stop).
+shift_macro='{"events":[{"type":"key_down","key":16,"delay_ms":5},{"type":"wait","ms":5000,"delay_ms":0}]}'
+typed=$expected_text
+for stopper in F8 /api/stop; do
+    post /api/events "$shift_macro"
+    check "a macro that holds Shift is accepted (to be stopped by $stopper)" reply_is 200 "$ok"
+    post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":true}'
+    check "it starts" reply_is 200 "$ok"
+    poll 5 mode_is playing
+    check "it is playing while Shift is held" mode_is playing
+    if [[ $stopper == F8 ]]; then
+        xdotool key F8
+    else
+        post /api/stop '{}'
+        check "POST /api/stop answers" reply_is 200 "$ok"
+    fi
+    poll 10 mode_is idle
+    check "$stopper ends it at once, in the middle of its pause" mode_is idle
+    xdotool mousemove 300 220 click 1
+    sleep 0.3
+    xdotool type --delay 50 q
+    typed+=q
+    poll 10 typed_is "$typed"
+    check "no key is left down after $stopper: a typed q stays lower-case" typed_is "$typed"
+done
 
 # The probe closes on Alt+F4 and writes its text a last time.
 xdotool key alt+F4
