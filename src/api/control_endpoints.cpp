@@ -136,7 +136,7 @@ void playStart(agent::Agent& agent, const Request& request, Response& response) 
     serveOk(response);
 }
 
-void stop(agent::Agent& agent, const Request& request, Response& response) {
+void stop(agent::Agent& agent, const Request& /*request*/, Response& response) {
     agent.stopAll();
     serveOk(response);
 }
@@ -232,7 +232,7 @@ void language(agent::Agent& agent, const Request& request, Response& response) {
     serveJSON(response, w.take());
 }
 
-void quit(agent::Agent& agent, const Request& request, Response& response) {
+void quit(agent::Agent& agent, const Request& /*request*/, Response& response) {
     agent.stopAll();
     serveOk(response);
     // The reply goes out first; the UI thread then shuts the agent down.

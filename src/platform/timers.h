@@ -5,6 +5,7 @@
 // Sleep and ordinary timers round up to the 15.6 ms tick), on Linux a timed wait on the
 // monotonic clock.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -13,6 +14,16 @@
 namespace platform {
 
 using PauseClock = std::chrono::steady_clock;
+
+// A thread woken by a timer runs when the scheduler next gets to it: usually a tenth of a
+// millisecond late, one pause in a hundred more than a millisecond. So a pause sleeps until
+// this long before its deadline and watches the clock for the rest, yielding the core to any
+// other thread that wants it.
+inline constexpr std::chrono::microseconds kPauseFinish{1000};
+
+// Watches the clock until `deadline`; false as soon as `cancelled` is raised (checked first, so
+// a cancelled wait never reports the deadline).
+bool finishPause(PauseClock::time_point deadline, const std::atomic<bool>& cancelled);
 
 // One run's pauses and its stop signal. `cancel` may come from any thread; the waits come from
 // the one thread that runs the playback.
@@ -48,9 +59,11 @@ public:
     bool cancelled() const override;
 
 private:
-    mutable std::mutex lock_;
+    std::mutex lock_;
     std::condition_variable changed_;
-    bool cancelled_ = false;
+    // Written under the lock, so that a wait on `changed_` cannot miss it; atomic, so that the
+    // end of a pause can watch it without the lock.
+    std::atomic<bool> cancelled_{false};
 };
 
 // Timers made of ConditionPauseTimer.

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "install_fakes.h"
 #include "installpaths/installpaths.h"
 
@@ -171,7 +175,38 @@ TEST_F(InstallRemover, ReadPathReturnsTheValueUntested) {
     EXPECT_EQ(p.registry->openHandles, 0);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// A file some program still holds open (without letting others delete it) stops the deletion:
+// the notice says so, and the uninstall entry and the install-location value stay, so that the
+// removal can be run again once the program is closed.
+TEST_F(InstallRemover, AFolderThatCannotBeDeletedIsReportedAndTheEntryStays) {
+    const std::string exe = installpaths::join(folder(), "QuorvantileAgent-00112233445566ff.exe");
+    writeText(exe, "agent");
+    const std::string held = installpaths::join(folder(), "workspace.json");
+    writeText(held, "{}");
+    p.registry->put("Software\\Quorvantile", "InstallPath", exe);
+    p.dialogs->scriptAnswers({platform::kIdYes});
+    const HANDLE holder = CreateFileW(std::filesystem::path(held).wstring().c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const auto shown = run();
+    CloseHandle(holder);
+
+    ASSERT_EQ(shown.size(), 2u);
+    const std::string start = "자동 시작은 해제했지만 파일 삭제가 완료되지 않았습니다.\n" +
+                              folder() + "\n작업 관리자를 확인해 주세요.\n";
+    EXPECT_EQ(shown[1].caption, kCaption);
+    ASSERT_GT(shown[1].text.size(), start.size()) << shown[1].text;  // the system's reason follows
+    EXPECT_EQ(shown[1].text.substr(0, start.size()), start);
+    EXPECT_NE(shown[1].text.find("workspace.json"), std::string::npos) << shown[1].text;
+    EXPECT_EQ(shown[1].style, 16u);  // an error box
+    EXPECT_TRUE(exists(held));
+    // The Run value and the scheme went; the uninstall entry and the install location did not.
+    EXPECT_EQ(p.system->runs().size(), 2u);
+    EXPECT_TRUE(p.registry->deletedKeys.empty());
+    EXPECT_EQ(remover::readPath(*p.registry), exe);
+}
+#else
 TEST_F(InstallRemover, AnInstallFolderThatIsALinkIsNotDeleted) {
     TempFolder elsewhere;
     writeText(elsewhere / "keep.txt", "keep");

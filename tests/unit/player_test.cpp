@@ -10,6 +10,7 @@
 
 #include "agent/playback.h"
 #include "input/injection.h"
+#include "platform/platform.h"
 #include "running_agent.h"
 
 namespace {
@@ -295,23 +296,53 @@ TEST(PlayRun, AFailingActionEndsTheRunWithItsTextAndReleasesWhatWasHeld) {
     EXPECT_EQ(input.journal().size(), 3u);  // 65 down, 66 refused, 65 up
 }
 
-TEST(ConditionPauseTimer, NeverEndsEarlyAndACancelCutsAnyPauseAtOnce) {
-    platform::ConditionPauseTimer timer;
-    const auto start = platform::PauseClock::now();
-    ASSERT_TRUE(timer.waitUntil(start + 3ms));
-    EXPECT_GE(platform::PauseClock::now(), start + 3ms);
+// The timer of this platform (on Windows the high-resolution waitable timer) and the timed wait
+// on a condition that is the fallback everywhere.
+TEST(PauseTimer, NeverEndsEarlyAndACancelCutsAnyPauseAtOnce) {
+    auto native = platform::makeNativePlatform();
+    std::unique_ptr<platform::PauseTimer> timers[] = {
+        native.timers->makePauseTimer(), std::make_unique<platform::ConditionPauseTimer>()};
+    for (auto& timer : timers) {
+        // Short and long enough to take both the timer and the watched last stretch.
+        for (const auto pause : {300us, 3000us, 12000us}) {
+            const auto start = platform::PauseClock::now();
+            ASSERT_TRUE(timer->waitUntil(start + pause));
+            EXPECT_GE(platform::PauseClock::now(), start + pause);
+        }
 
+        std::atomic<bool> returned{false};
+        bool finished = true;
+        std::thread sleeper([&] {
+            finished = timer->waitUntil(platform::PauseClock::now() + 100min);
+            returned = true;
+        });
+        timer->cancel();
+        EXPECT_TRUE(testing_support::eventually([&] { return returned.load(); }));
+        sleeper.join();
+        EXPECT_FALSE(finished);
+        EXPECT_TRUE(timer->cancelled());
+        EXPECT_FALSE(timer->waitUntil(platform::PauseClock::now() + 1h));
+        EXPECT_FALSE(timer->waitUntil(platform::PauseClock::now()));
+    }
+}
+
+// The last stretch of a pause watches the clock: a stop still ends it at once, and a stop
+// raised before the deadline is never reported as the deadline.
+TEST(ConditionPauseTimer, TheWatchedEndOfAPauseStopsToo) {
+    std::atomic<bool> cancelled{false};
+    const auto now = platform::PauseClock::now();
+    EXPECT_TRUE(platform::finishPause(now, cancelled));
     std::atomic<bool> returned{false};
     bool finished = true;
-    std::thread sleeper([&] {
-        finished = timer.waitUntil(platform::PauseClock::now() + 100min);
+    std::thread watcher([&] {
+        finished = platform::finishPause(platform::PauseClock::now() + 1h, cancelled);
         returned = true;
     });
-    timer.cancel();
+    cancelled = true;
     EXPECT_TRUE(testing_support::eventually([&] { return returned.load(); }));
-    sleeper.join();
+    watcher.join();
     EXPECT_FALSE(finished);
-    EXPECT_FALSE(timer.waitUntil(platform::PauseClock::now() + 1h));
+    EXPECT_FALSE(platform::finishPause(now, cancelled));
 }
 
 // ---- playback through the API, F8 and F7

@@ -90,12 +90,26 @@ public:
     Win32PauseTimer& operator=(const Win32PauseTimer&) = delete;
 
     bool waitUntil(PauseClock::time_point deadline) override {
+        return sleepUntil(deadline - kPauseFinish) && finishPause(deadline, cancelled_);
+    }
+
+    void cancel() override {
+        cancelled_.store(true, std::memory_order_release);
+        SetEvent(stop_.get());
+    }
+
+    bool cancelled() const override { return cancelled_.load(std::memory_order_acquire); }
+
+private:
+    // The timer's part of a pause: true once `until` has passed on our own clock, false when
+    // stopped.
+    bool sleepUntil(PauseClock::time_point until) {
         for (;;) {
             if (cancelled()) return false;
-            const auto left = deadline - PauseClock::now();
+            const auto left = until - PauseClock::now();
             if (left <= PauseClock::duration::zero()) return true;
             // Due times are in 100 ns units; negative means relative to now. Rounded up, so
-            // that the timer never ends the pause before its deadline.
+            // that the timer never ends before `until`.
             const auto units =
                 (std::chrono::duration_cast<std::chrono::nanoseconds>(left).count() + 99) / 100;
             LARGE_INTEGER due;
@@ -116,18 +130,10 @@ public:
                 CancelWaitableTimer(timer_.get());
                 return false;
             }
-            // The timer fired; the loop checks the deadline on our own clock once more.
+            // The timer fired; the loop checks `until` on our own clock once more.
         }
     }
 
-    void cancel() override {
-        cancelled_.store(true, std::memory_order_release);
-        SetEvent(stop_.get());
-    }
-
-    bool cancelled() const override { return cancelled_.load(std::memory_order_acquire); }
-
-private:
     KernelHandle timer_;
     KernelHandle stop_;
     bool ordinary_;
