@@ -1,0 +1,16 @@
+# The version the executables' version resources show, read from the one place the code keeps
+# it (src/agentversion/versions.h), so that Explorer's Details tab never disagrees with
+# /api/boot. Writes ${CMAKE_CURRENT_BINARY_DIR}/version_resource.h for the .rc files and
+# re-runs the configure step whenever versions.h changes.
+function(qv_version_resource root)
+    set(source ${root}/src/agentversion/versions.h)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(STRINGS ${source} line REGEX "agentVersion = \"[^\"]+\"")
+    if(NOT line MATCHES "agentVersion = \"(([0-9]+)\\.([0-9]+)\\.([0-9]+)[^\"]*)\"")
+        message(FATAL_ERROR "no version of the form N.N.N in ${source}")
+    endif()
+    set(QV_VERSION_TEXT ${CMAKE_MATCH_1})
+    set(QV_VERSION_NUMBERS "${CMAKE_MATCH_2},${CMAKE_MATCH_3},${CMAKE_MATCH_4},0")
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/version_resource.h CONTENT
+         "#define QV_VERSION_TEXT \"@QV_VERSION_TEXT@\"\n#define QV_VERSION_NUMBERS @QV_VERSION_NUMBERS@\n")
+endfunction()
