@@ -47,18 +47,15 @@ base::Status playEvent(platform::Input& input, const timeline::Event& event) {
 
 bool Pacer::wait(std::int64_t ms) {
     const auto now = now_();
-    // Where this pause would have begun had every earlier pause ended on time: now, less the
-    // lateness carried over (the sending time since the last pause is kept).
-    const auto start = started_ ? now - lateness_ : now;
-    started_ = true;
+    // Where this pause would have begun had every earlier pause ended on plan: the previous
+    // pause's planned end plus the sending since. Never later than now, and never more than
+    // kMaxCatchUp earlier.
+    auto start = plannedEnd_ ? *plannedEnd_ + sending_ : now;
+    start = std::clamp<Clock::time_point>(start, now - kMaxCatchUp, now);
+    sending_ = Clock::duration::zero();
     const auto deadline = start + std::chrono::milliseconds(std::max<std::int64_t>(ms, 0));
-    if (ms <= 0 || deadline <= now) {
-        lateness_ = now - deadline;
-    } else {
-        if (!timer_.waitUntil(deadline)) return false;
-        lateness_ = now_() - deadline;
-    }
-    lateness_ = std::clamp<Clock::duration>(lateness_, Clock::duration::zero(), kMaxCatchUp);
+    plannedEnd_ = deadline;
+    if (deadline > now && !timer_.waitUntil(deadline)) return false;
     return !timer_.cancelled();
 }
 
@@ -95,11 +92,16 @@ base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
                 continue;
             }
             if (timer.cancelled()) return leave();
-            if (auto played = playEvent(input, event); !played) return leave(played);
+            if (auto played = pacer.send([&] { return playEvent(input, event); }); !played) {
+                return leave(played);
+            }
             held.track(event);
         }
         // A key_down without its key_up is let go before the next pass starts.
-        held.release(input);
+        (void)pacer.send([&] {
+            held.release(input);
+            return base::Status();
+        });
         if (settings.continuous && !pacer.wait(kPassGapMs)) return leave();
     }
     return leave();

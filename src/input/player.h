@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,10 +42,13 @@ std::int64_t scaledPause(std::int64_t ms, double speed);
 
 // The pauses of one run. Each pause is relative to the end of the action before it, so the time
 // spent sending input adds to the run's length; but a timer that wakes late does not make the
-// whole run late: each pause ends at the previous pause's planned end, plus the measured time
-// spent sending since, plus its own length. A pause that comes to nothing starts no timer.
-// Lateness beyond kMaxCatchUp (a machine that stalled) is not made up, so that a hiccup never
-// turns into a burst of actions.
+// whole run late: each pause ends at the previous pause's planned end, plus the time the actions
+// since took to send (measured around the sending itself, see `send`), plus its own length.
+// Whatever else passes between two pauses (the engine's own few microseconds per action, a
+// scheduler's stall) is taken off the next pause, so that a long macro does not fall behind by
+// that much per action. A pause that comes to nothing starts no timer. Lateness beyond
+// kMaxCatchUp (a machine that stalled) is not made up, so that a hiccup never turns into a burst
+// of actions.
 class Pacer {
 public:
     using Clock = platform::PauseClock;
@@ -58,11 +62,21 @@ public:
     // (before or during it).
     bool wait(std::int64_t ms);
 
+    // Sends input between two pauses: `send` returns a base::Status, and the time it takes
+    // counts as sending time.
+    template <class Send>
+    base::Status send(Send&& send) {
+        const auto began = now_();
+        base::Status sent = std::forward<Send>(send)();
+        sending_ += now_() - began;
+        return sent;
+    }
+
 private:
     platform::PauseTimer& timer_;
     std::function<Clock::time_point()> now_;
-    bool started_ = false;
-    Clock::duration lateness_{};  // how late the previous pause ended against its plan
+    std::optional<Clock::time_point> plannedEnd_;  // where the previous pause was meant to end
+    Clock::duration sending_{};                    // time spent sending since then
 };
 
 // The keys and buttons a run pressed and has not released yet.

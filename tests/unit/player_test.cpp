@@ -180,14 +180,38 @@ TEST(Pacer, PausesEndOnPlanAndTheTimersLatenessDoesNotAddUp) {
     const std::chrono::milliseconds sending{3};
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(pacer.wait(10));
-        timer.now += sending;  // the time spent sending the next action counts
+        // The time spent sending the next action counts; the engine's own time around it
+        // (2 ms here, microseconds in life) is taken off the next pause.
+        timer.now += 1ms;
+        ASSERT_TRUE(pacer
+                        .send([&] {
+                            timer.now += sending;
+                            return base::Status();
+                        })
+                        .ok());
+        timer.now += 1ms;
     }
     // 10 ms each, plus 3 ms of sending between them; a timer 1 ms late every time does not
     // push the later pauses back.
     EXPECT_EQ(inMs(timer.deadlines),
               (std::vector<std::chrono::milliseconds>{10ms, 23ms, 36ms, 49ms}));
-    // The run ends 1 ms after its plan, not 4 ms.
-    EXPECT_EQ(timer.now - timer.origin, 49ms + 1ms + sending);
+    // The run ends 1 ms after its plan, not 4 ms (and not 12 ms).
+    EXPECT_EQ(timer.now - timer.origin, 49ms + 1ms + 1ms + sending + 1ms);
+}
+
+// A failed send is handed back as it is, and its time counts all the same.
+TEST(Pacer, SendingTimeCountsWhateverTheOutcome) {
+    ScriptedTimer timer;
+    input::Pacer pacer(timer, [&] { return timer.now; });
+    ASSERT_TRUE(pacer.wait(10));
+    const auto refused = pacer.send([&] {
+        timer.now += 4ms;
+        return base::Status(base::Error("SendInput keyboard: Access is denied."));
+    });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "SendInput keyboard: Access is denied.");
+    ASSERT_TRUE(pacer.wait(10));
+    EXPECT_EQ(inMs(timer.deadlines), (std::vector<std::chrono::milliseconds>{10ms, 24ms}));
 }
 
 TEST(Pacer, PausesOfNothingStartNoTimerAndAStallIsNotMadeUpBeyondTheCap) {
