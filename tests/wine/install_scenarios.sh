@@ -136,6 +136,10 @@ fresh_baseline() {  # fresh_baseline FILE: the screen once it has stopped changi
 start_bg() {  # start_bg LOGFILE PROGRAM ARGS...: runs under wine in the background; id in $bg
     local log=$1
     shift
+    # The reg.exe checks of the step before are console programs: once the visible desktop has
+    # closed, their windowless one lingers a few seconds, and a program started meanwhile shows
+    # its boxes there, where nobody sees them.
+    poll 30 no_hidden_desktop
     PATH="$work/bin:$PATH" timeout -k 5 240 wine "$@" </dev/null >"$log" 2>&1 &
     bg=$!
     children+=("$bg")
