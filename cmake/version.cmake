@@ -1,8 +1,8 @@
-# The version the executables' version resources show, read from the one place the code keeps
-# it (src/agentversion/versions.h), so that Explorer's Details tab never disagrees with
-# /api/boot. Writes ${CMAKE_CURRENT_BINARY_DIR}/version_resource.h for the .rc files and
-# re-runs the configure step whenever versions.h changes.
-function(qv_version_resource root)
+# The version resource of an executable (cmake/version.rc): its version is read from the one
+# place the code keeps it (src/agentversion/versions.h), so that Explorer's Details tab never
+# disagrees with /api/boot. Writes ${CMAKE_CURRENT_BINARY_DIR}/version_resource.h for the .rc
+# file and re-runs the configure step whenever versions.h changes.
+function(qv_version_resource root name description)
     set(source ${root}/src/agentversion/versions.h)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     file(STRINGS ${source} line REGEX "agentVersion = \"[^\"]+\"")
@@ -12,5 +12,5 @@ function(qv_version_resource root)
     set(QV_VERSION_TEXT ${CMAKE_MATCH_1})
     set(QV_VERSION_NUMBERS "${CMAKE_MATCH_2},${CMAKE_MATCH_3},${CMAKE_MATCH_4},0")
     file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/version_resource.h CONTENT
-         "#define QV_VERSION_TEXT \"@QV_VERSION_TEXT@\"\n#define QV_VERSION_NUMBERS @QV_VERSION_NUMBERS@\n")
+         "#define QV_VERSION_TEXT \"@QV_VERSION_TEXT@\"\n#define QV_VERSION_NUMBERS @QV_VERSION_NUMBERS@\n#define QV_FILE_NAME \"@name@\"\n#define QV_FILE_ORIGINAL \"@name@.exe\"\n#define QV_FILE_DESCRIPTION \"@description@\"\n")
 endfunction()
