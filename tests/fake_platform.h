@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/sim_accounts.h"
 #include "platform/sim/sim_hooks.h"
 #include "platform/sim/sim_input.h"
 #include "platform/sim/sim_windows.h"
@@ -128,6 +129,11 @@ struct FakePlatform {
         hooks = k.get();
         platform.hooks = std::move(k);
         platform.timers = std::make_unique<platform::ConditionTimers>();
+        // One account owns the agent and every connection to it, unless a test says otherwise.
+        auto a = std::make_unique<platform::sim::SimAccounts>();
+        accounts = a.get();
+        accounts->setCurrentAccount("S-1-5-21-1-1-1-1001");
+        platform.accounts = std::move(a);
     }
     platform::Platform platform;
     FakeSystem* system;
@@ -138,6 +144,7 @@ struct FakePlatform {
     platform::sim::SimInput* input;
     // Physical input for the recording hooks; the agent's own input reaches them flagged injected.
     platform::sim::SimHooks* hooks;
+    platform::sim::SimAccounts* accounts;
 };
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include "install/registration.h"
 #include "installpaths/app_path.h"
 #include "installpaths/installpaths.h"
+#include "peers/peers.h"
 #include "platform/hotkeys.h"
 #include "sessions/tracker.h"
 
@@ -265,8 +266,18 @@ base::Status AgentProcess::run() {
     ui.registerWindowClass();
 
     const api::Api api = api::makeAPI(agent_);
+    // Loopback is shared by every account of the machine: only the agent's own user's
+    // processes are served, judged once per connection before anything of it is read.
+    const peers::PeerCheck peerCheck(*platform_.accounts);
+    http::ServerOptions serverOptions;
+    serverOptions.admit = [&peerCheck](const http::ConnectionEnds& ends) {
+        return peerCheck
+            .judge({ends.peerAddress, ends.peerPort}, {ends.localAddress, ends.localPort})
+            .admit;
+    };
+    serverOptions.refusalText = std::string(peers::kRefusalText);
     http::Server server(
-        http::ServerOptions{}, [&api](const http::Request& q, http::Response& r) { api(q, r); },
+        std::move(serverOptions), [&api](const http::Request& q, http::Response& r) { api(q, r); },
         [&api](const http::Request& q) { return api.mayBlock(q); });
 
     DoneSignal done;

@@ -257,6 +257,8 @@ public:
     ~Session();
 
     void start();
+    // Answers 403 with `text` before reading anything, then closes.
+    void turnDown(std::string text);
     // Called at shutdown: a connection that waits for its next request is closed at once.
     void closeIfIdle();
 
@@ -310,6 +312,22 @@ struct Server::Impl {
         std::lock_guard guard(lock);
         sessions.erase(session);
         if (sessions.empty()) drained.notify_all();
+    }
+    // Whether the application lets this connection in; nothing that throws escapes, and a
+    // connection whose ends cannot be told is not let in.
+    [[nodiscard]] bool admits(const tcp::socket& socket) const {
+        if (!options.admit) return true;
+        beast::error_code ec;
+        const auto peer = socket.remote_endpoint(ec);
+        if (ec || !peer.address().is_v4()) return false;
+        const auto local = socket.local_endpoint(ec);
+        if (ec || !local.address().is_v4()) return false;
+        try {
+            return options.admit(ConnectionEnds{peer.address().to_v4().to_uint(), peer.port(),
+                                                local.address().to_v4().to_uint(), local.port()});
+        } catch (...) {
+            return false;
+        }
     }
     // Whether the request runs on the worker pool. A big body takes its handler a while to
     // decode, whatever the route, and the I/O thread must keep answering the health check.
@@ -365,6 +383,13 @@ Session::~Session() { server_.forget(this); }
 void Session::start() {
     net::dispatch(stream_.get_executor(),
                   [self = shared_from_this()] { self->waitForRequest(true); });
+}
+
+void Session::turnDown(std::string text) {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this(), text = std::move(text)] {
+        // Whatever the client already sent is drained and dropped unparsed.
+        self->refuse(bhttp::status::forbidden, text);
+    });
 }
 
 void Session::closeIfIdle() {
@@ -581,9 +606,14 @@ void Server::Impl::accept() {
             retry.async_wait([this](beast::error_code) { accept(); });
             return;
         }
+        const bool admitted = admits(socket);
         auto session = std::make_shared<Session>(std::move(socket), *this);
         track(session);
-        session->start();
+        if (admitted) {
+            session->start();
+        } else {
+            session->turnDown(options.refusalText);
+        }
         accept();
     });
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,14 @@
 #include "base/result.h"
 
 namespace http {
+
+// The two ends of an accepted connection; IPv4 addresses as numbers (127.0.0.1 is 0x7F000001).
+struct ConnectionEnds {
+    std::uint32_t peerAddress = 0;
+    std::uint16_t peerPort = 0;
+    std::uint32_t localAddress = 0;
+    std::uint16_t localPort = 0;
+};
 
 struct ServerOptions {
     std::string address = "127.0.0.1";
@@ -34,6 +43,11 @@ struct ServerOptions {
     // A request with a bigger body goes to the worker pool whatever its route: decoding it takes
     // long enough to hold up every other connection if done on the I/O thread.
     std::size_t inlineBodyLimit = std::size_t{64} * 1024;
+    // Asked once for each accepted connection, on the I/O thread, before anything is read from
+    // it: a connection it turns down gets 403 with `refusalText` and is closed unread. Unset,
+    // every connection is served. A connection that is not IPv4 is turned down too.
+    std::function<bool(const ConnectionEnds&)> admit;
+    std::string refusalText = "Forbidden";
 };
 
 // The HTTP/1.1 server of the agent. Each request is read whole (head within the head time-out,

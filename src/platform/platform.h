@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/accounts.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/hooks.h"
@@ -106,6 +107,8 @@ struct Platform {
     std::unique_ptr<Timers> timers;
     // Only the installer and the remover ask the user anything.
     std::unique_ptr<Dialogs> dialogs;
+    // Who owns the other end of a connection to the agent.
+    std::unique_ptr<Accounts> accounts;
 };
 
 // The real one for this build: win32 on Windows, the simulated desktop on Linux.

@@ -8,12 +8,16 @@ POST /api/events with a macro of its own: besides its status, the working macro 
 after it, so an attack that changed anything is caught even if its reply looked like a refusal.
 
 Usage: attack_matrix.py TOKEN
+(The other-account rows run their client under the uid of "nobody": that needs root, as the
+test command runs.)
 Prints one line per failing case and the summary
     attack: N requests tried, M got through (K controls, L controls refused)
 and exits non-zero when anything got through or a control was refused.
 """
 import json
+import os
 import socket
+import subprocess
 import sys
 
 HOST, PORT = "127.0.0.1", 8765
@@ -48,6 +52,43 @@ def send(raw, timeout=5.0):
     parts = status_line.split(" ", 2)
     body = data.partition(b"\r\n\r\n")[2].decode("utf-8", "replace")
     return int(parts[1]), body
+
+
+OTHER_UID = 65534  # "nobody": an account that is not the agent's
+
+
+# The client of another account is a separate small program: that account may not be able to
+# read this checkout, nor run the Python of the user who runs the tests.
+OTHER_CLIENT = r"""
+import json, socket, sys
+raw = sys.stdin.buffer.read()
+data = b""
+with socket.create_connection(("127.0.0.1", 8765), timeout=5) as s:
+    s.sendall(raw)
+    try:
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+    except (socket.timeout, ConnectionResetError):
+        pass
+if not data:
+    print(json.dumps([None, "connection closed without a reply"]))
+else:
+    status = int(data.split(b"\r\n", 1)[0].split(b" ")[1])
+    print(json.dumps([status, data.partition(b"\r\n\r\n")[2].decode("utf-8", "replace")]))
+"""
+
+
+def send_as(uid, raw):
+    """send(), from a process of another account. (None, why) when that process failed."""
+    done = subprocess.run(["/usr/bin/python3", "-c", OTHER_CLIENT], input=raw, cwd="/",
+                          capture_output=True, user=uid, group=uid, timeout=30)
+    if done.returncode != 0:
+        return None, f"the client as uid {uid} failed ({done.returncode}): {done.stderr[-300:]!r}"
+    status, body = json.loads(done.stdout)
+    return status, body
 
 
 def request(method="GET", target="/api/status", headers=None, body=b"", host=OK_HOST,
@@ -291,6 +332,23 @@ def run(token):
             method, "/api/events", headers=m.guarded_headers(), body=body))
     m.mutate("method", "POST (the editor's own request)", lambda body: request(
         "POST", "/api/events", headers=m.guarded_headers(), body=body), allowed=True)
+
+    # ---- another account of the same machine: loopback is shared, so a process of any user can
+    # connect. Whatever it asks, it gets 403 before any route runs; the agent's own account's
+    # requests, in every row above, are the controls.
+    for name, raw in (("reads the token", request("GET", "/api/boot")),
+                      ("asks for the health check", request("GET", "/api/health")),
+                      ("reads the status", request("GET", "/api/status"))):
+        status, body = send_as(OTHER_UID, raw)
+        m.record("account", f"another user {name}", status, body, False, status != 403)
+    before = m.working_macro()
+    status, body = send_as(OTHER_UID, request("POST", "/api/events", headers=m.guarded_headers(),
+                                              body=m.macro_body()))
+    m.record("account", "another user posts a macro with the token", status, body, False,
+             status != 403 or m.working_macro() != before)
+    status, body = send(request("GET", "/api/health"))
+    m.record("account", "the agent's own user asks for the health check", status, body, True,
+             status == 200)
 
     print(f"attack: {m.tried} requests tried, {m.through} got through "
           f"({m.controls} controls, {m.controls_refused} controls refused)")

@@ -130,6 +130,16 @@ grep -q '"openTabs":1,' <<<"$(curl -s $base/api/status)" || fail "closing one ta
 expect_eq "invalid action" "$(post /api/events '{"events":[{"type":"key_down","key":255}]}')" \
     "1: 키 코드 범위 오류"
 expect_eq "valid actions" "$(post /api/events '{"events":[{"type":"wait","ms":250}]}')" '{"ok":true}'
+# Another account of the machine shares loopback but not the agent: every request it makes is
+# refused before a route runs, the token in hand or not. (The tests run as root; "nobody" is
+# another account.)
+as_nobody() { runuser -u nobody -- curl -s -m 5 -w ' %{http_code}' "$@"; }
+refused=$'Forbidden: not the agent\'s own user 403'
+expect_eq "another user's boot" "$(as_nobody $base/api/boot)" "$refused"
+expect_eq "another user's health" "$(as_nobody $base/api/health)" "$refused"
+expect_eq "another user's post" "$(as_nobody -H "X-Macro-Token: $token3" \
+    -H 'Content-Type: application/json' -d '{"events":[]}' $base/api/events)" "$refused"
+grep -q '"ms":250' <<<"$(curl -s $base/api/events)" || fail "another user's post changed the macro"
 # The overlay opens on the simulated desktop, refuses a second start and closes with a stop.
 expect_eq "overlay opens" "$(post /api/overlay '{}')" '{"ok":true}'
 grep -q '"mode":"overlay"' <<<"$(curl -s $base/api/status)" || fail "the overlay mode is not reported"

@@ -513,3 +513,65 @@ TEST(ServerListen, ASecondServerOnTheSamePortFailsWithTheSystemsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A connection the application turns down gets 403 with the refusal text before anything is
+// read, and nothing it sent reaches a handler; the ends it is judged by are the real ones.
+TEST(ServerAdmit, ATurnedDownConnectionGets403AndNothingItSentIsHandled) {
+    std::atomic<int> handled{0};
+    std::atomic<bool> admitNext{false};
+    std::mutex lock;
+    std::vector<http::ConnectionEnds> judged;
+    http::ServerOptions options;
+    options.port = 0;
+    options.refusalText = "Forbidden: not you";
+    options.admit = [&](const http::ConnectionEnds& ends) {
+        std::lock_guard guard(lock);
+        judged.push_back(ends);
+        return admitNext.load();
+    };
+    http::Server server(options, [&](const http::Request&, http::Response& response) {
+        ++handled;
+        response.body = "served";
+    });
+    ASSERT_TRUE(server.listen().ok());
+    const unsigned short port = server.port();
+    std::thread serving([&] { server.serve(); });
+
+    {
+        Client refused(port);
+        ASSERT_TRUE(refused.send(
+            "POST /api/play HTTP/1.1\r\nHost: 127.0.0.1:8765\r\nContent-Length: 2\r\n\r\n{}"));
+        const Reply reply = refused.read();
+        EXPECT_TRUE(reply.head.starts_with("HTTP/1.1 403 ")) << reply.head;
+        EXPECT_EQ(reply.body, "Forbidden: not you");
+        EXPECT_TRUE(refused.closedByServer());
+    }
+    admitNext = true;
+    {
+        Client admitted(port);
+        ASSERT_TRUE(admitted.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n\r\n"));
+        const Reply reply = admitted.read();
+        EXPECT_TRUE(reply.head.starts_with("HTTP/1.1 200 ")) << reply.head;
+        EXPECT_EQ(reply.body, "served");
+        // Judged once per connection, not per request.
+        ASSERT_TRUE(admitted.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n\r\n"));
+        EXPECT_EQ(admitted.read().body, "served");
+    }
+    EXPECT_EQ(handled.load(), 2);
+    server.shutdown(1s);
+    serving.join();
+
+    std::lock_guard guard(lock);
+    ASSERT_EQ(judged.size(), 2u);
+    for (const auto& ends : judged) {
+        EXPECT_EQ(ends.peerAddress, 0x7F000001u);
+        EXPECT_EQ(ends.localAddress, 0x7F000001u);
+        EXPECT_EQ(ends.localPort, port);
+        EXPECT_NE(ends.peerPort, 0);
+    }
+    EXPECT_NE(judged[0].peerPort, judged[1].peerPort);
+}
+
+}  // namespace

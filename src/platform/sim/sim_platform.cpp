@@ -19,6 +19,7 @@
 
 #include <openssl/evp.h>
 
+#include "platform/sim/sim_accounts.h"
 #include "platform/sim/sim_dialogs.h"
 #include "platform/sim/sim_registry.h"
 
@@ -237,6 +238,7 @@ Platform makeNativePlatform() {
     p.hotkeys = std::make_unique<sim::SimHotkeys>(static_cast<sim::SimMessageQueue&>(*p.messages));
     p.windows = std::make_unique<sim::SimWindows>();
     p.dialogs = std::make_unique<sim::SimDialogs>();
+    p.accounts = std::make_unique<sim::ProcAccounts>();
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include "base/unique_handle.h"
 #include "base/utf.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_accounts.h"
 #include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_hooks.h"
@@ -311,6 +312,7 @@ Platform makeNativePlatform() {
     p.hotkeys = win32::makeHotkeys();
     p.windows = win32::makeWindows();
     p.dialogs = win32::makeDialogs();
+    p.accounts = win32::makeAccounts();
     return p;
 }
 

@@ -1,0 +1,50 @@
+#include "peers/peers.h"
+
+namespace peers {
+
+PeerCheck::PeerCheck(platform::Accounts& accounts) : accounts_(accounts) {
+    if (auto own = accounts_.currentAccount(); own && !own->empty()) own_ = std::move(*own);
+}
+
+namespace {
+
+Verdict judged(Owner owner) {
+    // A row that names no process is admitted: Windows names the process of every live
+    // connection, so only Wine, whose table cannot see the Linux programs it runs beside, gives
+    // one; refusing those would shut out every Linux-side client there (the tests among them).
+    // Everything else the agent cannot attribute to its own account is refused.
+    return Verdict{owner == Owner::sameAccount || owner == Owner::unattributed, owner};
+}
+
+}  // namespace
+
+Verdict PeerCheck::judge(const platform::TcpEnd& peer, const platform::TcpEnd& local) const {
+    if (!own_) return judged(Owner::ownAccountUnknown);
+    // The client's own row: its local end is our peer, its remote end is us.
+    auto row = accounts_.findConnection(peer, local);
+    if (!row) return judged(Owner::lookupFailed);
+    if (!row->has_value()) return judged(Owner::noRow);
+    const platform::TcpConnection& connection = **row;
+    if (connection.account) {
+        return judged(*connection.account == *own_ ? Owner::sameAccount : Owner::otherAccount);
+    }
+    if (connection.pid == 0) return judged(Owner::unattributed);
+    auto account = accounts_.processAccount(connection.pid);
+    if (!account) return judged(Owner::unreadable);
+    return judged(*account == *own_ ? Owner::sameAccount : Owner::otherAccount);
+}
+
+std::string_view ownerName(Owner owner) {
+    switch (owner) {
+        case Owner::sameAccount: return "same account";
+        case Owner::otherAccount: return "other account";
+        case Owner::unreadable: return "owner unreadable";
+        case Owner::unattributed: return "no process named";
+        case Owner::noRow: return "no row";
+        case Owner::lookupFailed: return "lookup failed";
+        case Owner::ownAccountUnknown: return "own account unknown";
+    }
+    return "unknown";
+}
+
+}  // namespace peers

@@ -1,0 +1,133 @@
+#include "peers/peers.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include <boost/asio.hpp>
+
+#include "platform/platform.h"
+#include "platform/sim/sim_accounts.h"
+
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+const platform::TcpEnd kAgent{kLoopback, 8765};
+const platform::TcpEnd kClient{kLoopback, 50123};
+constexpr const char* kMe = "S-1-5-21-100-200-300-1001";
+constexpr const char* kOther = "S-1-5-21-100-200-300-1002";
+
+// The system's tables as a test sets them, and what the agent makes of the client on kClient.
+struct Case {
+    const char* what;
+    std::optional<std::string> own;                     // the agent's own account, if readable
+    std::optional<platform::TcpConnection> row;         // the client's row, if the table has one
+    std::optional<std::optional<std::string>> process;  // pid 4321: absent, unopenable, account
+    bool tableFails;
+    peers::Owner owner;
+    bool admit;
+};
+
+platform::TcpConnection windowsRow(std::uint32_t pid) { return {kClient, kAgent, pid, {}}; }
+platform::TcpConnection linuxRow(const char* uid) { return {kClient, kAgent, 0, uid}; }
+
+TEST(PeerCheck, OnlyTheAgentsOwnAccountIsServed) {
+    using peers::Owner;
+    const std::optional<std::string> unopenable;
+    const Case cases[] = {
+        {"a process of the same user", kMe, windowsRow(4321), kMe, false, Owner::sameAccount, true},
+        {"another user's process", kMe, windowsRow(4321), kOther, false, Owner::otherAccount,
+         false},
+        {"a process the agent may not open", kMe, windowsRow(4321), unopenable, false,
+         Owner::unreadable, false},
+        {"a process gone before it was asked", kMe, windowsRow(4321), std::nullopt, false,
+         Owner::unreadable, false},
+        {"a row naming no process (a Linux client under Wine)", kMe, windowsRow(0), std::nullopt,
+         false, Owner::unattributed, true},
+        {"no row for the connection", kMe, std::nullopt, kMe, false, Owner::noRow, false},
+        {"a table that cannot be read", kMe, windowsRow(4321), kMe, true, Owner::lookupFailed,
+         false},
+        {"an agent that cannot tell its own account", std::nullopt, windowsRow(4321), kMe, false,
+         Owner::ownAccountUnknown, false},
+        {"a row naming the same account (Linux)", "0", linuxRow("0"), std::nullopt, false,
+         Owner::sameAccount, true},
+        {"a row naming another account (Linux)", "0", linuxRow("65534"), std::nullopt, false,
+         Owner::otherAccount, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::sim::SimAccounts accounts;
+        accounts.setCurrentAccount(c.own);
+        if (c.row) accounts.addConnection(*c.row);
+        if (c.process) accounts.setProcess(4321, *c.process);
+        if (c.tableFails) accounts.failTable();
+        const peers::PeerCheck check(accounts);
+        const peers::Verdict verdict = check.judge(kClient, kAgent);
+        EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(c.owner));
+        EXPECT_EQ(verdict.admit, c.admit);
+    }
+}
+
+// The row is the client's own: its local end is the peer, its remote end the agent. The
+// agent's own row of the same connection, or a row of another connection of the same process,
+// must not stand in for it.
+TEST(PeerCheck, OnlyTheClientsOwnRowCounts) {
+    platform::sim::SimAccounts accounts;
+    accounts.setCurrentAccount(kMe);
+    accounts.setProcess(1, kMe);
+    accounts.setProcess(2, kOther);
+    accounts.addConnection({kAgent, kClient, 1, {}});             // the agent's end
+    accounts.addConnection({kClient, {kLoopback, 9000}, 1, {}});  // another server
+    accounts.addConnection({{kLoopback, 50124}, kAgent, 1, {}});  // another client
+    const peers::PeerCheck check(accounts);
+    EXPECT_EQ(check.judge(kClient, kAgent).owner, peers::Owner::noRow);
+    accounts.addConnection({kClient, kAgent, 2, {}});
+    EXPECT_EQ(check.judge(kClient, kAgent).owner, peers::Owner::otherAccount);
+}
+
+// The real tables of this system: a connection this process opens to itself is found, and its
+// owner is this process's own account (the kernel's tables on Linux; GetExtendedTcpTable and
+// the process token on Windows).
+TEST(NativeAccounts, AConnectionOfThisProcessBelongsToItsOwnAccount) {
+    namespace net = boost::asio;
+    using tcp = net::ip::tcp;
+    auto native = platform::makeNativePlatform();
+    ASSERT_NE(native.accounts, nullptr);
+    auto own = native.accounts->currentAccount();
+    ASSERT_TRUE(own.ok()) << own.error().text();
+    EXPECT_FALSE(own->empty());
+
+    net::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    tcp::socket client(io);
+    client.connect(acceptor.local_endpoint());
+    tcp::socket served = acceptor.accept();
+    const platform::TcpEnd peer{served.remote_endpoint().address().to_v4().to_uint(),
+                                served.remote_endpoint().port()};
+    const platform::TcpEnd local{served.local_endpoint().address().to_v4().to_uint(),
+                                 served.local_endpoint().port()};
+    EXPECT_EQ(peer.address, kLoopback);
+
+    auto row = native.accounts->findConnection(peer, local);
+    ASSERT_TRUE(row.ok()) << row.error().text();
+    ASSERT_TRUE(row->has_value());
+    const peers::PeerCheck check(*native.accounts);
+    const peers::Verdict verdict = check.judge(peer, local);
+    EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::sameAccount));
+    EXPECT_TRUE(verdict.admit);
+
+    // The server's own end is a row too, but not the client's: with the ends swapped the
+    // lookup finds the agent's row, never the client's.
+    auto swapped = native.accounts->findConnection(local, peer);
+    ASSERT_TRUE(swapped.ok());
+    ASSERT_TRUE(swapped->has_value());
+    EXPECT_EQ((*swapped)->local, local);
+
+    // A port nobody uses has no row.
+    auto none = native.accounts->findConnection({kLoopback, 1}, local);
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->has_value());
+}
+
+}  // namespace
