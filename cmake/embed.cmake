@@ -82,6 +82,9 @@ std::span<const File> ${target}Files() { return kFiles; }
     add_library(${target} STATIC ${out})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS "${deps}")
+    # A compiler cache keys on the source text, which names the embedded files but does not
+    # hold them: it would hand back the object of the files' earlier contents.
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "")
     if(arg_DEPENDS)
         add_dependencies(${target} ${arg_DEPENDS})
     endif()
