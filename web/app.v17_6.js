@@ -45,6 +45,7 @@
     textEmpty: "ui.eb2fe03bc950", // 먼저 입력할 글자를 적어 주세요.
     textTooLong: "ui.14ca0ca91abf", // 200자 이하로 입력해 주세요.
     textAdded: "ui.e0efbfa94357", // 글자 입력 동작을 추가했어요.
+    textControl: "ui.bdab42569681", // ${v0}번째 글자 입력이 잘못됐어요.
     waitAdded: "ui.a6c58634b123", // 대기 1초를 추가했어요. 목록에서 시간을 바꿀 수 있어요.
     orderChanged: "ui.d221c4eb207f", // 실행 순서를 변경했어요.
     noPositions: "ui.f65456cb6e49", // 아직 클릭할 위치가 없어요.
@@ -98,6 +99,14 @@
     // lists
     summaryEmpty: "ui.f604ec2ac533", // 클릭 또는 키보드 동작을 추가하세요
     recordedCount: "ui.1bd8e0b1f4c4", // ${v0}개의 동작이 기록되어 있어요.
+    // English says "1 step", not "1 steps": a count of one has entries of its own, whose Korean
+    // text has the 1 written in (so the key made from it differs); Korean reads the same.
+    oneAction: "ui.989beb1b90b2", // 1개
+    oneForever: "ui.12ab267f9cff", // 1개 동작을 중지할 때까지 계속 반복해요
+    oneTimes: "ui.6232637e9e1d", // 1개 동작을 ${v0}번 반복해요
+    countOnce: "ui.1931fbde8eba", // ${v0}개 동작을 1번 반복해요
+    oneOnce: "ui.9aa0a79624d2", // 1개 동작을 1번 반복해요
+    oneRecorded: "ui.aa90f96d7b51", // 1개의 동작이 기록되어 있어요.
     nothingRecorded: "ui.ec768d3495b1", // 아직 기록된 동작이 없어요.
     moreRecorded: "ui.8638aa02a84b", // 외 ${v0}개 동작
     sequenceMore: "ui.f87579dafbc9", // 처음 300개만 표시돼요. 전체 ${v0}개 동작
@@ -145,6 +154,8 @@
     fileTooLarge: "ui.3d21fcedecc2", // 파일은 2MB 이하여야 해요.
     importOverQuestion: "ui.337c92e425d2", // 저장하지 않은 현재 작업이 바뀝니다. 파일을 불러올까요?
     importFailed: "ui.a96c8b767bcb", // 파일 불러오기 실패: ${v0}
+    undoOffer: "ui.50b57e831b85", // 불러오기 전의 작업으로 되돌릴 수 있어요.
+    undoDone: "ui.77529264e7b3", // 불러오기 전의 작업으로 되돌렸어요.
     libraryRow: "ui.6baa02e20266", // <span class='library__icon' aria-hidden='true'>▤</span><span class='library__name'></span><span class='library__actions'><button type='button' class='button button--secondary button--small' data-action='load'>불러오기</button><button type='button' class='button button--ghost button--small' data-action='export'>내보내기</button><button type='button' class='button button--ghost button--small button--danger-text' data-action='delete'>삭제</button></span>
     // refusals of an imported file
     importNotMacro: "ui.68e93dda42a6", // 매크로 JSON 파일이 아니에요.
@@ -245,6 +256,15 @@
     return { events: entry.events, settings: isRecord(entry.settings) ? entry.settings : null };
   }
 
+  // An Error whose text is a catalog entry: it keeps the key, so that a toast or feedback line
+  // that shows it can say it again in another language.
+  function keyedError(t, key, vars) {
+    const error = new Error(t(key, vars));
+    error.key = key;
+    error.vars = vars;
+    return error;
+  }
+
   // An agent error is shown once per distinct text for the page's life, even when it was cleared
   // in between: the agent keeps reporting its last error until something replaces it.
   function errorOnce() {
@@ -324,6 +344,13 @@
     return [...String(text)].length;
   }
 
+  // The agent refuses every control character of the Latin-1 range in a text step but tab and
+  // line feed, C1 (U+0080-U+009F) included; the page must refuse the same ones, or each
+  // automatic push would fail without saying which step is at fault.
+  function textControlChar(text) {
+    return /[\u0000-\u0008\u000b-\u001f\u007f-\u009f]/.test(String(text));
+  }
+
   // The catalog key of the refusal of a typed text, or null when it may be added.
   function typedTextProblem(text) {
     if (String(text).trim() === "") return TEXT.textEmpty;
@@ -393,9 +420,19 @@
 
   function clickSummary(count, repeatText, continuous, t) {
     if (!count) return t(TEXT.summaryEmpty);
-    if (continuous) return t("summary.forever", { count });
+    if (continuous) return count === 1 ? t(TEXT.oneForever) : t("summary.forever", { count });
     const repeat = String(repeatText ?? "").trim() || "10";
-    return t("summary.times", { count, repeat });
+    const once = Number(repeat) === 1;
+    if (count === 1) return once ? t(TEXT.oneOnce) : t(TEXT.oneTimes, { v0: repeat });
+    return once ? t(TEXT.countOnce, { v0: count }) : t("summary.times", { count, repeat });
+  }
+
+  function actionCountText(count, t) {
+    return count === 1 ? t(TEXT.oneAction) : t("status.actionCount", { count });
+  }
+
+  function recordedText(count, t) {
+    return count === 1 ? t(TEXT.oneRecorded) : t(TEXT.recordedCount, { v0: count });
   }
 
   // ---- run settings ----
@@ -515,8 +552,10 @@
         .replace(/^quorvantile_/i, "")
         .replace(/_\d{4}-\d{2}-\d{2}$/, "") || IMPORTED;
     }
-    name = cutUnits(name.trim().replace(/[\u0000-\u001f\u007f-\u009f]/g, " "), 48);
-    return name.trim() === "" ? IMPORTED : name;
+    // Trimmed again after the cut: the agent keeps names trimmed, and a blank left at the cut
+    // would make the name differ from the saved one it replaces, so the question would be missed.
+    name = cutUnits(name.replace(/[\u0000-\u001f\u007f-\u009f]/g, " ").trim(), 48).trim();
+    return name === "" ? IMPORTED : name;
   }
 
   // One action of a file, checked and reduced to the members its type uses. A member that is
@@ -560,7 +599,7 @@
     if (type === "text") {
       const text = raw.text;
       const length = typeof text === "string" ? codePoints(text) : 0;
-      if (length < 1 || length > 200 || /[\u0000-\u0008\u000b-\u001f\u007f]/.test(text)) fail(TEXT.importText, n);
+      if (length < 1 || length > 200 || textControlChar(text)) fail(TEXT.importText, n);
       out.text = text;
     }
     if (type === "hotkey") {
@@ -578,7 +617,7 @@
   // message is the refusal's text in the page's language.
   function normalizedImport(content, fileName, t) {
     const fail = (key, n) => {
-      throw new Error(t(key, n === undefined ? {} : { v0: n }));
+      throw keyedError(t, key, n === undefined ? {} : { v0: n });
     };
     if (!isRecord(content)) fail(TEXT.importNotMacro);
     if (!Array.isArray(content.events)) fail(TEXT.importNoEvents);
@@ -592,7 +631,7 @@
       if (v === true) v = 1;
       if (v === false) v = 0;
       if (typeof v !== "number" || !Number.isFinite(v) || v < min || v > max) {
-        throw new Error(t(TEXT.importSetting, { v0: key }));
+        throw keyedError(t, TEXT.importSetting, { v0: key });
       }
       read[key] = v;
     }
@@ -606,8 +645,8 @@
   const rules = {
     LANGUAGES, ROUTES, TEXT, SHORTCUT_OPTIONS, UNNAMED, IMPORTED, acceptedLanguage, validToken, helpBuildLine,
     startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
-    errorOnce, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick, fieldValue, positionValue,
-    waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary, shortcutPayload, playSettings,
+    errorOnce, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick, fieldValue, positionValue,
+    waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary, actionCountText, recordedText, shortcutPayload, playSettings,
     profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
     normalizedImport,
   };
@@ -620,6 +659,7 @@
   const document = global.document;
   const i18n = global.qvI18n;
   const t = (key, vars) => i18n.t(key, vars);
+  const fail = (key, vars) => keyedError(t, key, vars);
   const $ = (id) => document.getElementById(id);
 
   const state = {
@@ -664,6 +704,12 @@
   let startsInFlight = 0;
   let drag = null;
   const newAgentError = errorOnce();
+  // The actions as last saved under a name or loaded, as JSON; null before either happened.
+  // The automatic push keeps the agent's copy current, so "dirty" says nothing about whether
+  // work would be lost: this does.
+  let keptEvents = null;
+  // The working macro that the last load or import replaced, for one step of undo.
+  let replaced = null;
 
   // ---- toasts ----
   function toast(message) {
@@ -673,23 +719,31 @@
     el.hidden = false;
     clearTimeout(state.toastTimer);
     state.toastTimer = setTimeout(() => {
-      el.hidden = true;
+      el.textContent = "";
       toastKeyState = null;
     }, 3200);
   }
 
+  // vars may be a function, called at each translation, so that text built into the message
+  // (a failure's own words) follows a language change too.
+  const varsNow = (vars) => (typeof vars === "function" ? vars() : vars);
+
   function toastKey(key, vars) {
-    toast(t(key, vars));
+    toast(t(key, varsNow(vars)));
     toastKeyState = { key, vars };
   }
 
+  // A failure in the page's current language: a catalog text when it has one, else its message.
   function failureText(error) {
+    if (error && error.key) return t(error.key, error.vars);
     return error && error.message ? error.message : String(error);
   }
 
+  const failureVars = (error) => () => ({ v0: failureText(error) });
+
   // A failed action: its prefix text with the failure in the page's language.
   function toastFailure(key, error) {
-    toastKey(key, { v0: failureText(error) });
+    toastKey(key, failureVars(error));
   }
 
   // An element whose text follows a catalog key that changes with the state: the key is kept
@@ -727,7 +781,7 @@
 
   // ---- requests ----
   async function api(path, data) {
-    if (!state.online) throw new Error(t(TEXT.notConnected));
+    if (!state.online) throw fail(TEXT.notConnected);
     const init = data === undefined
       ? { method: "GET", cache: "no-store" }
       : {
@@ -736,13 +790,36 @@
         headers: { "Content-Type": "application/json", "X-Macro-Token": state.token },
         body: JSON.stringify(data),
       };
-    const reply = await fetch("/api/" + path, init);
+    let reply;
+    try {
+      reply = await fetch("/api/" + path, init);
+    } catch (error) {
+      // The browser's own words for a failed request ("Failed to fetch") are in its language,
+      // not the page's, and say less than ours: the agent is gone.
+      console.warn("Quor Vantile API request failed", path, failureText(error));
+      loseAgent();
+      throw fail(TEXT.notConnected);
+    }
     if (!reply.ok) {
       const body = await reply.text().catch(() => "");
       console.warn("Quor Vantile API response", path, reply.status, body.slice(0, 130));
-      throw new Error(t("error.request", { status: reply.status }));
+      // A refused token means the agent was restarted and holds a new one: the page must boot
+      // again rather than fail every change from now on.
+      if (reply.status === 403 && data !== undefined) loseAgent();
+      throw fail("error.request", { status: reply.status });
     }
     return reply.json();
+  }
+
+  // The agent no longer knows this page (it stopped, or restarted with a new token and without
+  // our tab session): go through the reconnect at once, a fresh boot and tab session.
+  function loseAgent() {
+    if (state.demo || unloading || !state.online || connectBusy) return;
+    state.online = false;
+    sessionOpen = false;
+    stopHeartbeat();
+    setBadge("offline", TEXT.offlineRetrying);
+    reconnectAgent(false);
   }
 
   function liveAllowed() {
@@ -793,7 +870,7 @@
       // After an agent restart the session is unknown there: a failed ping opens it again.
       api("session/ping", { id: tabSessionId })
         .catch(() => api("session/open", { id: tabSessionId }))
-        .catch(() => {});
+        .catch(() => loseAgent());
     }, 5000);
   }
 
@@ -816,7 +893,7 @@
     const timer = setTimeout(() => controller.abort(), 3500);
     try {
       const reply = await fetch("/api/boot", { cache: "no-store", signal: controller.signal });
-      if (!reply.ok) throw new Error(t(TEXT.localConnectFailed));
+      if (!reply.ok) throw fail(TEXT.localConnectFailed);
       return await reply.json();
     } finally {
       clearTimeout(timer);
@@ -844,7 +921,7 @@
     connectBusy = true;
     try {
       const boot = await fetchBoot();
-      if (!boot || !validToken(boot.token)) throw new Error(t(TEXT.badAgentReply));
+      if (!boot || !validToken(boot.token)) throw fail(TEXT.badAgentReply);
       state.token = boot.token;
       const version = typeof boot.version === "string" && boot.version ? boot.version : "unknown";
       state.agentVersion = version;
@@ -864,7 +941,9 @@
       setBadge("online", TEXT.connected, () => ({
         v0: version === "unknown" ? t(TEXT.unknownVersion) : version,
       }));
-      if (!state.dirty) await loadTimeline();
+      // Edits made while the agent was away go to it now, or F7 would play its older copy.
+      if (state.dirty) scheduleAutoSave();
+      else await loadTimeline();
       await loadProfiles();
       if (feedback) toastKey(TEXT.connectedToast);
       refresh();
@@ -902,8 +981,15 @@
     if (state.demo || !state.online || state.refreshBusy) return;
     state.refreshBusy = true;
     const epoch = modeEpoch;
+    const sessionWhenAsked = sessionOpen;
     try {
       const status = await api("status");
+      if (sessionWhenAsked && sessionOpen && status && status.openTabs === 0) {
+        // An agent restarted between two polls answers them as before, but knows neither our
+        // token nor our tab session.
+        loseAgent();
+        return;
+      }
       const screen = status && status.screen;
       if (screen && screen.width > 0 && screen.height > 0 &&
           (screen.left !== state.screen.left || screen.top !== state.screen.top ||
@@ -1003,7 +1089,7 @@
     try {
       await api("hotkeys/config", shortcutPayload(state.activeEditor, editorControls()));
     } catch (error) {
-      toastKey(TEXT.shortcutSyncFailed, { v0: failureText(error) });
+      toastKey(TEXT.shortcutSyncFailed, failureVars(error));
     }
   }
 
@@ -1060,6 +1146,8 @@
   // choice, rather than falling back to nothing.
   function chooseValue(select, value, unitKey) {
     const wanted = String(value);
+    // Only the value shown now keeps an extra choice; earlier ones would pile up.
+    for (const old of select.querySelectorAll("option[data-extra]")) old.remove();
     const option = [...select.options].find((o) => Number(o.value) === Number(value));
     if (option) {
       select.value = option.value;
@@ -1127,7 +1215,7 @@
 
   function renderRecordSummary() {
     const count = state.events.length;
-    $("recordSummaryLine").textContent = count ? t(TEXT.recordedCount, { v0: count }) : t(TEXT.nothingRecorded);
+    $("recordSummaryLine").textContent = count ? recordedText(count, t) : t(TEXT.nothingRecorded);
     $("recordCount").textContent = String(count);
     const list = $("recordPreview");
     list.textContent = "";
@@ -1138,6 +1226,16 @@
     more.hidden = count <= 4;
     if (count > 4) more.textContent = t(TEXT.moreRecorded, { v0: count - 4 });
     $("recordEmpty").hidden = count > 0;
+  }
+
+  // After a row's removal its button is gone: the focus moves to the remove button now in its
+  // place (or the last one), else to `fallback`, instead of falling back to the page's start.
+  function refocusAfterRemoval(list, ordinal, fallback) {
+    const active = document.activeElement;
+    if (active && active !== document.body && document.contains(active)) return;
+    const buttons = list.querySelectorAll(".remove-button");
+    const next = buttons[Math.min(ordinal, buttons.length - 1)];
+    (next || fallback).focus();
   }
 
   function removeButton(titleKey, labelText, focusKey, onRemove) {
@@ -1178,6 +1276,7 @@
           state.events.splice(index, 1);
           markEdited();
           renderTimelineEditor();
+          refocusAfterRemoval(list, number - 1, $("addPosition"));
         }));
         list.append(row);
       });
@@ -1242,8 +1341,10 @@
     };
     handle.addEventListener("pointerup", finish(true));
     handle.addEventListener("pointercancel", finish(false));
+    // The keyboard's way to reorder: ArrowUp/ArrowDown on a handle, plain or with Alt.
     handle.addEventListener("keydown", (event) => {
-      if (!event.altKey || (event.key !== "ArrowUp" && event.key !== "ArrowDown")) return;
+      if (event.ctrlKey || event.metaKey || event.shiftKey) return;
+      if (event.key !== "ArrowUp" && event.key !== "ArrowDown") return;
       event.preventDefault();
       if (!requireIdle()) return;
       const to = index + (event.key === "ArrowUp" ? -1 : 1);
@@ -1308,6 +1409,7 @@
       state.events.splice(index, 1);
       markEdited();
       renderTimelineEditor();
+      refocusAfterRemoval(list, index, $("addWait"));
     }));
     return row;
   }
@@ -1325,7 +1427,7 @@
     const more = $("sequenceMore");
     more.hidden = count <= LIST_LIMIT;
     if (count > LIST_LIMIT) more.textContent = t(TEXT.sequenceMore, { v0: count });
-    $("sequenceCount").textContent = t("status.actionCount", { count });
+    $("sequenceCount").textContent = actionCountText(count, t);
     renderClickSummary();
   }
 
@@ -1365,6 +1467,11 @@
       }
       if (codePoints(box.value) > 200) {
         toastKey(TEXT.textTooLong);
+        box.value = String(step.text ?? "");
+        return;
+      }
+      if (textControlChar(box.value)) {
+        toastKey(TEXT.textControl, { v0: index + 1 });
         box.value = String(step.text ?? "");
         return;
       }
@@ -1424,6 +1531,7 @@
       state.events.splice(index, 1);
       markEdited();
       renderTimelineEditor();
+      refocusAfterRemoval(list, index, $("tlAddClick"));
     }));
     return row;
   }
@@ -1464,10 +1572,16 @@
     $("libraryEmpty").hidden = state.profiles.length > 0;
   }
 
-  function showFeedback(text) {
+  // The saved screen's feedback line keeps its key, so that a language change says it again.
+  let feedbackState = null;
+  function showFeedback(key, vars) {
+    feedbackState = { key, vars };
+    renderFeedback();
+  }
+
+  function renderFeedback() {
     const line = $("libraryFeedback");
-    line.hidden = false;
-    line.textContent = text;
+    line.textContent = feedbackState ? t(feedbackState.key, varsNow(feedbackState.vars)) : "";
   }
 
   function renderShortcutChooser() {
@@ -1526,7 +1640,9 @@
   }
 
   // ---- navigation ----
-  function navigate(route) {
+  // `focus`: the user moved here, so the focus goes to the new screen's heading, which screen
+  // readers then read out; left where it was, it would fall back to the page's start unheard.
+  function navigate(route, focus = true) {
     if (!ROUTES.includes(route)) return;
     if (route === "timeline" && state.route !== "timeline") state.previousRoute = state.route;
     state.route = route;
@@ -1547,6 +1663,11 @@
     }
     if (route === "record") renderRecordSummary();
     global.scrollTo(0, 0);
+    if (focus) {
+      const heading = $("view-" + route).querySelector("h1");
+      heading.tabIndex = -1;
+      heading.focus({ preventScroll: true });
+    }
   }
 
   // ---- adding by hand ----
@@ -1562,6 +1683,11 @@
     const problem = typedTextProblem(box.value);
     if (problem) {
       toastKey(problem);
+      box.focus();
+      return;
+    }
+    if (textControlChar(box.value)) {
+      toastKey(TEXT.textControl, { v0: state.events.length + 1 });
       box.focus();
       return;
     }
@@ -1597,6 +1723,10 @@
     if (answer === null || answer === "") return;
     if (codePoints(answer) > 200) {
       toastKey(TEXT.textTooLong);
+      return;
+    }
+    if (textControlChar(answer)) {
+      toastKey(TEXT.textControl, { v0: state.events.length + 1 });
       return;
     }
     append({ type: "text", text: answer, delay_ms: 200 });
@@ -1763,6 +1893,7 @@
         await api("profiles/save", { name, settings });
       }
       state.dirty = false;
+      keptEvents = JSON.stringify(state.events);
       state.currentProfileName = name;
       state.currentProfileKind = kind;
       await loadProfiles();
@@ -1813,9 +1944,57 @@
     }
   }
 
+  // Whether replacing the working macro would lose work: it has actions that were neither saved
+  // under a name nor loaded as they are now.
+  function workAtRisk() {
+    return state.events.length > 0 && JSON.stringify(state.events) !== keptEvents;
+  }
+
+  function workingMacro() {
+    return {
+      events: JSON.parse(JSON.stringify(state.events)),
+      settings: profileSettings(state.activeEditor, editorControls()),
+      name: state.currentProfileName,
+      kind: state.currentProfileKind,
+      editor: state.activeEditor,
+      kept: keptEvents,
+    };
+  }
+
+  function offerUndo(macro) {
+    replaced = macro && macro.events.length > 0 ? macro : null;
+    $("undoBar").hidden = replaced === null;
+  }
+
+  // Puts back the working macro that the last load or import replaced.
+  async function undoReplace() {
+    if (!replaced || !requireIdle() || !liveAllowed()) return;
+    if (workAtRisk() && !global.confirm(t(TEXT.loadOverQuestion))) return;
+    const back = replaced;
+    try {
+      await settlePushes();
+      state.events = back.events;
+      applySettings(back.settings);
+      state.currentProfileName = back.name;
+      state.currentProfileKind = back.kind;
+      state.activeEditor = back.editor;
+      await syncEvents();
+      keptEvents = back.kept;
+      offerUndo(null);
+      renderAll();
+      navigate(back.editor);
+      toastKey(TEXT.undoDone);
+    } catch (error) {
+      state.dirty = true;
+      scheduleAutoSave();
+      toastFailure(TEXT.autoSaveFailed, error);
+    }
+  }
+
   // Makes a loaded or imported macro the working one in the page.
   function takeMacro(events, settings, name, kind) {
-    state.events = JSON.parse(JSON.stringify(events));
+    keptEvents = JSON.stringify(events);
+    state.events = JSON.parse(keptEvents);
     applySettings(settings);
     state.currentProfileName = name;
     state.currentProfileKind = kind;
@@ -1826,14 +2005,15 @@
 
   async function loadNamed(name) {
     if (!requireIdle() || !liveAllowed()) return;
-    if (state.dirty && !global.confirm(t(TEXT.loadOverQuestion))) return;
+    if (workAtRisk() && !global.confirm(t(TEXT.loadOverQuestion))) return;
+    const before = workingMacro();
     try {
       await settlePushes();
       let events;
       let settings = null;
       if (state.demo) {
         const entry = previewEntry(state.profileData[name]);
-        if (!entry) throw new Error(t(TEXT.previewMissing));
+        if (!entry) throw fail(TEXT.previewMissing);
         events = entry.events;
         settings = entry.settings;
       } else {
@@ -1841,16 +2021,17 @@
         events = reply && Array.isArray(reply.events) ? reply.events : (await api("events")).events;
         settings = reply && isRecord(reply.settings) ? reply.settings : null;
       }
-      if (!Array.isArray(events)) throw new Error(t(TEXT.noActionList));
+      if (!Array.isArray(events)) throw fail(TEXT.noActionList);
       const kind = savedProfileMode(settings);
       takeMacro(events, settings, name, kind);
+      offerUndo(before);
       renderAll();
       navigate(kind);
-      showFeedback(t("notice.loaded", { name }));
+      showFeedback("notice.loaded", { name });
       toastKey("notice.loaded", { name });
       scheduleShortcutSync();
     } catch (error) {
-      showFeedback(t(TEXT.loadFailed, { v0: failureText(error) }));
+      showFeedback(TEXT.loadFailed, failureVars(error));
       toastFailure(TEXT.loadFailed, error);
     }
   }
@@ -1891,7 +2072,7 @@
     const kind = state.currentProfileKind || state.activeEditor;
     const fileName = exportFileName(name, new Date());
     downloadMacro(macroFile(name, kind, state.events, profileSettings(kind, editorControls())), fileName);
-    showFeedback(t(TEXT.exportedCurrent, { v0: fileName }));
+    showFeedback(TEXT.exportedCurrent, { v0: fileName });
     toastKey(TEXT.exportedCurrentToast, { v0: fileName });
   }
 
@@ -1901,7 +2082,7 @@
       let settings;
       if (state.demo) {
         const entry = previewEntry(state.profileData[name]);
-        if (!entry) throw new Error(t(TEXT.exportMissing));
+        if (!entry) throw fail(TEXT.exportMissing);
         events = entry.events;
         settings = entry.settings;
       } else {
@@ -1909,13 +2090,13 @@
         events = reply && reply.events;
         settings = reply && isRecord(reply.settings) ? reply.settings : null;
       }
-      if (!Array.isArray(events)) throw new Error(t(TEXT.exportNoList));
+      if (!Array.isArray(events)) throw fail(TEXT.exportNoList);
       const fileName = exportFileName(name, new Date());
       downloadMacro(macroFile(name, savedProfileMode(settings), events, settings || {}), fileName);
-      showFeedback(t("notice.exported", { filename: fileName }));
+      showFeedback("notice.exported", { filename: fileName });
       toastKey(TEXT.exportedSavedToast, { v0: name });
     } catch (error) {
-      showFeedback(t(TEXT.exportFailed, { v0: failureText(error) }));
+      showFeedback(TEXT.exportFailed, failureVars(error));
       toastFailure(TEXT.exportFailed, error);
     }
   }
@@ -1923,20 +2104,22 @@
   async function importFile(file) {
     if (!file || !requireIdle() || !liveAllowed()) return;
     try {
-      if (file.size > MAX_IMPORT_BYTES) throw new Error(t(TEXT.fileTooLarge));
+      if (file.size > MAX_IMPORT_BYTES) throw fail(TEXT.fileTooLarge);
       let content;
       try {
         content = JSON.parse(await file.text());
       } catch (_) {
-        throw new Error(t(TEXT.importNotMacro));
+        throw fail(TEXT.importNotMacro);
       }
       const macro = normalizedImport(content, file.name, t);
-      if (state.dirty && !global.confirm(t(TEXT.importOverQuestion))) return;
+      if (workAtRisk() && !global.confirm(t(TEXT.importOverQuestion))) return;
+      const before = workingMacro();
       const names = await libraryNames();
       if (names.includes(macro.name) && !global.confirm(t("notice.overwrite", { name: macro.name }))) return;
       await settlePushes();
       if (!state.demo) await api("events", { events: macro.events });
       takeMacro(macro.events, macro.settings, macro.name, macro.kind);
+      offerUndo(before);
       if (state.demo) {
         state.profileData[macro.name] = { events: JSON.parse(JSON.stringify(macro.events)), settings: macro.settings };
         writePreviewRecord();
@@ -1947,10 +2130,10 @@
       $("saveName").value = macro.name;
       renderAll();
       navigate(macro.kind);
-      showFeedback(t("notice.fileLoaded", { name: macro.name }));
+      showFeedback("notice.fileLoaded", { name: macro.name });
       toastKey("notice.fileLoaded", { name: macro.name });
     } catch (error) {
-      showFeedback(t(TEXT.importFailed, { v0: failureText(error) }));
+      showFeedback(TEXT.importFailed, failureVars(error));
       toastFailure(TEXT.importFailed, error);
     }
   }
@@ -1975,11 +2158,12 @@
   // ---- language ----
   function onLanguageChange() {
     const el = $("toast");
-    if (!el.hidden) {
-      if (toastKeyState) el.textContent = t(toastKeyState.key, toastKeyState.vars);
-      else el.hidden = true;
+    if (el.textContent !== "") {
+      if (toastKeyState) el.textContent = t(toastKeyState.key, varsNow(toastKeyState.vars));
+      else el.textContent = "";
     }
     setBadge(badgeState.kind, badgeState.key, badgeState.vars);
+    renderFeedback();
     renderShortcutChooser();
     for (const extra of document.querySelectorAll("#clickCountdown option[data-extra]")) {
       extra.textContent = extra.value + " " + t(TEXT.seconds);
@@ -2054,6 +2238,7 @@
     });
     $("exportCurrent").addEventListener("click", exportCurrent);
     $("importButton").addEventListener("click", () => $("importFile").click());
+    $("undoReplace").addEventListener("click", undoReplace);
     $("importFile").addEventListener("change", () => {
       const chooser = $("importFile");
       const file = chooser.files && chooser.files[0];
@@ -2102,7 +2287,7 @@
     highlightPreset();
     updateRepeatVisibility();
     renderAll();
-    navigate(startRoute(global.location.search));
+    navigate(startRoute(global.location.search), false);
   }
 
   start();

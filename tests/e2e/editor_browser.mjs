@@ -12,8 +12,11 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { createRequire } from "node:module";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+// The served catalog, as the node tests load it, for texts that must follow the page's language.
+const { loadCatalog, readWeb } = createRequire(import.meta.url)("../web/load.js");
 const agentBin = process.argv[2];
 const artifacts = path.resolve(process.argv[3] || path.join(root, "build", "web-artifacts"));
 if (!agentBin) {
@@ -762,6 +765,237 @@ test("saved macros: save, overwrite after asking, load, export, import, delete",
   assert.deepEqual(record.problems, []);
 });
 
+// Answers every question with the next of `answers` (true = yes) and keeps what was asked.
+function answering(page, answers = []) {
+  const asked = [];
+  page.on("dialog", (d) => {
+    asked.push(d.message());
+    (answers.length ? answers.shift() : true) ? d.accept() : d.dismiss();
+  });
+  return asked;
+}
+
+const macroFileBuffer = (content) => Buffer.from(JSON.stringify({ version: 3, mode: "click", settings: { profileMode: 0 }, ...content }));
+
+test("an imported name cut at 48 units is trimmed, so overwriting a saved macro asks first", async () => {
+  await resetAgent();
+  const name = "A".repeat(47);
+  const saved = [{ type: "wait", ms: 1234, delay_ms: 0 }];
+  await agentPost("/api/events", { events: saved });
+  await agentPost("/api/profiles/save", { name, settings: { profileMode: 0 } });
+  // An empty working macro: the only question left to ask is the overwrite.
+  await agentPost("/api/events", { events: [] });
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=saved");
+  const asked = answering(page, [false]);
+  const imported = [{ type: "hotkey", keys: [13], delay_ms: 0 }];
+  await page.setInputFiles("#importFile", { name: "x.json", mimeType: "application/json",
+    buffer: macroFileBuffer({ name: name + " tail", events: imported }) });
+  await until("the overwrite question", () => asked.length === 1);
+  assert.equal(asked[0], `“${name}” 작업이 이미 있어요. 덮어쓸까요?`);
+  // Declined: the saved macro keeps its actions, and nothing was saved.
+  assert.deepEqual((await agentPost("/api/profiles/read", { name })).events, saved);
+  assert.equal(record.api.some((r) => r.path === "/api/profiles/save"), false);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("load and import ask before replacing hand-built work that was pushed but never saved; undo brings it back", async () => {
+  await resetAgent();
+  const savedMacro = [{ type: "wait", ms: 4321, delay_ms: 0 }];
+  await agentPost("/api/events", { events: savedMacro });
+  await agentPost("/api/profiles/save", { name: "저장된 작업", settings: { profileMode: 0 } });
+  await agentPost("/api/events", { events: [] });
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  await until("the empty timeline", async () => (await pageEvents(page)).length === 0);
+  const answers = [];
+  const asked = answering(page, answers);
+  for (const key of ["enter", "tab", "esc"]) {
+    await page.selectOption("#shortcutSelect", key);
+    await page.click("#addShortcut");
+  }
+  const built = [13, 9, 27].map((key) => ({ type: "hotkey", keys: [key], delay_ms: 200 }));
+  // The automatic push has taken the steps: the page holds nothing unsent any more.
+  await untilAgentHolds(built, "built by hand");
+  const builtLabels = await pageEvents(page);
+  const loadQuestion = "현재 화면에서 저장하지 않은 내용이 바뀝니다. 저장된 작업을 불러올까요?";
+  const importQuestion = "저장하지 않은 현재 작업이 바뀝니다. 파일을 불러올까요?";
+
+  // "No" keeps everything as it was.
+  await showScreen(page, "saved");
+  answers.push(false);
+  await page.click('#libraryList [data-action="load"]');
+  await until("the load question", () => asked.length === 1);
+  assert.equal(asked[0], loadQuestion);
+  assert.equal(record.api.some((r) => r.path === "/api/profiles/load"), false);
+  assert.ok(await page.isVisible("#view-saved"));
+  assert.ok(await page.isHidden("#undoBar"));
+
+  // "Yes" loads, and the undo offer brings the hand-built steps back, at the agent too.
+  answers.push(true);
+  await page.click('#libraryList [data-action="load"]');
+  await until("the load", async () => (await page.textContent("#libraryFeedback")) === "✓ “저장된 작업” 작업을 불러왔어요.");
+  assert.equal(asked[1], loadQuestion);
+  assert.deepEqual(await pageEvents(page), ["대기"]);
+  await page.waitForSelector("#undoBar:not([hidden])", { timeout: 5000 });
+  await page.click("#undoReplace");
+  await waitToast(page, "불러오기 전의 작업으로 되돌렸어요.");
+  assert.deepEqual(await pageEvents(page), builtLabels);
+  await untilAgentHolds(built, "after the undo");
+  assert.ok(await page.isHidden("#undoBar"));
+  assert.equal(asked.length, 2, "the undo over an unchanged loaded macro asks nothing");
+
+  // An import over the same steps asks too; a loaded macro that is still as loaded does not.
+  await showScreen(page, "saved");
+  answers.push(true);
+  const file = { name: "x.json", mimeType: "application/json", buffer: macroFileBuffer({ name: "가져온 작업", events: savedMacro }) };
+  await page.setInputFiles("#importFile", file);
+  await until("the import", async () => (await page.textContent("#libraryFeedback")) === "✓ “가져온 작업” 파일을 불러와 저장했어요.");
+  assert.equal(asked[2], importQuestion);
+  await showScreen(page, "saved");
+  await page.click('#libraryList li:has-text("저장된 작업") [data-action="load"]');
+  await until("the second load", async () => (await page.textContent("#libraryFeedback")) === "✓ “저장된 작업” 작업을 불러왔어요.");
+  assert.equal(asked.length, 3);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+// A route that holds its requests until released; held requests then go on to the agent.
+async function holdRequests(page, pattern) {
+  let release;
+  const released = new Promise((resolve) => { release = resolve; });
+  const handler = async (route) => {
+    await released;
+    await route.continue().catch(() => {});
+  };
+  await page.route(pattern, handler);
+  return async () => {
+    release();
+    await page.unroute(pattern, handler);
+  };
+}
+
+test("an agent restarted between two polls: the page boots again with a fresh tab session within 5 s and pushes its edits", async () => {
+  const cases = [
+    // The next status poll finds no tab session of ours at the agent.
+    { name: "status poll", held: ["**/api/status"], editAfter: false },
+    // Polls and heartbeats are held for good: only the refused token of an edit's push tells.
+    { name: "refused token", held: ["**/api/status", "**/api/session/ping"], editAfter: true },
+  ];
+  for (const c of cases) {
+    await resetAgent();
+    const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+    const releases = [];
+    for (const pattern of c.held) releases.push(await holdRequests(page, pattern));
+    const sent = record.api.length;
+    await stopAgent();
+    await startAgent();
+    const { token } = await getJSON("/api/boot");
+    if (!c.editAfter) for (const release of releases.splice(0)) await release();
+    const since = Date.now();
+    if (c.editAfter) await page.click("#addShortcut");
+    const fresh = () => record.api.slice(sent);
+    await until(`${c.name}: a fresh boot and tab session`, () =>
+      fresh().some((r) => r.path === "/api/boot") &&
+      fresh().some((r) => r.path === "/api/session/open" && r.headers["x-macro-token"] === token), 5000);
+    assert.ok(Date.now() - since <= 5000, `${c.name}: back within 5 s`);
+    await until(`${c.name}: our tab session at the agent`, async () => (await openTabs()) === 1, 5000);
+    await waitLabel(page, TEXT.connected, 5000);
+    if (!c.editAfter) await page.click("#addShortcut");
+    // The edit reaches the restarted agent with the new token.
+    await untilAgentHolds([{ type: "hotkey", keys: [13], delay_ms: 200 }], `${c.name}: the edit`);
+    for (const release of releases) await release();
+    await context.close();
+  }
+});
+
+test("a failed request says the page's own not-connected text in the page's language", async () => {
+  const cases = [
+    ["ko", "실행 실패: Windows 실행 도구가 연결되어 있지 않아요"],
+    ["en", "Couldn't start: The Windows helper isn't connected"],
+    ["ja", "実行に失敗しました: Windows 実行ツールが接続されていません"],
+  ];
+  await resetAgent();
+  await agentPost("/api/events", { events: [{ type: "hotkey", keys: [13], delay_ms: 0 }] });
+  for (const [lang, want] of cases) {
+    const { context, page } = await connectedPage(`${BASE}/?lang=${lang}&start=click`);
+    await until("the timeline", async () => (await pageEvents(page)).length === 1);
+    await page.route("**/api/play", (route) => route.abort("connectionrefused"));
+    await page.click("#clickPlay");
+    await waitToast(page, want);
+    await context.close();
+  }
+});
+
+test("the feedback line and a failure toast follow a language change, the failure's own words too", async () => {
+  await resetAgent();
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=saved");
+  const catalogs = Object.fromEntries(LANGS.map((lang) => [lang, loadCatalog(readWeb("i18n.v17_6.js"), { search: `?lang=${lang}` }).i18n]));
+  const failed = (lang) => catalogs[lang].t("ui.a96c8b767bcb", { v0: catalogs[lang].t("ui.68e93dda42a6") }); // 파일 불러오기 실패, 매크로 JSON 파일이 아니에요.
+  await page.setInputFiles("#importFile", { name: "x.json", mimeType: "application/json", buffer: Buffer.from("not json") });
+  await until("the refusal", async () => (await page.textContent("#libraryFeedback")) === failed("ko"));
+  for (const lang of ["en", "ja", "zh-CN"]) {
+    await page.selectOption("[data-language-selector]", lang);
+    assert.equal(await page.textContent("#libraryFeedback"), failed(lang), lang);
+    assert.equal(await toastText(page), failed(lang), lang);
+  }
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("a text step with a C1 control character is refused with the step's number, typed or imported", async () => {
+  await resetAgent();
+  const start = [{ type: "text", text: "안녕", delay_ms: 200 }];
+  await agentPost("/api/events", { events: start });
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  await until("the timeline", async () => (await pageEvents(page)).length === 1);
+  const pushes = () => record.api.filter((r) => r.path === "/api/events" && r.method === "POST").length;
+  // Typed into the add box: it would be the second step.
+  for (const text of ["a\u0085b", "\u0080", "end\u009f"]) {
+    await page.fill("#textInput", text);
+    await page.press("#textInput", "Enter");
+    await waitToast(page, "2번째 글자 입력이 잘못됐어요.");
+    assert.equal(await page.inputValue("#textInput"), text, "the box keeps the text to fix");
+  }
+  // Typed into the detailed editor: the step keeps its old text.
+  await page.click('#view-click [data-route="timeline"] >> nth=0');
+  await page.fill("#timelineList .field--wide input", "x\u0090y");
+  await page.press("#timelineList .field--wide input", "Tab");
+  await waitToast(page, "1번째 글자 입력이 잘못됐어요.");
+  assert.equal(await page.inputValue("#timelineList .field--wide input"), "안녕");
+  // Imported.
+  await showScreen(page, "saved");
+  await page.setInputFiles("#importFile", { name: "c1.json", mimeType: "application/json",
+    buffer: macroFileBuffer({ name: "C1", events: [{ type: "wait", ms: 5, delay_ms: 0 }, { type: "text", text: "\u0085", delay_ms: 0 }] }) });
+  await until("the refusal", async () => (await page.textContent("#libraryFeedback")) === "파일 불러오기 실패: 2번째 글자 입력이 잘못됐어요.");
+  assert.equal(pushes(), 0, "nothing was pushed");
+  assert.deepEqual(await agentEvents(), start);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("loaded countdowns leave one extra choice at most; English counts one step in the singular", async () => {
+  await resetAgent();
+  await agentPost("/api/events", { events: [{ type: "hotkey", keys: [13], delay_ms: 0 }] });
+  for (const [name, countdown] of [["seven", 7], ["eight", 8], ["three", 3]]) {
+    await agentPost("/api/profiles/save", { name, settings: { profileMode: 0, clickCountdown: countdown, clickRepeat: 1 } });
+  }
+  const { context, page, record } = await connectedPage(BASE + "/?lang=en&start=saved");
+  answering(page);
+  const extras = () => page.$$eval("#clickCountdown option[data-extra]", (els) => els.map((el) => el.value));
+  for (const [name, value, extra] of [["seven", "7", ["7"]], ["eight", "8", ["8"]], ["three", "3", []], ["seven", "7", ["7"]]]) {
+    await showScreen(page, "saved");
+    await page.click(`#libraryList li:has-text("${name}") [data-action="load"]`);
+    await until(`${name} loaded`, async () => (await page.inputValue("#clickCountdown")) === value);
+    assert.deepEqual(await extras(), extra, name);
+  }
+  assert.equal(await page.textContent("#sequenceCount"), "1 step");
+  assert.equal(await page.textContent("#clickSummary"), "Runs 1 step once");
+  await page.fill("#clickRepeat", "3");
+  assert.equal(await page.textContent("#clickSummary"), "Runs 1 step 3 times");
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
 test("preview mode: the same journeys make no API request and persist in local storage", async () => {
   const { context, page, record } = await openPage(BASE + "/?demo&start=click", {
     beforeLoad: (p) => p.addInitScript(() => {
@@ -892,21 +1126,92 @@ test("every control is reached by Tab with a visible focus ring; dialogs close w
   assert.deepEqual(record.problems, []);
 });
 
-// ---- screenshots of every screen ----------------------------------------------------------------
-test("every screen fits 1280 and 420 pixels in every language (screenshots kept)", async () => {
-  await resetAgent();
-  const macro = [
-    { type: "click", x: 320, y: 200, button: "left", delay_ms: 0 },
-    { type: "click", x: 960, y: 540, button: "left", delay_ms: 200 },
-    { type: "text", text: "안녕하세요, 좋은 아침입니다", delay_ms: 200 },
-    { type: "click", x: 1500, y: 900, button: "right", delay_ms: 200 },
-    { type: "wait", ms: 1500, delay_ms: 0 },
+test("keyboard and screen reader: focus lands on each new screen's heading, removals keep it, reorders work by plain arrows", async () => {
+  const { context, page, record } = await openPage(BASE + "/?demo");
+  page.on("dialog", (d) => d.accept());
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.dataset.focus || document.activeElement.tagName);
+  // The live regions are there, empty, before their first message.
+  for (const id of ["toast", "libraryFeedback"]) {
+    const region = await page.evaluate((i) => { const el = document.getElementById(i); return { hidden: el.hidden, live: el.getAttribute("aria-live"), text: el.textContent }; }, id);
+    assert.deepEqual(region, { hidden: false, live: "polite", text: "" }, id);
+  }
+  const moves = [
+    [".choice--click", "clickTitle"],
+    ['#view-click [data-route="timeline"] >> nth=0', "timelineTitle"],
+    ["#timelineBack", "clickTitle"],
+    ["#view-click .back-link", "homeTitle"],
+    [".choice--record", "recordTitle"],
+    ['[data-nav="saved"]', "savedTitle"],
+    ["#brandHome", "homeTitle"],
   ];
-  await agentPost("/api/events", { events: macro });
+  for (const [button, heading] of moves) {
+    await page.click(button);
+    assert.equal(await focused(), heading, button);
+  }
+  // Build three steps, reorder them with the arrow keys alone.
+  await page.click(".choice--click");
+  await page.evaluate(() => document.getElementById("tlAddClick").click());
+  await page.fill("#textInput", "키보드");
+  await page.press("#textInput", "Enter");
+  await page.click("#addWait");
+  assert.deepEqual(await pageEvents(page), ["클릭 (640, 360)", "글자 입력: 키보드", "대기"]);
+  await page.focus("#sequenceList > li:nth-child(1) .handle");
+  await page.keyboard.press("ArrowDown");
+  assert.deepEqual(await pageEvents(page), ["글자 입력: 키보드", "클릭 (640, 360)", "대기"]);
+  assert.equal(await focused(), "sequence-handle-1");
+  await page.keyboard.press("ArrowDown");
+  assert.deepEqual(await pageEvents(page), ["글자 입력: 키보드", "대기", "클릭 (640, 360)"]);
+  await page.keyboard.press("ArrowUp");
+  assert.deepEqual(await pageEvents(page), ["글자 입력: 키보드", "클릭 (640, 360)", "대기"]);
+  // Removing by keyboard: the focus goes to the remove button now in the row's place, and
+  // after the last position to the button that adds one.
+  await page.focus("#sequenceList > li:nth-child(3) .remove-button");
+  await page.keyboard.press("Enter");
+  assert.equal(await focused(), "sequence-remove-1");
+  await page.focus("#positionList .remove-button");
+  await page.keyboard.press("Enter");
+  assert.equal(await focused(), "addPosition");
+  assert.deepEqual(await pageEvents(page), ["글자 입력: 키보드"]);
+  // After applying the detailed editor's edits, and after a load, the heading of the screen
+  // the page lands on has the focus.
+  await page.click('#view-click [data-route="timeline"] >> nth=0');
+  await page.click("#applyEdits");
+  assert.equal(await focused(), "clickTitle");
+  await page.click("#clickSaveTop");
+  await page.fill("#quickSaveName", "키보드 작업");
+  await page.click("#quickSaveSubmit");
+  await page.click('[data-nav="saved"]');
+  await page.click('#libraryList [data-action="load"]');
+  await until("the load", async () => (await page.textContent("#libraryFeedback")) === "✓ “키보드 작업” 작업을 불러왔어요.");
+  assert.equal(await focused(), "clickTitle");
+  assert.deepEqual(record.api, []);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+// ---- screenshots of every screen ----------------------------------------------------------------
+const LANGS = ["ko", "en", "ja", "zh-CN"];
+const SAMPLE_MACRO = [
+  { type: "click", x: 320, y: 200, button: "left", delay_ms: 0 },
+  { type: "click", x: 960, y: 540, button: "left", delay_ms: 200 },
+  { type: "text", text: "안녕하세요, 좋은 아침입니다", delay_ms: 200 },
+  { type: "click", x: 1500, y: 900, button: "right", delay_ms: 200 },
+  { type: "wait", ms: 1500, delay_ms: 0 },
+];
+
+// A working macro and three saved ones, so that every screen shows lists with content.
+async function fillAgent() {
+  await resetAgent();
+  await agentPost("/api/events", { events: SAMPLE_MACRO });
   for (const name of ["매일 아침 보고서 정리", "Weekly export", "受注データ入力"]) {
     await agentPost("/api/profiles/save", { name, settings: { profileMode: 0 } });
   }
-  for (const lang of ["ko", "en", "ja", "zh-CN"]) {
+}
+
+test("every screen fits 1280 and 420 pixels in every language (screenshots kept)", async () => {
+  await fillAgent();
+  const macro = SAMPLE_MACRO;
+  for (const lang of LANGS) {
     for (const width of [1280, 420]) {
       const { context, page, record } = await connectedPage(`${BASE}/?lang=${lang}`, { viewport: { width, height: 900 } });
       page.on("dialog", (d) => d.accept());
@@ -957,5 +1262,70 @@ test("every screen fits 1280 and 420 pixels in every language (screenshots kept)
       await context.close();
       assert.deepEqual(record.problems, [], `${lang} ${width}`);
     }
+  }
+});
+
+// Shows a screen the way its own buttons do; below 560 px the navigation is hidden, so the
+// button is pressed from the script rather than by the mouse.
+async function showScreen(page, name) {
+  await page.evaluate((route) => {
+    const from = route === "timeline" ? '#view-click [data-route="timeline"]' : `[data-route="${route}"]`;
+    if (route === "timeline") document.querySelector('[data-route="click"]').click();
+    document.querySelector(from).click();
+    window.scrollTo(0, 0);
+  }, name);
+  await page.waitForSelector(`#view-${name}:not([hidden])`, { timeout: 5000 });
+}
+
+// What does not fit at the window's current size: the document's horizontal overflow and every
+// top-bar control that leaves the window or is covered at its centre.
+const fitProblems = (page) => page.evaluate(() => {
+  const root = document.documentElement;
+  const width = root.clientWidth;
+  const height = root.clientHeight;
+  const problems = [];
+  const overflow = root.scrollWidth - width;
+  if (overflow > 0) problems.push(`overflow ${overflow}px`);
+  const controls = [...document.querySelectorAll(".topbar :is(button, select, .badge)")]
+    .filter((el) => el.getClientRects().length > 0);
+  if (controls.length < 4) problems.push(`only ${controls.length} top-bar controls shown`);
+  for (const el of controls) {
+    const box = el.getBoundingClientRect();
+    const name = el.id || el.dataset.nav || el.className;
+    if (box.left < 0 || box.top < 0 || box.right > width || box.bottom > height) {
+      problems.push(`${name} outside (${Math.round(box.left)}..${Math.round(box.right)} of ${width})`);
+      continue;
+    }
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    if (!hit || !(hit === el || el.contains(hit))) problems.push(`${name} covered by ${hit ? hit.id || hit.className || hit.tagName : "nothing"}`);
+  }
+  return problems;
+});
+
+test("the top bar and every screen fit from 320 to 1920 pixels in every language (640 px screenshots kept)", async () => {
+  await fillAgent();
+  const widths = [];
+  for (let width = 320; width <= 800; width += 40) widths.push(width);
+  widths.push(1024, 1280, 1920);
+  for (const lang of LANGS) {
+    const { context, page, record } = await connectedPage(`${BASE}/?lang=${lang}`, { viewport: { width: 1280, height: 800 } });
+    await page.waitForFunction(() => document.fonts.status === "loaded");
+    await until("the timeline", async () => (await page.$$eval("#sequenceList > li", (els) => els.length)) === SAMPLE_MACRO.length);
+    await until("the saved macros", async () => (await page.$$eval("#libraryList > li", (els) => els.length)) === 3);
+    const failures = [];
+    for (const screen of SCREENS) {
+      await showScreen(page, screen);
+      for (const width of widths) {
+        await page.setViewportSize({ width, height: 800 });
+        for (const problem of await fitProblems(page)) failures.push(`${screen} ${lang} ${width}: ${problem}`);
+        if (width === 640) {
+          await page.evaluate(() => { document.getElementById("toast").hidden = true; });
+          await page.screenshot({ path: path.join(artifacts, `fit-${screen}-${lang}-640.png`), fullPage: true, animations: "disabled" });
+        }
+      }
+    }
+    assert.deepEqual(failures, [], lang);
+    await context.close();
+    assert.deepEqual(record.problems, [], lang);
   }
 });

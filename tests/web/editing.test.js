@@ -110,14 +110,42 @@ test("reordering: the drop place is the first row whose middle is below the poin
   assert.deepEqual(list, ["a", "b"], "the list itself is left alone");
 });
 
-test("the click summary counts actions and repeats, or says what to do", () => {
+test("the click summary counts actions and repeats, or says what to do; English counts one in the singular", () => {
   const cases = [
-    [0, "10", false, "클릭 또는 키보드 동작을 추가하세요"],
-    [3, "25", false, "3개 동작을 25번 반복해요"],
-    [3, "", false, "3개 동작을 10번 반복해요"],
-    [3, "25", true, "3개 동작을 중지할 때까지 계속 반복해요"],
+    [0, "10", false, "클릭 또는 키보드 동작을 추가하세요", "Add a click or keyboard step"],
+    [3, "25", false, "3개 동작을 25번 반복해요", "Runs 3 steps 25 times"],
+    [3, "", false, "3개 동작을 10번 반복해요", "Runs 3 steps 10 times"],
+    [3, "25", true, "3개 동작을 중지할 때까지 계속 반복해요", "Repeats 3 steps until you stop them"],
+    [1, "25", false, "1개 동작을 25번 반복해요", "Runs 1 step 25 times"],
+    [3, "1", false, "3개 동작을 1번 반복해요", "Runs 3 steps once"],
+    [1, " 1 ", false, "1개 동작을 1번 반복해요", "Runs 1 step once"],
+    [1, "1", true, "1개 동작을 중지할 때까지 계속 반복해요", "Repeats 1 step until you stop it"],
+    [11, "21", false, "11개 동작을 21번 반복해요", "Runs 11 steps 21 times"],
   ];
-  for (const [count, repeat, forever, want] of cases) assert.equal(page.clickSummary(count, repeat, forever, t), want);
+  for (const [count, repeat, forever, ko, english] of cases) {
+    assert.equal(page.clickSummary(count, repeat, forever, t), ko, `${count} ${repeat} ${forever}`);
+    assert.equal(page.clickSummary(count, repeat, forever, tEn), english, `${count} ${repeat} ${forever}`);
+  }
+});
+
+test("action counts and the recorded line: one in the singular in English, the same Korean", () => {
+  const cases = [
+    [1, "1개", "1 step", "1개의 동작이 기록되어 있어요.", "1 step is recorded."],
+    [2, "2개", "2 steps", "2개의 동작이 기록되어 있어요.", "2 steps are recorded."],
+    [0, "0개", "0 steps", "0개의 동작이 기록되어 있어요.", "0 steps are recorded."],
+  ];
+  for (const [count, ko, english, koRecorded, enRecorded] of cases) {
+    assert.deepEqual([page.actionCountText(count, t), page.actionCountText(count, tEn)], [ko, english]);
+    assert.deepEqual([page.recordedText(count, t), page.recordedText(count, tEn)], [koRecorded, enRecorded]);
+  }
+});
+
+test("a text step may hold tab and line feed but no other control character, C1 included", () => {
+  const cases = [
+    ["plain 한글 😀", false], ["tab\there", false], ["line\nfeed", false], ["\u00a0nbsp", false], ["\u00a1", false],
+    ["cr\r", true], ["\u0000", true], ["\u001f", true], ["\u007f", true], ["\u0080", true], ["\u0085", true], ["\u009f", true],
+  ];
+  for (const [text, refused] of cases) assert.equal(page.textControlChar(text), refused, JSON.stringify(text));
 });
 
 test("a run's settings come from its editor's controls", () => {
@@ -221,6 +249,10 @@ test("an imported file is refused with the text of the first failing check", () 
     [one({ type: "text", text: "a".repeat(201), delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
     [one({ type: "text", text: "bell\u0007", delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
     [one({ type: "text", text: "cr\r", delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
+    // C1 controls, which the agent refuses in a text step as well.
+    [one({ type: "text", text: "nel\u0085", delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
+    [one({ type: "text", text: "\u0080start", delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
+    [one({ type: "text", text: "end\u009f", delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
     [one({ type: "text", text: 5, delay_ms: 0 }), "2번째 글자 입력이 잘못됐어요."],
     [one({ type: "hotkey", keys: [17, 17], delay_ms: 0 }), "2번째 단축키가 잘못됐어요."],
     [one({ type: "hotkey", keys: [17, 65, 16, 18, 9], delay_ms: 0 }), "2번째 단축키가 잘못됐어요."],
@@ -304,6 +336,12 @@ test("an imported file's name: its member, else the file name without the export
     [{ name: "a\tb\u0085c" }, "x.json", "a b c"],
     [{ name: "가".repeat(50) }, "x.json", "가".repeat(48)],
     [{ name: "\u0001\u0002" }, "x.json", "불러온 작업"],
+    // Trimmed after the cut, so that the name is the one the agent keeps and the overwrite
+    // question compares equal names.
+    [{ name: "A".repeat(47) + " tail" }, "x.json", "A".repeat(47)],
+    [{ name: "\u3000" + "가".repeat(46) + "\u00a0\u2003" + "나" }, "x.json", "가".repeat(46)],
+    [{ name: "\u0085Lead" }, "x.json", "Lead"],
+    [{ name: "😀".repeat(23) + " x" + "y".repeat(10) }, "x.json", "😀".repeat(23) + " x"],
   ];
   for (const [extra, fileName, want] of cases) {
     assert.equal(page.normalizedImport({ events: [], ...extra }, fileName, t).name, want, `${JSON.stringify(extra)} ${fileName}`);
