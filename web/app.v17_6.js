@@ -154,7 +154,6 @@
     fileTooLarge: "ui.3d21fcedecc2", // 파일은 2MB 이하여야 해요.
     importOverQuestion: "ui.337c92e425d2", // 저장하지 않은 현재 작업이 바뀝니다. 파일을 불러올까요?
     importFailed: "ui.a96c8b767bcb", // 파일 불러오기 실패: ${v0}
-    undoOffer: "ui.50b57e831b85", // 불러오기 전의 작업으로 되돌릴 수 있어요.
     undoDone: "ui.77529264e7b3", // 불러오기 전의 작업으로 되돌렸어요.
     libraryRow: "ui.6baa02e20266", // <span class='library__icon' aria-hidden='true'>▤</span><span class='library__name'></span><span class='library__actions'><button type='button' class='button button--secondary button--small' data-action='load'>불러오기</button><button type='button' class='button button--ghost button--small' data-action='export'>내보내기</button><button type='button' class='button button--ghost button--small button--danger-text' data-action='delete'>삭제</button></span>
     // refusals of an imported file
@@ -645,9 +644,9 @@
   const rules = {
     LANGUAGES, ROUTES, TEXT, SHORTCUT_OPTIONS, UNNAMED, IMPORTED, acceptedLanguage, validToken, helpBuildLine,
     startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
-    errorOnce, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick, fieldValue, positionValue,
-    waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary, actionCountText, recordedText, shortcutPayload, playSettings,
-    profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
+    errorOnce, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick,
+    fieldValue, positionValue, waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary,
+    actionCountText, recordedText, shortcutPayload, playSettings, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
     normalizedImport,
   };
   if (typeof module === "object" && module && module.exports) {
@@ -808,7 +807,12 @@
       if (reply.status === 403 && data !== undefined) loseAgent();
       throw fail("error.request", { status: reply.status });
     }
-    return reply.json();
+    try {
+      return await reply.json();
+    } catch (_) {
+      // The parser's message is the browser's English, not ours.
+      throw fail(TEXT.badAgentReply);
+    }
   }
 
   // The agent no longer knows this page (it stopped, or restarted with a new token and without

@@ -15,8 +15,9 @@ import { chromium } from "playwright-core";
 import { createRequire } from "node:module";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+const require = createRequire(import.meta.url);
 // The served catalog, as the node tests load it, for texts that must follow the page's language.
-const { loadCatalog, readWeb } = createRequire(import.meta.url)("../web/load.js");
+const { loadCatalog, readWeb } = require("../web/load.js");
 const agentBin = process.argv[2];
 const artifacts = path.resolve(process.argv[3] || path.join(root, "build", "web-artifacts"));
 if (!agentBin) {
@@ -891,13 +892,12 @@ test("an agent restarted between two polls: the page boots again with a fresh ta
     await startAgent();
     const { token } = await getJSON("/api/boot");
     if (!c.editAfter) for (const release of releases.splice(0)) await release();
-    const since = Date.now();
     if (c.editAfter) await page.click("#addShortcut");
     const fresh = () => record.api.slice(sent);
+    // Within 5 s of the restart.
     await until(`${c.name}: a fresh boot and tab session`, () =>
       fresh().some((r) => r.path === "/api/boot") &&
       fresh().some((r) => r.path === "/api/session/open" && r.headers["x-macro-token"] === token), 5000);
-    assert.ok(Date.now() - since <= 5000, `${c.name}: back within 5 s`);
     await until(`${c.name}: our tab session at the agent`, async () => (await openTabs()) === 1, 5000);
     await waitLabel(page, TEXT.connected, 5000);
     if (!c.editAfter) await page.click("#addShortcut");
@@ -908,18 +908,21 @@ test("an agent restarted between two polls: the page boots again with a fresh ta
   }
 });
 
-test("a failed request says the page's own not-connected text in the page's language", async () => {
+test("a failed request or an unreadable reply says the page's own words in the page's language, not the browser's", async () => {
+  const refused = (route) => route.abort("connectionrefused");
+  const notJSON = (route) => route.fulfill({ status: 200, contentType: "application/json", body: "<html>" });
   const cases = [
-    ["ko", "실행 실패: Windows 실행 도구가 연결되어 있지 않아요"],
-    ["en", "Couldn't start: The Windows helper isn't connected"],
-    ["ja", "実行に失敗しました: Windows 実行ツールが接続されていません"],
+    ["ko", refused, "실행 실패: Windows 실행 도구가 연결되어 있지 않아요"],
+    ["en", refused, "Couldn't start: The Windows helper isn't connected"],
+    ["ja", refused, "実行に失敗しました: Windows 実行ツールが接続されていません"],
+    ["ko", notJSON, "실행 실패: 잘못된 실행 도구 응답"],
   ];
   await resetAgent();
   await agentPost("/api/events", { events: [{ type: "hotkey", keys: [13], delay_ms: 0 }] });
-  for (const [lang, want] of cases) {
+  for (const [lang, reply, want] of cases) {
     const { context, page } = await connectedPage(`${BASE}/?lang=${lang}&start=click`);
     await until("the timeline", async () => (await pageEvents(page)).length === 1);
-    await page.route("**/api/play", (route) => route.abort("connectionrefused"));
+    await page.route("**/api/play", reply);
     await page.click("#clickPlay");
     await waitToast(page, want);
     await context.close();
@@ -1325,6 +1328,44 @@ test("the top bar and every screen fit from 320 to 1920 pixels in every language
       }
     }
     assert.deepEqual(failures, [], lang);
+    await context.close();
+    assert.deepEqual(record.problems, [], lang);
+  }
+});
+
+// axe-core runs inside the page through the browser's debugging channel, which the agent's
+// content policy (no inline script) does not govern.
+const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+async function axeViolations(page) {
+  await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  });
+}
+
+test("axe-core finds no serious or critical violation on any screen or dialog, in any language", async () => {
+  await fillAgent();
+  for (const lang of LANGS) {
+    const { context, page, record } = await connectedPage(`${BASE}/?lang=${lang}`);
+    await until("the timeline", async () => (await page.$$eval("#sequenceList > li", (els) => els.length)) === SAMPLE_MACRO.length);
+    await until("the saved macros", async () => (await page.$$eval("#libraryList > li", (els) => els.length)) === 3);
+    const found = [];
+    for (const screen of SCREENS) {
+      await showScreen(page, screen);
+      for (const v of await axeViolations(page)) found.push(`${screen} ${lang}: ${v}`);
+    }
+    await showScreen(page, "click");
+    await page.click("#clickSaveTop");
+    for (const v of await axeViolations(page)) found.push(`save dialog ${lang}: ${v}`);
+    await page.keyboard.press("Escape");
+    await page.click("#helpButton");
+    for (const v of await axeViolations(page)) found.push(`help dialog ${lang}: ${v}`);
+    await page.keyboard.press("Escape");
+    assert.deepEqual(found, [], lang);
     await context.close();
     assert.deepEqual(record.problems, [], lang);
   }

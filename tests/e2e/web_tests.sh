@@ -26,9 +26,13 @@ rc=${PIPESTATUS[0]}
 ((rc)) && status=1
 unit_line="web unit: $(counts "$unit_log")"
 
-if [[ ! -d $root/node_modules/playwright-core ]]; then
-    echo "playwright-core is not installed: run scripts/bootstrap"
-    browser_line="web browser: not run, playwright-core missing"
+missing=""
+for package in playwright-core axe-core; do
+    [[ -d $root/node_modules/$package ]] || missing+="${missing:+, }$package"
+done
+if [[ -n $missing ]]; then
+    echo "$missing not installed: run scripts/bootstrap"
+    browser_line="web browser: not run, $missing missing"
     status=1
 else
     node --test-reporter=tap tests/e2e/editor_browser.mjs "$agent_bin" "$artifacts" 2>&1 |
