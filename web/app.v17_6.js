@@ -107,6 +107,8 @@
     countOnce: "ui.1931fbde8eba", // ${v0}개 동작을 1번 반복해요
     oneOnce: "ui.9aa0a79624d2", // 1개 동작을 1번 반복해요
     oneRecorded: "ui.aa90f96d7b51", // 1개의 동작이 기록되어 있어요.
+    recordCount: "ui.4b7c95e9f419", // <span id='recordCount' class='record-count__number'>${v0}</span> 개의 동작
+    oneRecordCount: "ui.2ebc30c59d5e", // <span id='recordCount' class='record-count__number'>1</span> 개의 동작
     nothingRecorded: "ui.ec768d3495b1", // 아직 기록된 동작이 없어요.
     moreRecorded: "ui.8638aa02a84b", // 외 ${v0}개 동작
     sequenceMore: "ui.f87579dafbc9", // 처음 300개만 표시돼요. 전체 ${v0}개 동작
@@ -434,6 +436,11 @@
     return count === 1 ? t(TEXT.oneRecorded) : t(TEXT.recordedCount, { v0: count });
   }
 
+  // Markup: the number is drawn large, in a span of its own.
+  function recordCountMarkup(count, t) {
+    return count === 1 ? t(TEXT.oneRecordCount) : t(TEXT.recordCount, { v0: Math.trunc(Number(count)) || 0 });
+  }
+
   // ---- run settings ----
   // The F7 settings of the active editor; the agent keeps them apart from the page.
   function shortcutPayload(editor, controls) {
@@ -646,7 +653,7 @@
     startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
     errorOnce, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick,
     fieldValue, positionValue, waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary,
-    actionCountText, recordedText, shortcutPayload, playSettings, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
+    actionCountText, recordedText, recordCountMarkup, shortcutPayload, playSettings, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
     normalizedImport,
   };
   if (typeof module === "object" && module && module.exports) {
@@ -1056,7 +1063,11 @@
     clearTimeout(autoSaveTimer);
     autoSaveTimer = setTimeout(() => {
       if (state.mode !== "idle" || !state.dirty || startsInFlight > 0) return;
-      syncEvents().catch((error) => toastFailure(TEXT.autoSaveFailed, error));
+      // While the page reconnects (this very failure may have started it) the edits stay
+      // unsent and go out after it; no failure to report yet.
+      syncEvents().catch((error) => {
+        if (state.online) toastFailure(TEXT.autoSaveFailed, error);
+      });
     }, 650);
   }
 
@@ -1220,7 +1231,7 @@
   function renderRecordSummary() {
     const count = state.events.length;
     $("recordSummaryLine").textContent = count ? recordedText(count, t) : t(TEXT.nothingRecorded);
-    $("recordCount").textContent = String(count);
+    $("recordCountLine").innerHTML = recordCountMarkup(count, t);
     const list = $("recordPreview");
     list.textContent = "";
     state.events.slice(0, 4).forEach((step, index) => {

@@ -995,6 +995,8 @@ test("loaded countdowns leave one extra choice at most; English counts one step 
   assert.equal(await page.textContent("#clickSummary"), "Runs 1 step once");
   await page.fill("#clickRepeat", "3");
   assert.equal(await page.textContent("#clickSummary"), "Runs 1 step 3 times");
+  await showScreen(page, "record");
+  assert.deepEqual([await page.textContent("#recordCountLine"), await page.textContent("#recordSummaryLine")], ["1 step", "1 step is recorded."]);
   await context.close();
   assert.deepEqual(record.problems, []);
 });

@@ -138,6 +138,12 @@ test("action counts and the recorded line: one in the singular in English, the s
     assert.deepEqual([page.actionCountText(count, t), page.actionCountText(count, tEn)], [ko, english]);
     assert.deepEqual([page.recordedText(count, t), page.recordedText(count, tEn)], [koRecorded, enRecorded]);
   }
+  const number = (n) => `<span id='recordCount' class='record-count__number'>${n}</span>`;
+  const markup = [[1, "개의 동작", "step"], [6, "개의 동작", "steps"], [0, "개의 동작", "steps"]];
+  for (const [count, ko, english] of markup) {
+    assert.equal(page.recordCountMarkup(count, t), `${number(count)} ${ko}`);
+    assert.equal(page.recordCountMarkup(count, tEn), `${number(count)} ${english}`);
+  }
 });
 
 test("a text step may hold tab and line feed but no other control character, C1 included", () => {
