@@ -7,6 +7,10 @@
 
 #include <boost/asio.hpp>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "platform/platform.h"
 #include "platform/sim/sim_accounts.h"
 
@@ -88,7 +92,7 @@ TEST(PeerCheck, OnlyTheClientsOwnRowCounts) {
 
 // The real tables of this system: a connection this process opens to itself is found, and its
 // owner is this process's own account (the kernel's tables on Linux; GetExtendedTcpTable and
-// the process token on Windows).
+// the process token on Windows, where Wine leaves the owner out).
 TEST(NativeAccounts, AConnectionOfThisProcessBelongsToItsOwnAccount) {
     namespace net = boost::asio;
     using tcp = net::ip::tcp;
@@ -114,8 +118,26 @@ TEST(NativeAccounts, AConnectionOfThisProcessBelongsToItsOwnAccount) {
     ASSERT_TRUE(row->has_value());
     const peers::PeerCheck check(*native.accounts);
     const peers::Verdict verdict = check.judge(peer, local);
-    EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::sameAccount));
     EXPECT_TRUE(verdict.admit);
+#ifdef _WIN32
+    // The process token answers for this process, whatever the table says.
+    auto mine = native.accounts->processAccount(GetCurrentProcessId());
+    ASSERT_TRUE(mine.ok()) << mine.error().text();
+    EXPECT_EQ(*mine, *own);
+    // Windows names the process of every open connection. Wine names none, its own programs'
+    // included: there the row is unattributed, which the agent lets in.
+    const bool underWine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if ((*row)->pid == 0 && underWine) {
+        EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::unattributed));
+    } else {
+        EXPECT_EQ((*row)->pid, GetCurrentProcessId());
+        EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::sameAccount));
+    }
+#else
+    EXPECT_EQ((*row)->account, *own);
+    EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::sameAccount));
+#endif
 
     // The server's own end is a row too, but not the client's: with the ends swapped the
     // lookup finds the agent's row, never the client's.
