@@ -5,12 +5,13 @@
 #include <stdexcept>
 
 #include "agent/agent.h"
+#include "agentversion/versions.h"
 #include "base/embedded_files.h"
 #include "fake_platform.h"
 
 namespace {
 
-const std::string kVersion = "17.6.0-rc6";
+const std::string kVersion(agentversion::agentVersion);
 
 class RoutesTest : public ::testing::Test {
 protected:
