@@ -130,10 +130,9 @@ Guard tokenGuard(const agent::Agent& agent) {
 
 base::Result<json::Value> payload(const Request& request) {
     const std::string_view body = std::string_view(request.body).substr(0, http::kMaxBodyBytes);
-    bool stoppedAtEnd = false;
-    auto value = json::parseFirst(body, &stoppedAtEnd);
+    auto value = json::parseFirst(body);
     // Whatever the decoder makes of a value cut off at the cap, the real reason is the size.
-    if (!value && stoppedAtEnd &&
+    if (!value && value.error().is(base::ErrorKind::EndOfInput) &&
         (request.bodyTruncated || request.body.size() > http::kMaxBodyBytes)) {
         return base::Error("http: request body too large");
     }
