@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "agentversion/versions.h"
 #include "data_files_support.h"
 #include "http/server.h"
 #include "platform/platform.h"
@@ -229,7 +230,7 @@ public:
     struct Behaviour {
         int bootStatus = 200;
         std::string bootBody;  // empty: a real agent's reply with `version` and a 64-byte token
-        std::string version = "17.6.0-rc6";
+        std::string version = std::string(agentversion::agentVersion);
         int quitStatus = 200;
         bool quitStops = true;               // stops listening once it has answered quit
         std::chrono::milliseconds delay{0};  // before every answer

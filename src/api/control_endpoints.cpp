@@ -28,8 +28,9 @@ std::optional<json::Value> readBody(const Request& request, Response& response) 
     return std::move(*value);
 }
 
-void status(agent::Agent& agent, const Request& request, Response& response) {
-    if (request.method != "GET") return httpError(response, 405, "Method");
+}  // namespace
+
+void status(agent::Agent& agent, const Request& /*request*/, Response& response) {
     // Asked before the lock: the recording hooks wait for it, and the system call need not.
     const auto screen = input::screen(*agent.platform().input);
     json::Writer w;
@@ -201,7 +202,6 @@ void language(agent::Agent& agent, const Request& request, Response& response) {
         w.beginObject().key("lang").string(lang).endObject();
         return serveJSON(response, w.take());
     }
-    if (request.method != "POST") return httpError(response, 405, "Method");
     struct LanguageRecord {
         std::string Lang;
     } record;
@@ -237,26 +237,6 @@ void quit(agent::Agent& agent, const Request& /*request*/, Response& response) {
     serveOk(response);
     // The reply goes out first; the UI thread then shuts the agent down.
     agent.quitAfter(kQuitDelay);
-}
-
-}  // namespace
-
-void registerControlRoutes(Router& router, agent::Agent& agent) {
-    const auto bind = [&agent](void (*handler)(agent::Agent&, const Request&, Response&)) {
-        return [&agent, handler](const Request& q, Response& r) { handler(agent, q, r); };
-    };
-    // Only the status copies state and nothing else; every other route saves a file (the
-    // workspace through stopAll, the F7 settings, the Run value, the language) and may block.
-    router.handle("/api/status", bind(status));
-    router.handle("/api/events", bind(events), {Guarded::UnlessGet, true});
-    router.handle("/api/record", bind(record), {Guarded::Always, true});
-    router.handle("/api/stop", bind(stop), {Guarded::Always, true});
-    router.handle("/api/play", bind(playStart), {Guarded::Always, true});
-    router.handle("/api/overlay", bind(overlayStart), {Guarded::Always, true});
-    router.handle("/api/hotkeys/config", bind(hotkeysConfig), {Guarded::Always, true});
-    router.handle("/api/settings", bind(settings), {Guarded::Always, true});
-    router.handle("/api/language", bind(language), {Guarded::OnlyPost, true});
-    router.handle("/api/quit", bind(quit), {Guarded::Always, true});
 }
 
 }  // namespace api

@@ -7,11 +7,7 @@
 namespace api {
 
 Handler buildHandler() {
-    return [](const Request& request, Response& response) {
-        if (request.method != "GET") {
-            httpError(response, 405, "Method not allowed");
-            return;
-        }
+    return [](const Request& /*request*/, Response& response) {
         response.headers.set("Cache-Control", "no-store");
         json::Writer w;
         w.beginObject();
@@ -25,11 +21,7 @@ Handler buildHandler() {
 }
 
 Handler bootHandler(agent::Agent& agent) {
-    return [&agent](const Request& request, Response& response) {
-        if (request.method != "GET") {
-            httpError(response, 405, "Method");
-            return;
-        }
+    return [&agent](const Request& /*request*/, Response& response) {
         // The token is fixed before the server starts, so it is read without a lock.
         json::Writer w;
         w.beginObject();

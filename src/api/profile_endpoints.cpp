@@ -75,12 +75,10 @@ std::optional<profiles::Profile> acceptNamedProfile(agent::Agent& agent, const R
     return std::move(*profile);
 }
 
-Handler listHandler(agent::Agent& agent) {
-    return [&agent](const Request& request, Response& response) {
-        if (request.method != "GET") {
-            httpError(response, 405, "Method");
-            return;
-        }
+}  // namespace
+
+Handler profileListHandler(agent::Agent& agent) {
+    return [&agent](const Request& /*request*/, Response& response) {
         auto names = profiles::List(*agent.platform().system, agent.paths().profilesDir);
         if (!names) {
             httpError(response, 500, names.error().text());
@@ -96,7 +94,7 @@ Handler listHandler(agent::Agent& agent) {
     };
 }
 
-Handler saveHandler(agent::Agent& agent) {
+Handler profileSaveHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         SaveRequest body;
         if (!acceptRequest<SaveRequest>(request, response, kSaveFields, "saveRequest", body)) {
@@ -122,7 +120,7 @@ Handler saveHandler(agent::Agent& agent) {
     };
 }
 
-Handler readHandler(agent::Agent& agent) {
+Handler profileReadHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         NameRequest body;
         auto profile = acceptNamedProfile(agent, request, response, body);
@@ -140,7 +138,7 @@ Handler readHandler(agent::Agent& agent) {
     };
 }
 
-Handler loadHandler(agent::Agent& agent) {
+Handler profileLoadHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         NameRequest body;
         auto profile = acceptNamedProfile(agent, request, response, body);
@@ -168,7 +166,7 @@ Handler loadHandler(agent::Agent& agent) {
     };
 }
 
-Handler deleteHandler(agent::Agent& agent) {
+Handler profileDeleteHandler(agent::Agent& agent) {
     return [&agent](const Request& request, Response& response) {
         NameRequest body;
         if (!acceptRequest<NameRequest>(request, response, kNameFields, "nameRequest", body)) {
@@ -182,18 +180,6 @@ Handler deleteHandler(agent::Agent& agent) {
         }
         serveOk(response);
     };
-}
-
-}  // namespace
-
-void registerProfileRoutes(Router& router, agent::Agent& agent) {
-    // Every one of them reads or writes the saved-macro folder. Only the list is open: it names
-    // the macros and changes nothing.
-    router.handle("/api/profiles", listHandler(agent), {Guarded::Never, true});
-    router.handle("/api/profiles/save", saveHandler(agent), {Guarded::Always, true});
-    router.handle("/api/profiles/read", readHandler(agent), {Guarded::Always, true});
-    router.handle("/api/profiles/load", loadHandler(agent), {Guarded::Always, true});
-    router.handle("/api/profiles/delete", deleteHandler(agent), {Guarded::Always, true});
 }
 
 }  // namespace api

@@ -1,5 +1,6 @@
 #include "api/routes.h"
 
+#include <stdexcept>
 #include <vector>
 
 #include "agent/agent.h"
@@ -14,24 +15,37 @@
 
 namespace api {
 
-void Router::handle(std::string path, Handler handler, RouteOptions options) {
-    routes_[std::move(path)] = Route{std::move(handler), options};
+bool allows(Methods methods, std::string_view method) {
+    struct Named {
+        std::string_view name;
+        Methods bit;
+    };
+    static constexpr Named kNames[] = {
+        {"GET", kGet}, {"HEAD", kHead}, {"POST", kPost}, {"OPTIONS", kOptions}};
+    for (const auto& named : kNames) {
+        if (method == named.name) return (methods & named.bit) != 0;
+    }
+    return false;
 }
 
-const Router::Route* Router::route(std::string_view path) const {
-    if (auto it = routes_.find(path); it != routes_.end()) return &it->second;
-    if (auto it = routes_.find("/"); it != routes_.end()) return &it->second;
+Router::Router(Guard guard, std::vector<Route> routes)
+    : guard_(std::move(guard)), routes_(std::move(routes)) {
+    for (std::size_t i = 0; i < routes_.size(); ++i) {
+        if (!rowByPath_.emplace(routes_[i].path, i).second) {
+            throw std::invalid_argument("route listed twice: " + routes_[i].path);
+        }
+    }
+}
+
+const Route* Router::route(std::string_view path) const {
+    if (auto it = rowByPath_.find(path); it != rowByPath_.end()) return &routes_[it->second];
+    if (auto it = rowByPath_.find("/"); it != rowByPath_.end()) return &routes_[it->second];
     return nullptr;
-}
-
-const Handler* Router::find(std::string_view path) const {
-    const Route* r = route(path);
-    return r == nullptr ? nullptr : &r->handler;
 }
 
 bool Router::admitted(const Route& route, const Request& request) const {
     bool guarded = false;
-    switch (route.options.guarded) {
+    switch (route.guarded) {
         case Guarded::Never: guarded = false; break;
         case Guarded::Always: guarded = true; break;
         case Guarded::UnlessGet: guarded = request.method != "GET"; break;
@@ -42,7 +56,7 @@ bool Router::admitted(const Route& route, const Request& request) const {
 
 bool Router::mayBlock(std::string_view path) const {
     const Route* r = route(path);
-    return r != nullptr && r->options.mayBlock;
+    return r != nullptr && r->mayBlock;
 }
 
 void Router::serve(const Request& request, Response& response) const {
@@ -63,6 +77,10 @@ void Router::serve(const Request& request, Response& response) const {
     }
     if (!admitted(*r, request)) {
         httpError(response, 403, "Forbidden");
+        return;
+    }
+    if (!allows(r->methods, request.method)) {
+        httpError(response, 405, r->wrongMethodText);
         return;
     }
     r->handler(request, response);
@@ -112,10 +130,9 @@ Guard tokenGuard(const agent::Agent& agent) {
 
 base::Result<json::Value> payload(const Request& request) {
     const std::string_view body = std::string_view(request.body).substr(0, http::kMaxBodyBytes);
-    bool stoppedAtEnd = false;
-    auto value = json::parseFirst(body, &stoppedAtEnd);
+    auto value = json::parseFirst(body);
     // Whatever the decoder makes of a value cut off at the cap, the real reason is the size.
-    if (!value && stoppedAtEnd &&
+    if (!value && value.error().is(base::ErrorKind::EndOfInput) &&
         (request.bodyTruncated || request.body.size() > http::kMaxBodyBytes)) {
         return base::Error("http: request body too large");
     }
@@ -186,16 +203,112 @@ void redirect(Response& response, std::string location, bool withBody) {
     }
 }
 
+std::vector<Route> routeTable(agent::Agent& agent, sessions::Tracker& tracker) {
+    using Control = void (*)(agent::Agent&, const Request&, Response&);
+    const auto bind = [&agent](Control handler) -> Handler {
+        return [&agent, handler](const Request& q, Response& r) { handler(agent, q, r); };
+    };
+    // A route that changes something takes the guard and a case in the guard-table test, which
+    // walks this table. Whatever saves a file (the workspace through stopAll, the F7 settings,
+    // the Run value, the language, the saved macros) or waits on the UI thread may block; pure
+    // copies of memory stay on the I/O thread.
+    return {
+        // The editor's files. Today's pages only GET them; HEAD is what a file server answers.
+        {.path = "/", .methods = kGet | kHead, .handler = fileHandler()},
+        {.path = "/api/build", .handler = buildHandler(), .wrongMethodText = "Method not allowed"},
+        {.path = "/api/boot", .handler = bootHandler(agent)},
+        // Probed cross-origin: OPTIONS answers the browser's preflight.
+        {.path = "/api/health",
+         .methods = kGet | kOptions,
+         .handler = healthcheck::Handler(std::string(agentversion::agentVersion)),
+         .wrongMethodText = "Method not allowed"},
+        {.path = "/api/status", .handler = bind(status)},
+        {.path = "/api/events",
+         .methods = kGet | kPost,
+         .guarded = Guarded::UnlessGet,
+         .mayBlock = true,
+         .handler = bind(events)},
+        {.path = "/api/record",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = bind(record)},
+        {.path = "/api/stop",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = bind(stop)},
+        {.path = "/api/play",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = bind(playStart)},
+        {.path = "/api/overlay",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = bind(overlayStart)},
+        {.path = "/api/hotkeys/config",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = bind(hotkeysConfig)},
+        {.path = "/api/settings",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = bind(settings)},
+        {.path = "/api/language",
+         .methods = kGet | kPost,
+         .guarded = Guarded::OnlyPost,
+         .mayBlock = true,
+         .handler = bind(language)},
+        {.path = "/api/quit",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = bind(quit)},
+        {.path = "/api/session/open",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .handler = sessionHandler(agent, tracker, "open")},
+        {.path = "/api/session/ping",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .handler = sessionHandler(agent, tracker, "ping")},
+        // Closing the last tab stops whatever runs, which saves the workspace.
+        {.path = "/api/session/close",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = sessionHandler(agent, tracker, "close")},
+        // Only the list of saved macros is open: it names them and changes nothing.
+        {.path = "/api/profiles", .mayBlock = true, .handler = profileListHandler(agent)},
+        {.path = "/api/profiles/save",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = profileSaveHandler(agent)},
+        {.path = "/api/profiles/read",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = profileReadHandler(agent)},
+        {.path = "/api/profiles/load",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = profileLoadHandler(agent)},
+        {.path = "/api/profiles/delete",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = profileDeleteHandler(agent)},
+    };
+}
+
 Api makeAPI(agent::Agent& agent) {
-    Router router(tokenGuard(agent));
-    router.handle("/", fileHandler());
-    router.handle("/api/build", buildHandler());
-    router.handle("/api/boot", bootHandler(agent));
-    router.handle("/api/health", healthcheck::Handler(std::string(agentversion::agentVersion)));
-    registerControlRoutes(router, agent);
-    registerSessionRoutes(router, agent, agent.state.sessionTracker);
-    registerProfileRoutes(router, agent);
-    return Api(std::move(router));
+    return Api(Router(tokenGuard(agent), routeTable(agent, agent.state.sessionTracker)));
 }
 
 }  // namespace api

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/http_names.h"
 #include "base/json.h"
@@ -14,6 +15,10 @@ namespace agent {
 class Agent;
 }
 
+namespace sessions {
+class Tracker;
+}
+
 namespace api {
 
 // Which requests of a route must pass the token guard before its handler runs.
@@ -21,45 +26,60 @@ enum class Guarded {
     Never,      // nothing changes through it
     Always,     // every method; the guard itself refuses anything but a POST
     UnlessGet,  // a GET only reads; every other method changes something
-    OnlyPost,   // a GET only reads and other methods are refused by the handler (405)
+    OnlyPost,   // a GET only reads; other methods are not guarded and get the route's 405
 };
 
-// How a route runs. A route that may block (it waits on the UI thread, or writes the disk and
-// flushes it) runs off the server's I/O thread, so that health checks and pings from other tabs
-// keep their answers fast meanwhile.
-struct RouteOptions {
+// The methods a route answers, as a set of bits. Methods compare as sent: "get" is not GET.
+using Methods = unsigned;
+inline constexpr Methods kGet = 1U << 0U;
+inline constexpr Methods kHead = 1U << 1U;
+inline constexpr Methods kPost = 1U << 2U;
+inline constexpr Methods kOptions = 1U << 3U;
+bool allows(Methods methods, std::string_view method);
+
+// The text of the 405 a method outside a route's set gets, unless the route names another.
+inline constexpr std::string_view kWrongMethodText = "Method";
+
+// One row of the route table.
+struct Route {
+    std::string path;
+    Methods methods = kGet;
     Guarded guarded = Guarded::Never;
+    // A route that may block (it waits on the UI thread, or writes the disk and flushes it) runs
+    // off the server's I/O thread, so that health checks and pings from other tabs keep their
+    // answers fast meanwhile.
     bool mayBlock = false;
+    Handler handler;
+    std::string_view wrongMethodText = kWrongMethodText;
 };
 
 // The check a guarded request must pass: the agent's MutationGuard.
 using Guard = std::function<bool(const Request&)>;
 
-// Exact-path routing; "/" takes every path without its own entry. The token guard is declared
-// per route here, where the routes are registered, and applied before any handler reads the
-// body: a refused request gets 403 "Forbidden" and changes nothing.
+// Exact-path routing over one table; "/" takes every path without its own row. For each request
+// the router applies, in this order: the clean-path redirect, the token guard where the route
+// declares it (403 "Forbidden", before any handler reads the body, so a refused request changes
+// nothing), the route's methods (405), and only then the handler.
 class Router {
 public:
-    // Without a guard every guarded request is refused.
-    Router() = default;
-    explicit Router(Guard guard) : guard_(std::move(guard)) {}
+    // Without a guard every guarded request is refused. A path listed twice is a mistake in the
+    // table and throws std::invalid_argument.
+    explicit Router(std::vector<Route> routes) : Router(Guard(), std::move(routes)) {}
+    Router(Guard guard, std::vector<Route> routes);
 
-    void handle(std::string path, Handler handler, RouteOptions options = {});
-    // The route for `path`, or the "/" route.
-    const Handler* find(std::string_view path) const;
+    // The rows served, in table order.
+    const std::vector<Route>& routes() const { return routes_; }
     bool mayBlock(std::string_view path) const;
     void serve(const Request& request, Response& response) const;
 
 private:
-    struct Route {
-        Handler handler;
-        RouteOptions options;
-    };
+    // The row for `path`, or the "/" row.
     const Route* route(std::string_view path) const;
     bool admitted(const Route& route, const Request& request) const;
 
     Guard guard_;
-    std::map<std::string, Route, std::less<>> routes_;
+    std::vector<Route> routes_;
+    std::map<std::string, std::size_t, std::less<>> rowByPath_;
 };
 
 // What the agent serves: the route table behind the host guard.
@@ -68,11 +88,17 @@ public:
     explicit Api(Router router) : router_(std::move(router)) {}
     void operator()(const Request& request, Response& response) const;
     bool mayBlock(const Request& request) const { return router_.mayBlock(request.path); }
+    const Router& router() const { return router_; }
 
 private:
     Router router_;
 };
 
+// Every route the agent serves: the one table of paths, methods, guards and handlers. Sessions
+// are kept by `tracker`.
+std::vector<Route> routeTable(agent::Agent& agent, sessions::Tracker& tracker);
+
+// The route table with the agent's own session tracker and token guard.
 Api makeAPI(agent::Agent& agent);
 
 // The host guard: a foreign Host gets 403 "Invalid host" and nothing else runs; otherwise the

@@ -57,14 +57,6 @@ Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::str
     };
 }
 
-void registerSessionRoutes(Router& router, agent::Agent& agent, sessions::Tracker& tracker) {
-    for (const std::string_view action : {"open", "ping", "close"}) {
-        // Closing the last tab stops whatever runs, which saves the workspace.
-        router.handle("/api/session/" + std::string(action), sessionHandler(agent, tracker, action),
-                      {Guarded::Always, action == "close"});
-    }
-}
-
 void expireSessions(agent::Agent& agent, sessions::Tracker& tracker) {
     if (tracker.Expire(tracker.now(), sessions::kMaxAge)) {
         agent.stopAll();

@@ -17,13 +17,8 @@ class Tracker;
 
 namespace api {
 
-class Router;
-
 // One handler for the three actions; `action` is "open", "ping" or "close".
 Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::string_view action);
-
-// Routes /api/session/open, /api/session/ping and /api/session/close.
-void registerSessionRoutes(Router& router, agent::Agent& agent, sessions::Tracker& tracker);
 
 // One tick of the session-expiry task: drops the tabs silent for too long and, when that leaves
 // no tab, stops everything and has the UI thread give up F7.

@@ -310,6 +310,21 @@ private:
 constexpr std::string_view kWhitespace = " \t\n\r";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Whether the lexer reads every token of `text` through to its end without an error.
+bool tokensWhole(std::string_view text) {
+    using Lexer = nlohmann::detail::lexer<Value, decltype(nlohmann::detail::input_adapter(
+                                                     text.begin(), text.end()))>;
+    Lexer lexer(nlohmann::detail::input_adapter(text.begin(), text.end()),
+                /*ignore_comments_=*/false);
+    for (;;) {
+        switch (lexer.scan()) {
+            case Lexer::token_type::end_of_input: return true;
+            case Lexer::token_type::parse_error: return false;
+            default: break;
+        }
+    }
+}
+
 bool onlyWhitespace(std::string_view text) {
     return text.find_first_not_of(kWhitespace) == std::string_view::npos;
 }
@@ -419,26 +434,23 @@ const char* kindName(const Value& value) {
     }
 }
 
-base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd) {
-    if (stoppedAtEnd != nullptr) *stoppedAtEnd = false;
-    if (onlyWhitespace(text)) {
-        if (stoppedAtEnd != nullptr) *stoppedAtEnd = true;
-        return base::Error("EOF");
-    }
+base::Result<Value> parseFirst(std::string_view text) {
+    if (onlyWhitespace(text)) return base::Error(base::ErrorKind::EndOfInput, "EOF");
     Value result;
     DocumentBuilder parser(result);
     const bool ok = Value::sax_parse(text.begin(), text.end(), &parser,
                                      nlohmann::detail::input_format_t::json, /*strict=*/false);
     if (ok) return result;
-    std::string message = parser.message;
-    const bool atEnd = parser.errorPosition >= text.size();
-    if (stoppedAtEnd != nullptr) *stoppedAtEnd = atEnd;
-    // Only the parser's own words count: the quoted token after "last read" is the request's
-    // text, which may say "unexpected end of input" itself.
-    if (message.substr(0, message.find("; last read: '")).find("unexpected end of input") !=
-        std::string::npos) {
-        return base::Error("unexpected EOF");
+    // The parser failed on the last byte or past it: a longer text might have read on.
+    const auto kind =
+        parser.errorPosition >= text.size() ? base::ErrorKind::EndOfInput : base::ErrorKind::Other;
+    // Reading the end of the input counts as one byte past it. Failing there with every token
+    // whole means the value was cut off between two tokens; a token cut off itself (a string
+    // without its closing quote, "tru") fails with the lexer's own message instead.
+    if (parser.errorPosition > text.size() && tokensWhole(text)) {
+        return base::Error(kind, "unexpected EOF");
     }
+    std::string message = parser.message;
     // The parser quotes everything it read of the bad token, which for a long string is the
     // whole request; a short excerpt says enough.
     if (const auto lastRead = message.find("; last read: '");
@@ -451,7 +463,7 @@ base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd) {
         message.starts_with("[json.exception") && close != std::string::npos) {
         message.erase(0, close + 2);
     }
-    return base::Error("json: " + message);
+    return base::Error(kind, "json: " + message);
 }
 
 base::Result<Value> parseWhole(std::string_view text) {

@@ -70,10 +70,10 @@ void appendString(std::string& out, std::string_view text);
 void appendNumber(std::string& out, double value);
 
 // Reads the first JSON value of `text`; whatever follows it is not looked at. Empty input fails
-// with "EOF", input that stops inside the value with "unexpected EOF".
-// `stoppedAtEnd`, when given, tells whether a failure came from running out of input (rather
-// than from a character that cannot stand where it does).
-[[nodiscard]] base::Result<Value> parseFirst(std::string_view text, bool* stoppedAtEnd = nullptr);
+// with "EOF", input that stops between two tokens of the value with "unexpected EOF". A failure
+// on the last byte or past it is of kind base::ErrorKind::EndOfInput: more input might have been
+// read on (rather than a character that cannot stand where it does).
+[[nodiscard]] base::Result<Value> parseFirst(std::string_view text);
 
 // Reads `text` as one JSON value with nothing but JSON white space around it. The value itself
 // fails as in parseFirst; anything after it fails with

@@ -7,25 +7,39 @@
 
 namespace base {
 
-// A failure: one human-readable text, the one that reaches the user.
+// What kind of failure an error is, for the callers that act differently on it. Only the kinds
+// some caller tells apart are here; everything else is Other and is reported by its text.
+enum class ErrorKind {
+    Other,
+    NotFound,    // no file, folder, key or value of that name
+    Exists,      // something already has that name
+    EndOfInput,  // the input stopped before the value it held was complete
+};
+
+// A failure: one human-readable text, the one that reaches the user, and its kind.
 class Error {
 public:
     Error() = default;
     explicit Error(std::string text) : text_(std::move(text)) {}
+    Error(ErrorKind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
 
+    ErrorKind kind() const { return kind_; }
+    bool is(ErrorKind kind) const { return kind_ == kind; }
     const std::string& text() const { return text_; }
     bool operator==(const Error&) const = default;
 
 private:
+    ErrorKind kind_ = ErrorKind::Other;
     std::string text_;
 };
 
-// An outer step reports an inner failure as "outer: inner".
+// An outer step reports an inner failure as "outer: inner", of the inner failure's kind: a file
+// that is missing stays missing, whatever step was reading it.
 inline Error wrap(std::string_view outer, const Error& inner) {
     std::string text(outer);
     text += ": ";
     text += inner.text();
-    return Error(std::move(text));
+    return Error(inner.kind(), std::move(text));
 }
 
 // A value or the failure that prevented it.

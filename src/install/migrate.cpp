@@ -26,10 +26,9 @@ base::Status copyFileIfMissing(platform::System& system, const std::string& sour
                                const std::string& target) {
     auto existing = platform::files::inspect(target);
     if (existing && *existing) return {};
-    bool missing = false;
-    auto in = platform::files::openRead(source, &missing);
+    auto in = platform::files::openRead(source);
     if (!in) {
-        if (missing) return {};
+        if (in.error().is(base::ErrorKind::NotFound)) return {};
         return in.error();
     }
     auto placed =

@@ -26,13 +26,13 @@ base::Result<Placed> placeNewFile(platform::System& system, const std::string& t
     for (int attempt = 0;; ++attempt) {
         auto name = temporaryName(system, target);
         if (!name) return name.error();
-        bool taken = false;
-        auto created = platform::files::createNew(*name, permission, &taken);
+        auto created = platform::files::createNew(*name, permission);
         if (created) {
             temporary = std::move(*name);
             file = std::move(*created);
             break;
         }
+        const bool taken = created.error().is(base::ErrorKind::Exists);
         if (!taken || attempt + 1 == kNameAttempts) return created.error();
     }
 
@@ -47,11 +47,10 @@ base::Result<Placed> placeNewFile(platform::System& system, const std::string& t
         (void)platform::files::removeFile(temporary);
         return written.error();
     }
-    bool exists = false;
-    if (auto moved = platform::files::renameNew(temporary, target, &exists); !moved) {
+    if (auto moved = platform::files::renameNew(temporary, target); !moved) {
         (void)platform::files::removeFile(temporary);
         // Someone put a file there meanwhile: theirs stays.
-        if (exists) return Placed::AlreadyThere;
+        if (moved.error().is(base::ErrorKind::Exists)) return Placed::AlreadyThere;
         return moved.error();
     }
     return Placed::Written;

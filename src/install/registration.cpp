@@ -27,25 +27,20 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 }  // namespace
 
 base::Status setRunKey(platform::Registry& registry, std::string_view exePath, bool on) {
-    platform::RegistryHandle handle = 0;
-    const std::int32_t opened = registry.createKey(kRunKey, platform::kKeyWrite, handle);
-    if (opened != platform::kErrorSuccess) {
-        return base::Error("자동 시작 레지스트리 접근: " + registry.errorText(opened) + " / " +
-                           std::to_string(opened));
-    }
-    platform::RegistryKey key(registry, handle);
+    const auto key = registry.create(kRunKey, platform::kKeyWrite);
+    if (!key) return base::wrap("자동 시작 레지스트리 접근", key.error());
     if (on) {
         auto data = platform::registryText(quoted(exePath) + " --agent");
         if (!data) return data.error();
-        const std::int32_t set = registry.setValue(key.get(), kRunValue, platform::kRegSz, *data);
-        if (set != platform::kErrorSuccess) {
-            return base::Error("자동 시작 등록 실패: " + std::to_string(set));
+        if (auto set = registry.write(*key, kRunValue, platform::kRegSz, *data); !set) {
+            return base::wrap("자동 시작 등록 실패", set.error());
         }
         return {};
     }
-    const std::int32_t removed = registry.deleteValue(key.get(), kRunValue);
-    if (removed != platform::kErrorSuccess && removed != platform::kErrorFileNotFound) {
-        return base::Error("자동 시작 해제 실패: " + std::to_string(removed));
+    // Nothing to remove is what switching off asks for.
+    if (auto removed = registry.removeValue(*key, kRunValue);
+        !removed && !removed.error().is(base::ErrorKind::NotFound)) {
+        return base::wrap("자동 시작 해제 실패", removed.error());
     }
     return {};
 }
@@ -62,19 +57,16 @@ bool autoStartEnabled(platform::Platform& platform) {
 
 base::Status setRegistryString(platform::Registry& registry, std::string_view key,
                                std::string_view name, std::string_view data) {
-    platform::RegistryHandle handle = 0;
-    if (const auto code = registry.createKey(key, platform::kKeyWrite, handle);
-        code != platform::kErrorSuccess) {
+    const auto open = registry.create(key, platform::kKeyWrite);
+    if (!open) {
         return base::Error(std::string(kLinkOpenFailed) + std::string(key) +
-                           "): " + registry.errorText(code) + " / " + std::to_string(code));
+                           "): " + open.error().text());
     }
-    const platform::RegistryKey open(registry, handle);
     auto text = platform::registryText(data);
     if (!text) return text.error();
-    if (const auto code = registry.setValue(open.get(), name, platform::kRegSz, *text);
-        code != platform::kErrorSuccess) {
+    if (auto set = registry.write(*open, name, platform::kRegSz, *text); !set) {
         return base::Error(std::string(kLinkSetFailed) + std::string(key) +
-                           "): " + std::to_string(code));
+                           "): " + set.error().text());
     }
     return {};
 }

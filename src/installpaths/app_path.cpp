@@ -49,26 +49,16 @@ std::string defaultAppPath(platform::System& system, PathStyle style) {
 }
 
 std::string registeredAppPath(platform::Registry& registry, PathStyle style) {
-    platform::RegistryHandle handle = 0;
-    if (registry.openKey(kInstallKey, platform::kKeyRead, handle) != platform::kErrorSuccess) {
-        return {};
-    }
-    const platform::RegistryKey key(registry, handle);
-
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    if (registry.queryValue(key.get(), kInstallPathValue, &type, nullptr, &size) !=
-            platform::kErrorSuccess ||
-        type != platform::kRegSz || size < kMinValueBytes || size > kMaxValueBytes) {
+    const auto key = registry.open(kInstallKey, platform::kKeyRead);
+    if (!key) return {};
+    auto value = registry.read(*key, kInstallPathValue);
+    if (!value || value->type != platform::kRegSz || value->data.size() < kMinValueBytes ||
+        value->data.size() > kMaxValueBytes) {
         return {};
     }
     // Whole UTF-16 units, enough for every byte reported.
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>((size + 1) / 2) * 2);
-    if (registry.queryValue(key.get(), kInstallPathValue, &type, buffer.data(), &size) !=
-        platform::kErrorSuccess) {
-        return {};
-    }
-    std::string path = platform::registryTextValue(buffer);
+    value->data.resize((value->data.size() + 1) / 2 * 2);
+    std::string path = platform::registryTextValue(value->data);
     if (!ValidInstalledExe(path, style)) return {};
     return path;
 }
@@ -86,19 +76,13 @@ std::string appPath(platform::Platform& platform, PathStyle style) {
 base::Status registerAppPath(platform::Registry& registry, std::string_view exe, PathStyle style) {
     if (!ValidInstalledExe(exe, style)) return base::Error(std::string(kBadInstallLocation));
 
-    platform::RegistryHandle handle = 0;
-    if (const auto code = registry.createKey(kInstallKey, platform::kKeyWrite, handle);
-        code != platform::kErrorSuccess) {
-        return base::Error(std::string(kRegisterFailed) + registry.errorText(code) + " / " +
-                           std::to_string(code));
-    }
-    const platform::RegistryKey key(registry, handle);
+    const auto key = registry.create(kInstallKey, platform::kKeyWrite);
+    if (!key) return base::Error(std::string(kRegisterFailed) + key.error().text());
 
     auto data = platform::registryText(exe);
     if (!data) return data.error();
-    if (const auto code = registry.setValue(key.get(), kInstallPathValue, platform::kRegSz, *data);
-        code != platform::kErrorSuccess) {
-        return base::Error(std::string(kStoreFailed) + std::to_string(code));
+    if (auto set = registry.write(*key, kInstallPathValue, platform::kRegSz, *data); !set) {
+        return base::Error(std::string(kStoreFailed) + set.error().text());
     }
     return {};
 }

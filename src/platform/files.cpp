@@ -41,10 +41,9 @@ base::Result<std::string> readFile(const std::string& path) {
 }
 
 base::Result<std::optional<std::string>> readIfPresent(const std::string& path) {
-    bool notFound = false;
-    auto file = openRead(path, &notFound);
+    auto file = openRead(path);
     if (!file) {
-        if (notFound) return std::optional<std::string>();
+        if (file.error().is(base::ErrorKind::NotFound)) return std::optional<std::string>();
         return file.error();
     }
     auto content = readAll(*file);

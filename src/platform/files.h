@@ -60,14 +60,15 @@ private:
 // Creates `path` and its missing parents (0700). An existing folder is fine.
 [[nodiscard]] base::Status createFolders(const std::string& path);
 
-// Creates `path` for writing; fails when anything already exists there, which is left as it is.
-// When the name was taken, `alreadyExists` (if given) is set, so callers can pick another.
-[[nodiscard]] base::Result<File> createNew(const std::string& path, Permission permission,
-                                           bool* alreadyExists = nullptr);
+// Failures carry their kind: ErrorKind::NotFound when the file or a folder on its way is missing,
+// ErrorKind::Exists when the name is taken.
 
-// Opens an existing file for reading. `notFound` (if given) tells a missing file (or a missing
-// folder on the way) from other failures.
-[[nodiscard]] base::Result<File> openRead(const std::string& path, bool* notFound = nullptr);
+// Creates `path` for writing; fails when anything already exists there, which is left as it is
+// (ErrorKind::Exists, so callers can pick another name).
+[[nodiscard]] base::Result<File> createNew(const std::string& path, Permission permission);
+
+// Opens an existing file for reading.
+[[nodiscard]] base::Result<File> openRead(const std::string& path);
 
 // The whole file; a missing file fails with the system's own text.
 [[nodiscard]] base::Result<std::string> readFile(const std::string& path);
@@ -97,9 +98,8 @@ void notifyRenamed(const std::string& from, const std::string& to);
 [[nodiscard]] base::Result<bool> removeFile(const std::string& path);
 
 // Moves the file `from` to `to` only when nothing is at `to`; when something is, nothing moves
-// and `alreadyExists` (if given) is set.
-[[nodiscard]] base::Status renameNew(const std::string& from, const std::string& to,
-                                     bool* alreadyExists = nullptr);
+// and the failure is ErrorKind::Exists.
+[[nodiscard]] base::Status renameNew(const std::string& from, const std::string& to);
 
 // Deletes `path` with everything under it. Links are deleted, never followed. Nothing at `path`
 // counts as done.

@@ -4,6 +4,76 @@
 
 namespace platform {
 
+namespace {
+
+base::ErrorKind kindOf(std::int32_t code) {
+    return code == kErrorFileNotFound ? base::ErrorKind::NotFound : base::ErrorKind::Other;
+}
+
+// An open or a create that failed: the system's text and the number.
+base::Error openFailure(Registry& registry, std::int32_t code) {
+    return base::Error(kindOf(code), registry.errorText(code) + " / " + std::to_string(code));
+}
+
+// A read, a write or a delete that failed: the number.
+base::Error callFailure(std::int32_t code) {
+    return base::Error(kindOf(code), std::to_string(code));
+}
+
+}  // namespace
+
+base::Result<RegistryKey> Registry::open(std::string_view subKey, std::uint32_t access) {
+    RegistryHandle handle = 0;
+    if (const auto code = openKey(subKey, access, handle); code != kErrorSuccess) {
+        return openFailure(*this, code);
+    }
+    return RegistryKey(*this, handle);
+}
+
+base::Result<RegistryKey> Registry::create(std::string_view subKey, std::uint32_t access) {
+    RegistryHandle handle = 0;
+    if (const auto code = createKey(subKey, access, handle); code != kErrorSuccess) {
+        return openFailure(*this, code);
+    }
+    return RegistryKey(*this, handle);
+}
+
+base::Result<RegistryValue> Registry::read(const RegistryKey& key, std::string_view name) {
+    RegistryValue value;
+    std::uint32_t size = 0;
+    if (const auto code = queryValue(key.get(), name, &value.type, nullptr, &size);
+        code != kErrorSuccess) {
+        return callFailure(code);
+    }
+    value.data.resize(size);
+    if (const auto code = queryValue(key.get(), name, &value.type, value.data.data(), &size);
+        code != kErrorSuccess) {
+        return callFailure(code);
+    }
+    value.data.resize(size);
+    return value;
+}
+
+base::Status Registry::write(const RegistryKey& key, std::string_view name, std::uint32_t type,
+                             std::span<const std::uint8_t> data) {
+    if (const auto code = setValue(key.get(), name, type, data); code != kErrorSuccess) {
+        return callFailure(code);
+    }
+    return {};
+}
+
+base::Status Registry::removeValue(const RegistryKey& key, std::string_view name) {
+    if (const auto code = deleteValue(key.get(), name); code != kErrorSuccess) {
+        return callFailure(code);
+    }
+    return {};
+}
+
+base::Status Registry::removeKey(std::string_view subKey) {
+    if (const auto code = deleteKey(subKey); code != kErrorSuccess) return callFailure(code);
+    return {};
+}
+
 base::Result<std::vector<std::uint8_t>> registryText(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return base::Error("invalid argument");
     const std::u16string units = base::utf8ToUtf16(text);

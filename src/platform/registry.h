@@ -1,8 +1,9 @@
 #pragma once
 
-// The per-user registry (HKEY_CURRENT_USER), as the Win32 calls see it. Each method is one call
-// with the same arguments and the same result: the Win32 error code, 0 on success. Key paths and
-// value names are UTF-8 and relative to HKEY_CURRENT_USER; an empty value name is the key's
+// The per-user registry (HKEY_CURRENT_USER). The product calls Registry's plain methods, which
+// report failures as base::Error values; a backend implements the virtual ones, each one Win32
+// call with the same arguments and the same result: the Win32 error code, 0 on success. Key paths
+// and value names are UTF-8 and relative to HKEY_CURRENT_USER; an empty value name is the key's
 // unnamed default value. Value data is the raw bytes Windows stores, so a text value is UTF-16LE
 // whose byte count includes the terminating NUL (registryText builds that form).
 
@@ -19,7 +20,7 @@ namespace platform {
 
 using RegistryHandle = std::uintptr_t;
 
-// Win32 codes the product looks at.
+// Win32 codes the backends report.
 inline constexpr std::int32_t kErrorSuccess = 0;
 inline constexpr std::int32_t kErrorFileNotFound = 2;
 inline constexpr std::int32_t kErrorAccessDenied = 5;
@@ -37,9 +38,33 @@ inline constexpr std::uint32_t kKeyAllAccess = 0xF003F;
 inline constexpr std::uint32_t kRegSz = 1;
 inline constexpr std::uint32_t kRegDword = 4;
 
+class RegistryKey;
+
+// A value as stored: its type and its bytes.
+struct RegistryValue {
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+};
+
 class Registry {
 public:
     virtual ~Registry() = default;
+
+    // The calls the product makes. A key or value that is not there fails with
+    // base::ErrorKind::NotFound. The text of a failure is what the product's messages quote: the
+    // system's text and the number ("Access is denied. / 5") for an open or a create, the number
+    // alone for a read, a write or a delete.
+    [[nodiscard]] base::Result<RegistryKey> open(std::string_view subKey, std::uint32_t access);
+    [[nodiscard]] base::Result<RegistryKey> create(std::string_view subKey, std::uint32_t access);
+    // The whole value, asked for its size first and then read.
+    [[nodiscard]] base::Result<RegistryValue> read(const RegistryKey& key, std::string_view name);
+    [[nodiscard]] base::Status write(const RegistryKey& key, std::string_view name,
+                                     std::uint32_t type, std::span<const std::uint8_t> data);
+    [[nodiscard]] base::Status removeValue(const RegistryKey& key, std::string_view name);
+    [[nodiscard]] base::Status removeKey(std::string_view subKey);
+
+    // The backend's calls. Outside the backends only the methods above and the backends' own
+    // contract test use them.
 
     // RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, access, &out)
     virtual std::int32_t openKey(std::string_view subKey, std::uint32_t access,

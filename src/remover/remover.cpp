@@ -48,25 +48,15 @@ void reg(platform::System& system, const Settings& settings, std::vector<std::st
 }  // namespace
 
 std::string readPath(platform::Registry& registry) {
-    platform::RegistryHandle handle = 0;
-    if (registry.openKey(installpaths::kInstallKey, platform::kKeyRead, handle) !=
-        platform::kErrorSuccess) {
+    const auto key = registry.open(installpaths::kInstallKey, platform::kKeyRead);
+    if (!key) return {};
+    auto value = registry.read(*key, installpaths::kInstallPathValue);
+    if (!value || value->type != platform::kRegSz || value->data.size() < kMinValueBytes ||
+        value->data.size() > kMaxValueBytes) {
         return {};
     }
-    const platform::RegistryKey key(registry, handle);
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    if (registry.queryValue(key.get(), installpaths::kInstallPathValue, &type, nullptr, &size) !=
-            platform::kErrorSuccess ||
-        type != platform::kRegSz || size < kMinValueBytes || size > kMaxValueBytes) {
-        return {};
-    }
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>((size + 1) / 2) * 2);
-    if (registry.queryValue(key.get(), installpaths::kInstallPathValue, &type, buffer.data(),
-                            &size) != platform::kErrorSuccess) {
-        return {};
-    }
-    return platform::registryTextValue(buffer);
+    value->data.resize((value->data.size() + 1) / 2 * 2);
+    return platform::registryTextValue(value->data);
 }
 
 void stopAgent(const Settings& settings) {
@@ -137,7 +127,7 @@ void run(platform::Platform& platform, const Settings& settings, installpaths::P
     reg(system, settings,
         {"delete", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvantile",
          "/f"});
-    (void)platform.registry->deleteKey(installpaths::kInstallKey);
+    (void)platform.registry->removeKey(installpaths::kInstallKey);
     notice(dialogs, kRemoved, false);
 }
 

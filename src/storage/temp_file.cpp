@@ -34,10 +34,11 @@ base::Result<platform::files::File> createTemp(const std::string& folder, std::s
         std::string name(prefix);
         name += std::to_string(nextRandom());
         name += suffix;
-        bool taken = false;
         auto file = platform::files::createNew(installpaths::join(folder, name),
-                                               platform::files::Permission::PrivateData, &taken);
-        if (file || !taken || attempt + 1 >= kAttempts) return file;
+                                               platform::files::Permission::PrivateData);
+        if (file || !file.error().is(base::ErrorKind::Exists) || attempt + 1 >= kAttempts) {
+            return file;
+        }
     }
 }
 

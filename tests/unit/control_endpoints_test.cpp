@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "agent/agent.h"
+#include "agentversion/versions.h"
 #include "api/routes.h"
 #include "data_files_support.h"
 #include "fake_platform.h"
@@ -99,7 +100,9 @@ TEST_F(ControlEndpointsTest, StatusReportsEveryKeyInByteOrder) {
         "불러오지 못했어요: x\",\"installPath\":" +
         installPath + ",\"mode\":\"idle\",\"openTabs\":2,\"screen\":{\"height\":";
     EXPECT_EQ(r.body.substr(0, prefix.size()), prefix) << r.body;
-    EXPECT_TRUE(r.body.ends_with(",\"version\":\"17.6.0-rc6\"}\n")) << r.body;
+    EXPECT_TRUE(
+        r.body.ends_with(",\"version\":\"" + std::string(agentversion::agentVersion) + "\"}\n"))
+        << r.body;
     EXPECT_EQ(call("POST", "/api/status").body, "Method\n");
 }
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -217,7 +218,6 @@ public:
 };
 
 struct Route {
-    std::string path;
     std::string body;  // valid for the route
     // A method that must not change anything, and how it is turned away. GET reads
     // /api/events and /api/language, so PUT stands in there; /api/language leaves every method
@@ -233,10 +233,10 @@ struct Kind {
 };
 
 // What the editor's own tab sends: every header a browser adds, all of them good.
-http::Request validRequest(const Route& route) {
+http::Request validRequest(const std::string& path, const Route& route) {
     http::Request r;
     r.method = "POST";
-    r.path = route.path;
+    r.path = path;
     r.host = "127.0.0.1:8765";
     r.headers.add("Host", r.host);
     r.headers.add("X-Macro-Token", kToken);
@@ -280,25 +280,34 @@ Exposure exposure(const World& world, const char* path) {
     return e;
 }
 
+// Every guarded route of the table, with a request that it accepts. The test walks the table the
+// agent serves: a guarded route without a row here fails it.
+const std::map<std::string, Route> kGuardedRoutes = {
+    {"/api/events", {R"({"events":[{"type":"move","x":5,"y":6}]})", "PUT"}},
+    {"/api/record", {"{}"}},
+    {"/api/stop", {"{}"}},
+    {"/api/play", {R"({"repeat":1,"speed":1,"countdown":0})"}},
+    {"/api/overlay", {"{}"}},
+    {"/api/hotkeys/config", {R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0})"}},
+    {"/api/settings", {R"({"autostart":true})"}},
+    {"/api/language", {R"({"lang":"en"})", "PUT", Reply{405, "Method\n"}}},
+    {"/api/quit", {"{}"}},
+    {"/api/session/open", {R"({"id":"tab-000000000001"})"}},
+    {"/api/session/ping", {R"({"id":"tab-000000000001"})"}},
+    {"/api/session/close", {R"({"id":"tab-000000000001"})"}},
+    {"/api/profiles/save", {R"({"name":"x"})"}},
+    {"/api/profiles/read", {R"({"name":"x"})"}},
+    {"/api/profiles/load", {R"({"name":"x"})"}},
+    {"/api/profiles/delete", {R"({"name":"x"})"}},
+};
+
+// The routes served without the token. Each is asked below with every method and no token, and
+// must change nothing; a route that changes something belongs in the table above, with a guard.
+const std::set<std::string> kOpenRoutes = {
+    "/", "/api/build", "/api/boot", "/api/health", "/api/status", "/api/profiles",
+};
+
 TEST(GuardTable, EveryGuardedRouteRefusesEveryForgedRequestAndChangesNothing) {
-    const Route routes[] = {
-        {"/api/events", R"({"events":[{"type":"move","x":5,"y":6}]})", "PUT"},
-        {"/api/record", "{}"},
-        {"/api/stop", "{}"},
-        {"/api/play", R"({"repeat":1,"speed":1,"countdown":0})"},
-        {"/api/overlay", "{}"},
-        {"/api/hotkeys/config", R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0})"},
-        {"/api/settings", R"({"autostart":true})"},
-        {"/api/language", R"({"lang":"en"})", "PUT", Reply{405, "Method\n"}},
-        {"/api/quit", "{}"},
-        {"/api/session/open", R"({"id":"tab-000000000001"})"},
-        {"/api/session/ping", R"({"id":"tab-000000000001"})"},
-        {"/api/session/close", R"({"id":"tab-000000000001"})"},
-        {"/api/profiles/save", R"({"name":"x"})"},
-        {"/api/profiles/read", R"({"name":"x"})"},
-        {"/api/profiles/load", R"({"name":"x"})"},
-        {"/api/profiles/delete", R"({"name":"x"})"},
-    };
     const Kind kinds[] = {
         {"no token",
          [](http::Request& r, const Route&) {
@@ -339,21 +348,33 @@ TEST(GuardTable, EveryGuardedRouteRefusesEveryForgedRequestAndChangesNothing) {
     };
 
     World world;
-    for (const auto& route : routes) {
+    std::set<std::string> served;
+    for (const auto& row : world.api->router().routes()) {
+        served.insert(row.path);
+        if (row.guarded == api::Guarded::Never) continue;
+        const auto found = kGuardedRoutes.find(row.path);
+        if (found == kGuardedRoutes.end()) {
+            ADD_FAILURE() << row.path << " is guarded but has no request in kGuardedRoutes";
+            continue;
+        }
+        const auto& [path, route] = *found;
         // The untouched request goes through on an agent of its own, so every refusal below is
         // the guard's doing and not the handler's.
         {
             const World fresh;
-            const Reply accepted = fresh.send(validRequest(route));
-            EXPECT_EQ(accepted.status, 200) << route.path << " / valid request: " << accepted.body;
+            const Reply accepted = fresh.send(validRequest(path, route));
+            EXPECT_EQ(accepted.status, 200) << path << " / valid request: " << accepted.body;
         }
         for (const auto& kind : kinds) {
-            http::Request request = validRequest(route);
+            http::Request request = validRequest(path, route);
             const Reply expected = kind.spoil(request, route);
             const Observed before = world.observe();
-            EXPECT_EQ(world.send(request), expected) << route.path << " / " << kind.name;
-            EXPECT_EQ(world.observe(), before) << route.path << " / " << kind.name;
+            EXPECT_EQ(world.send(request), expected) << path << " / " << kind.name;
+            EXPECT_EQ(world.observe(), before) << path << " / " << kind.name;
         }
+    }
+    for (const auto& [path, route] : kGuardedRoutes) {
+        EXPECT_TRUE(served.contains(path)) << path << " is in kGuardedRoutes but not served";
     }
     // A quit is posted 100 ms after its reply, later than the checks above can see: give one
     // that slipped through time to arrive.
@@ -367,6 +388,35 @@ TEST(GuardTable, EveryGuardedRouteRefusesEveryForgedRequestAndChangesNothing) {
     // them.
     EXPECT_EQ(exposure(world, "/api/boot"), (Exposure{200, std::nullopt}));
     EXPECT_EQ(exposure(world, "/api/health"), (Exposure{200, "*"}));
+}
+
+// The routes without a guard, asked by a stray page with every method and a body that would be
+// valid for a guarded route, must leave everything as it was.
+TEST(GuardTable, EveryOpenRouteChangesNothingWhateverItIsSent) {
+    World world;
+    for (const auto& row : world.api->router().routes()) {
+        if (row.guarded != api::Guarded::Never) continue;
+        if (!kOpenRoutes.contains(row.path)) {
+            ADD_FAILURE() << row.path << " is served without the token but is not in kOpenRoutes";
+        }
+        for (const char* method : {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS"}) {
+            http::Request request;
+            request.method = method;
+            request.path = row.path;
+            request.host = "127.0.0.1:8765";
+            request.headers.add("Host", request.host);
+            request.headers.add("Content-Type", "application/json");
+            request.body = R"({"events":[],"lang":"en","name":"x","id":"tab-000000000001"})";
+            const Observed before = world.observe();
+            (void)world.send(request);
+            EXPECT_EQ(world.observe(), before) << row.path << " / " << method;
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 300ms;
+    while (!world.posts.contains(agent::msgQuit) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(world.posts.all(), std::vector<std::uint32_t>{}) << "an open route posted";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agentversion/versions.h"
 #include "install_fakes.h"
 #include "installpaths/installpaths.h"
 
@@ -115,7 +116,7 @@ TEST_F(InstallFlow, AFreshInstallCopiesStartsRegistersAndOpensTheEditor) {
         classes + "\\url protocol=",
         classes + "\\shell\\open\\command\\=\"" + target + "\" --launch \"%1\"",
         uninstall + "\\displayname=Quor Vantile",
-        uninstall + "\\displayversion=17.6.0-rc6",
+        uninstall + "\\displayversion=" + std::string(agentversion::agentVersion),
         uninstall + "\\publisher=Quor Vantile Project",
         uninstall + "\\installlocation=" + defaultFolder(),
         uninstall + "\\uninstallstring=\"" + copy + "\"",

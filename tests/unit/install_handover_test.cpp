@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agentversion/versions.h"
 #include "install_fakes.h"
 
 namespace {
@@ -65,10 +66,12 @@ TEST(InstallHandover, AProgramThatIsNotAnAgentStopsTheInstall) {
         {"version 1.5", {.version = "1.5"}},
         {"version 100.0", {.version = "100.0"}},
         {"a 32-character token",
-         {.bootBody = R"({"token":")" + token32 + R"(","version":"17.6.0-rc6"})"}},
+         {.bootBody = R"({"token":")" + token32 + R"(","version":")" +
+                      std::string(agentversion::agentVersion) + R"("})"}},
         {"an object that does not end within 4096 bytes",
-         {.bootBody = R"({"version":"17.6.0-rc6","token":")" + std::string(64, 'a') +
-                      R"(","pad":")" + std::string(5000, 'p') + "\"}"}},
+         {.bootBody = R"({"version":")" + std::string(agentversion::agentVersion) +
+                      R"(","token":")" + std::string(64, 'a') + R"(","pad":")" +
+                      std::string(5000, 'p') + "\"}"}},
     };
     for (const auto& c : cases) {
         FakeAgent program(c.behaviour);

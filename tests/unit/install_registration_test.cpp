@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agentversion/versions.h"
 #include "install_fakes.h"
 #include "installpaths/paths.h"
 
@@ -98,7 +99,7 @@ TEST_F(UninstallFixture, WritesTheRemoverCopyAndTheFiveValues) {
     const std::string key = MemoryRegistry::fold(kUninstallKey);
     const std::vector<std::string> expected = {
         key + "\\displayname=Quor Vantile",
-        key + "\\displayversion=17.6.0-rc6",
+        key + "\\displayversion=" + std::string(agentversion::agentVersion),
         key + "\\publisher=Quor Vantile Project",
         key + "\\installlocation=" + installpaths::join(install.str(), "Quorvantile"),
         key + "\\uninstallstring=\"" + copyPath() + "\"",

@@ -9,6 +9,7 @@
 #include <windows.h>
 #endif
 
+#include "agentversion/versions.h"
 #include "install_fakes.h"
 #include "installpaths/installpaths.h"
 
@@ -152,7 +153,8 @@ TEST_F(InstallRemover, AProgramThatIsNotAnAgentIsNotAskedToQuit) {
     const unsigned short port = agentPort.port();
     agentPort.release();
     for (const std::string token : {std::string(32, 'a'), std::string(65, 'a')}) {
-        FakeAgent program({.bootBody = R"({"token":")" + token + R"(","version":"17.6.0-rc6"})"},
+        FakeAgent program({.bootBody = R"({"token":")" + token + R"(","version":")" +
+                                       std::string(agentversion::agentVersion) + R"("})"},
                           port);
         remover::stopAgent(settings);
         EXPECT_EQ(program.count("/api/quit"), 0u) << token.size();

@@ -217,18 +217,71 @@ TEST(JsonReader, EmptyTruncatedAndMalformedInput) {
     EXPECT_EQ(json::parseFirst(" \n\t").error().text(), "EOF");
     EXPECT_EQ(json::parseFirst(R"({"count": )").error().text(), "unexpected EOF");
     // A bad token that happens to say "unexpected end of input" is no end of input.
-    bool atEnd = true;
     const auto sayingEof =
-        json::parseFirst("{\"count\": \"unexpected end of input\x01\", \"more\": 1}", &atEnd);
+        json::parseFirst("{\"count\": \"unexpected end of input\x01\", \"more\": 1}");
     ASSERT_FALSE(sayingEof.ok());
     EXPECT_NE(sayingEof.error().text(), "unexpected EOF");
-    EXPECT_FALSE(atEnd);
+    EXPECT_EQ(sayingEof.error().kind(), base::ErrorKind::Other);
     auto bad = json::parseFirst("{count: 1}");
     ASSERT_FALSE(sayingEof.ok());
     EXPECT_TRUE(bad.error().text().starts_with("json: ")) << bad.error().text();
     auto notObject = decodeSample("[1]");
     ASSERT_FALSE(notObject.ok());
     EXPECT_EQ(notObject.error().text(), "json: cannot unmarshal array into value of type Sample");
+}
+
+// A failure on the last byte or past it is of the kind a reader of a capped body acts on (more
+// input might have read on); only a value cut off between two tokens reads "unexpected EOF", a
+// token cut off itself keeps the parser's words.
+TEST(JsonReader, FailuresAtTheEndAreEndOfInputWithThePartsOwnWords) {
+    using base::ErrorKind;
+    struct Case {
+        std::string text;
+        std::string error;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {" ", "EOF", ErrorKind::EndOfInput},
+        {"[1", "unexpected EOF", ErrorKind::EndOfInput},
+        {R"({"a")", "unexpected EOF", ErrorKind::EndOfInput},
+        {R"({"a":[1,2,{"b":)", "unexpected EOF", ErrorKind::EndOfInput},
+        {"\xEF\xBB\xBF[", "unexpected EOF", ErrorKind::EndOfInput},
+        {R"("abc)",
+         "json: parse error at line 1, column 5: syntax error while parsing value - invalid "
+         "string: missing closing quote; last read: '\"abc'",
+         ErrorKind::EndOfInput},
+        {"tru",
+         "json: parse error at line 1, column 4: syntax error while parsing value - invalid "
+         "literal; last read: 'tru'",
+         ErrorKind::EndOfInput},
+        {"1e",
+         "json: parse error at line 1, column 3: syntax error while parsing value - invalid "
+         "number; expected '+', '-', or digit after exponent; last read: '1e'",
+         ErrorKind::EndOfInput},
+        {"[1}",
+         "json: parse error at line 1, column 3: syntax error while parsing array - unexpected "
+         "'}'; expected ']'",
+         ErrorKind::EndOfInput},
+        {"[1} ",
+         "json: parse error at line 1, column 3: syntax error while parsing array - unexpected "
+         "'}'; expected ']'",
+         ErrorKind::Other},
+        {"[\"" + std::string(100, 'x'),
+         "json: parse error at line 1, column 103: syntax error while parsing value - invalid "
+         "string: missing closing quote; last read: '\"" +
+             std::string(39, 'x') + "...'",
+         ErrorKind::EndOfInput},
+        {"{count: 1}",
+         "json: parse error at line 1, column 2: syntax error while parsing object key - invalid "
+         "literal; last read: '{c'; expected string literal",
+         ErrorKind::Other},
+    };
+    for (const auto& c : cases) {
+        const auto value = json::parseFirst(c.text);
+        ASSERT_FALSE(value.ok()) << c.text;
+        EXPECT_EQ(value.error().text(), c.error) << c.text;
+        EXPECT_EQ(value.error().kind(), c.kind) << c.text;
+    }
 }
 
 TEST(JsonReader, ParseWholeTakesOneValueWithOnlyWhiteSpaceAround) {

@@ -32,7 +32,6 @@ protected:
         platform_.system = std::make_unique<data_testing::TestSystem>();
         agent.state.apiToken = kToken;
         agent.setExePath(installpaths::join(folder_ / "Quorvantile", "QuorvantileAgent.exe"));
-        api::registerProfileRoutes(router_, agent);
     }
 
     http::Response call(std::string method, std::string path, std::string body = "{}",
@@ -59,8 +58,8 @@ protected:
 
     TempFolder folder_;
     platform::Platform platform_;
-    api::Router router_{api::tokenGuard(agent)};
     agent::Agent agent{platform_};
+    api::Router router_{api::tokenGuard(agent), api::routeTable(agent, agent.state.sessionTracker)};
 };
 
 TEST_F(ProfileEndpointsTest, ListIsEmptyWithoutAFolderAndGetOnly) {

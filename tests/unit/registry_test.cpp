@@ -142,6 +142,38 @@ TEST_F(RegistryContract, WritingNeedsAWritableKeyAndDeletingTwiceIsNotFound) {
               registry().errorText(platform::kErrorAccessDenied));
 }
 
+// The calls the product makes: a missing key or value is told by its kind, and each failure
+// reads as the product's messages quote it.
+TEST_F(RegistryContract, ProductCallsReportTheKindAndTheTextsTheMessagesQuote) {
+    const auto missing = registry().open(base_, platform::kKeyRead);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().kind(), base::ErrorKind::NotFound);
+    EXPECT_EQ(missing.error().text(), registry().errorText(platform::kErrorFileNotFound) + " / 2");
+    const auto removedMissingKey = registry().removeKey(base_);
+    EXPECT_EQ(removedMissingKey.error(), base::Error(base::ErrorKind::NotFound, "2"));
+
+    {
+        auto writer = registry().create(base_, platform::kKeyWrite | platform::kKeyRead);
+        ASSERT_TRUE(writer.ok()) << writer.error().text();
+        const auto text = platform::registryText(R"(C:\앱\Quorvantile\QuorvantileAgent.exe)");
+        ASSERT_TRUE(registry().write(*writer, "InstallPath", platform::kRegSz, *text).ok());
+        const auto read = registry().read(*writer, "installpath");
+        ASSERT_TRUE(read.ok()) << read.error().text();
+        EXPECT_EQ(read->type, platform::kRegSz);
+        EXPECT_EQ(read->data, *text);
+        EXPECT_EQ(registry().read(*writer, "Missing").error(),
+                  base::Error(base::ErrorKind::NotFound, "2"));
+        EXPECT_TRUE(registry().removeValue(*writer, "InstallPath").ok());
+        EXPECT_EQ(registry().removeValue(*writer, "InstallPath").error(),
+                  base::Error(base::ErrorKind::NotFound, "2"));
+    }
+    const auto reader = registry().open(base_, platform::kKeyRead);
+    ASSERT_TRUE(reader.ok()) << reader.error().text();
+    EXPECT_EQ(
+        registry().write(*reader, "Run", platform::kRegSz, *platform::registryText("y")).error(),
+        base::Error(base::ErrorKind::Other, "5"));
+}
+
 TEST(RegistryText, IsUtf16WithItsNul) {
     EXPECT_EQ(*platform::registryText("a가"),
               (std::vector<std::uint8_t>{'a', 0, 0x00, 0xAC, 0, 0}));

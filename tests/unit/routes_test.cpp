@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "agent/agent.h"
+#include "agentversion/versions.h"
 #include "base/embedded_files.h"
 #include "fake_platform.h"
 
 namespace {
+
+const std::string kVersion(agentversion::agentVersion);
 
 class RoutesTest : public ::testing::Test {
 protected:
@@ -36,7 +41,8 @@ TEST_F(RoutesTest, HealthReplyIsExactAndCrossOriginReadable) {
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body,
               "{\"service\":\"quorvantile-windows-agent\",\"name\":\"Quor Vantile\","
-              "\"version\":\"17.6.0-rc6\",\"ready\":true}\n");
+              "\"version\":\"" +
+                  kVersion + "\",\"ready\":true}\n");
     EXPECT_EQ(r.headers.get("Content-Type"), "application/json; charset=utf-8");
 
     auto options = call("OPTIONS", "/api/health");
@@ -58,6 +64,66 @@ TEST_F(RoutesTest, HealthReplyIsExactAndCrossOriginReadable) {
     EXPECT_EQ(head.body, "Method not allowed\n");
 }
 
+// A method a route does not answer: a guarded route's guard turns it away first (403, the body
+// unread); an open route, and a guarded one whose guard leaves that method alone, answer 405
+// with the route's text.
+TEST_F(RoutesTest, WrongMethodsGetTheGuardsOrTheRoutesAnswer) {
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"POST", "/", 405, "Method\n"},
+        {"DELETE", "/agent-v17_6.svg", 405, "Method\n"},
+        {"POST", "/api/status", 405, "Method\n"},
+        {"get", "/api/status", 405, "Method\n"},
+        {"POST", "/api/profiles", 405, "Method\n"},
+        {"HEAD", "/api/boot", 405, "Method\n"},
+        {"PUT", "/api/language", 405, "Method\n"},
+        {"POST", "/api/build", 405, "Method not allowed\n"},
+        {"HEAD", "/api/health", 405, "Method not allowed\n"},
+        {"PUT", "/api/events", 403, "Forbidden\n"},
+        {"GET", "/api/record", 403, "Forbidden\n"},
+        {"DELETE", "/api/profiles/delete", 403, "Forbidden\n"},
+        {"OPTIONS", "/api/session/open", 403, "Forbidden\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = call(c.method, c.path);
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.path;
+        EXPECT_EQ(r.body, c.body) << c.method << " " << c.path;
+        EXPECT_EQ(r.headers.get("X-Frame-Options"), "DENY") << c.method << " " << c.path;
+    }
+    // The methods a route answers reach it, HEAD of a file included.
+    EXPECT_EQ(call("HEAD", "/").status, 200);
+    EXPECT_EQ(call("GET", "/api/language").status, 200);
+}
+
+TEST(Router, RefusesAWrongMethodBeforeItsHandlerAndAPathListedTwice) {
+    int calls = 0;
+    const auto counting = [&calls](const http::Request&, http::Response&) { ++calls; };
+    const api::Router router({{.path = "/a", .methods = api::kPost, .handler = counting},
+                              {.path = "/b", .handler = counting, .wrongMethodText = "No"}});
+    const auto serve = [&router](const char* method, const char* path) {
+        http::Request request;
+        request.method = method;
+        request.path = path;
+        http::Response response;
+        router.serve(request, response);
+        return response;
+    };
+    EXPECT_EQ(serve("GET", "/a").body, "Method\n");
+    EXPECT_EQ(serve("POST", "/b").body, "No\n");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(serve("POST", "/a").status, 200);
+    EXPECT_EQ(calls, 1);
+
+    EXPECT_THROW(api::Router({{.path = "/a", .handler = counting},
+                              {.path = "/a", .methods = api::kPost, .handler = counting}}),
+                 std::invalid_argument);
+}
+
 // Whatever a handler throws, the reply is a 500 that still carries the security headers every
 // reply past the host guard carries.
 TEST(RoutesFailure, AThrowingHandlerAnswers500WithTheSecurityHeaders) {
@@ -70,12 +136,11 @@ TEST(RoutesFailure, AThrowingHandlerAnswers500WithTheSecurityHeaders) {
         {"anything else", [] { throw 42; }},
     };
     for (const auto& c : cases) {
-        api::Router router;
-        router.handle("/boom", [&c](const http::Request&, http::Response& r) {
-            r.headers.set("X-Half-Done", "1");
-            c.fail();
-        });
-        const api::Api api(std::move(router));
+        const api::Api api(api::Router(
+            {{.path = "/boom", .handler = [&c](const http::Request&, http::Response& r) {
+                  r.headers.set("X-Half-Done", "1");
+                  c.fail();
+              }}}));
         http::Request request;
         request.method = "GET";
         request.path = "/boom";
@@ -93,14 +158,14 @@ TEST(RoutesFailure, AThrowingHandlerAnswers500WithTheSecurityHeaders) {
 
 TEST_F(RoutesTest, BuildAndBoot) {
     auto build = call("GET", "/api/build");
-    EXPECT_EQ(build.body, R"({"agent":"17.6.0-rc6","i18n":"keyed","status":"ok","ui":"17.6.0-rc6"})"
-                          "\n");
+    EXPECT_EQ(build.body, R"({"agent":")" + kVersion + R"(","i18n":"keyed","status":"ok","ui":")" +
+                              kVersion + "\"}\n");
     EXPECT_EQ(build.headers.get("Access-Control-Allow-Origin"), "");
     EXPECT_EQ(call("POST", "/api/build").body, "Method not allowed\n");
 
     auto boot = call("GET", "/api/boot");
     EXPECT_EQ(boot.body,
-              "{\"token\":\"" + std::string(64, 'f') + "\",\"version\":\"17.6.0-rc6\"}\n");
+              "{\"token\":\"" + std::string(64, 'f') + "\",\"version\":\"" + kVersion + "\"}\n");
     auto post = call("POST", "/api/boot");
     EXPECT_EQ(post.status, 405);
     EXPECT_EQ(post.body, "Method\n");
@@ -128,7 +193,7 @@ TEST_F(RoutesTest, LookalikePathsFallToTheFileRouteAndUncleanPathsRedirect) {
         auto r = call("GET", path);
         EXPECT_EQ(r.status, 404) << path;
         EXPECT_EQ(r.body, "404 page not found\n") << path;
-        EXPECT_EQ(r.headers.get("X-Macro-UI-Build"), "17.6.0-rc6");
+        EXPECT_EQ(r.headers.get("X-Macro-UI-Build"), kVersion);
     }
     struct Case {
         const char* path;
@@ -153,12 +218,12 @@ TEST_F(RoutesTest, LookalikePathsFallToTheFileRouteAndUncleanPathsRedirect) {
 TEST_F(RoutesTest, EditorFilesCarryTheirHeadersAndTypes) {
     auto root = call("GET", "/");
     EXPECT_EQ(root.status, 200);
-    EXPECT_NE(root.body.find("data-ui-build=\"17.6.0-rc6\""), std::string::npos);
+    EXPECT_NE(root.body.find("data-ui-build=\"" + kVersion + "\""), std::string::npos);
     const std::pair<const char*, const char*> expected[] = {
         {"Cache-Control", "no-store, max-age=0, must-revalidate"},
         {"Pragma", "no-cache"},
         {"Expires", "0"},
-        {"X-Macro-UI-Build", "17.6.0-rc6"},
+        {"X-Macro-UI-Build", kVersion.c_str()},
         {"Content-Type", "text/html; charset=utf-8"},
         {"X-Content-Type-Options", "nosniff"},
         {"X-Frame-Options", "DENY"},

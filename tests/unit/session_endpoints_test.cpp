@@ -25,13 +25,12 @@ protected:
     sessions::TimePoint now{};
     sessions::Tracker tracker{[this] { return now; }};
     data_testing::TempFolder data;
-    api::Router router{api::tokenGuard(agent)};
+    api::Router router{api::tokenGuard(agent), api::routeTable(agent, tracker)};
 
     void SetUp() override {
         agent.state.apiToken = kToken;
         agent.state.uiThreadId = kUiThread;
         agent.setExePath(data / "QuorvantileAgent.exe");
-        api::registerSessionRoutes(router, agent, tracker);
     }
     int saves() { return data_testing::takeSaves(agent.paths().workspaceFile); }
 

@@ -22,7 +22,10 @@ base::Error failure(std::string_view operation, std::string_view path, int error
     text += path;
     text += ": ";
     text += std::strerror(error);
-    return base::Error(std::move(text));
+    base::ErrorKind kind = base::ErrorKind::Other;
+    if (error == ENOENT) kind = base::ErrorKind::NotFound;
+    if (error == EEXIST) kind = base::ErrorKind::Exists;
+    return base::Error(kind, std::move(text));
 }
 
 // The system calls would read a path only up to a NUL character and act on another file; the
@@ -109,25 +112,17 @@ base::Status createFolders(const std::string& path) {
     return {};
 }
 
-base::Result<File> createNew(const std::string& path, Permission permission, bool* alreadyExists) {
-    if (alreadyExists != nullptr) *alreadyExists = false;
+base::Result<File> createNew(const std::string& path, Permission permission) {
     if (holdsNul(path)) return failure("open", path, EINVAL);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits(permission));
-    if (fd < 0) {
-        if (errno == EEXIST && alreadyExists != nullptr) *alreadyExists = true;
-        return failure("open", path, errno);
-    }
+    if (fd < 0) return failure("open", path, errno);
     return File(fd, path);
 }
 
-base::Result<File> openRead(const std::string& path, bool* notFound) {
-    if (notFound != nullptr) *notFound = false;
+base::Result<File> openRead(const std::string& path) {
     if (holdsNul(path)) return failure("open", path, EINVAL);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT && notFound != nullptr) *notFound = true;
-        return failure("open", path, errno);
-    }
+    if (fd < 0) return failure("open", path, errno);
     return File(fd, path);
 }
 
@@ -201,16 +196,11 @@ base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::stri
 
 namespace platform::files {
 
-base::Status renameNew(const std::string& from, const std::string& to, bool* alreadyExists) {
-    if (alreadyExists != nullptr) *alreadyExists = false;
+base::Status renameNew(const std::string& from, const std::string& to) {
     if (holdsNul(from) || holdsNul(to)) return failure("rename", from + " " + to, EINVAL);
     // A hard link is made only where no name exists yet; dropping the old name then completes
     // the move. Unlike rename(), nothing in place is ever replaced.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        if (error == EEXIST && alreadyExists != nullptr) *alreadyExists = true;
-        return failure("rename", from + " " + to, error);
-    }
+    if (::link(from.c_str(), to.c_str()) != 0) return failure("rename", from + " " + to, errno);
     if (::unlink(from.c_str()) != 0) return failure("remove", from, errno);
     notifyRenamed(from, to);
     return {};

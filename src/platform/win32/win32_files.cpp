@@ -14,23 +14,28 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+bool isNotFound(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 base::Error failure(std::string_view operation, std::string_view path, DWORD error) {
     std::string text(operation);
     text += ' ';
     text += path;
     text += ": ";
     text += win32text::errorText(error);
-    return base::Error(std::move(text));
+    base::ErrorKind kind = base::ErrorKind::Other;
+    if (isNotFound(error)) kind = base::ErrorKind::NotFound;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+        kind = base::ErrorKind::Exists;
+    }
+    return base::Error(kind, std::move(text));
 }
 
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 void closeSearch(HANDLE search) { FindClose(search); }
 using SearchHandle = base::UniqueHandle<HANDLE, closeSearch>;
-
-bool isNotFound(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -153,34 +158,21 @@ base::Status createFolders(const std::string& path) {
     return createFoldersWide(*name, path);
 }
 
-base::Result<File> createNew(const std::string& path, Permission, bool* alreadyExists) {
-    if (alreadyExists != nullptr) *alreadyExists = false;
+base::Result<File> createNew(const std::string& path, Permission) {
     const auto name = win32text::wideString(path);
     if (!name) return failure("open", path, ERROR_INVALID_NAME);
     const HANDLE h = CreateFileW(name->c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
-            alreadyExists != nullptr) {
-            *alreadyExists = true;
-        }
-        return failure("open", path, error);
-    }
+    if (h == INVALID_HANDLE_VALUE) return failure("open", path, GetLastError());
     return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
-base::Result<File> openRead(const std::string& path, bool* notFound) {
-    if (notFound != nullptr) *notFound = false;
+base::Result<File> openRead(const std::string& path) {
     const auto name = win32text::wideString(path);
     if (!name) return failure("open", path, ERROR_INVALID_NAME);
     const HANDLE h = CreateFileW(name->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (notFound != nullptr) *notFound = isNotFound(error);
-        return failure("open", path, error);
-    }
+    if (h == INVALID_HANDLE_VALUE) return failure("open", path, GetLastError());
     return File(reinterpret_cast<std::intptr_t>(h), path);
 }
 
@@ -258,21 +250,14 @@ base::Result<std::optional<std::vector<FolderEntry>>> listFolder(const std::stri
 
 namespace platform::files {
 
-base::Status renameNew(const std::string& from, const std::string& to, bool* alreadyExists) {
-    if (alreadyExists != nullptr) *alreadyExists = false;
+base::Status renameNew(const std::string& from, const std::string& to) {
     const auto source = win32text::wideString(from);
     const auto target = win32text::wideString(to);
     if (!source || !target) return failure("rename", from + " " + to, ERROR_INVALID_NAME);
     // Without MOVEFILE_REPLACE_EXISTING the move fails on any file already in place.
     const DWORD error =
         retryWhileHeld([&] { return MoveFileExW(source->c_str(), target->c_str(), 0); });
-    if (error != ERROR_SUCCESS) {
-        if ((error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) &&
-            alreadyExists != nullptr) {
-            *alreadyExists = true;
-        }
-        return failure("rename", from + " " + to, error);
-    }
+    if (error != ERROR_SUCCESS) return failure("rename", from + " " + to, error);
     notifyRenamed(from, to);
     return {};
 }
