@@ -106,7 +106,7 @@ void onlyLocalHost(const Request& request, Response& response, const Router& nex
 Guard tokenGuard(const agent::Agent& agent) {
     // The token is fixed before the server starts, so it is read without a lock.
     return [&agent](const Request& request) {
-        return secureapi::MutationGuard(request, agent.state.apiToken, http::kPortText);
+        return secureapi::MutationGuard(request, agent.apiToken(), http::kPortText);
     };
 }
 
@@ -193,7 +193,7 @@ Api makeAPI(agent::Agent& agent) {
     router.handle("/api/boot", bootHandler(agent));
     router.handle("/api/health", healthcheck::Handler(std::string(agentversion::agentVersion)));
     registerControlRoutes(router, agent);
-    registerSessionRoutes(router, agent, agent.state.sessionTracker);
+    registerSessionRoutes(router, agent, agent.tabs());
     registerProfileRoutes(router, agent);
     return Api(std::move(router));
 }
