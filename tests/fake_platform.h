@@ -68,12 +68,15 @@ class FakeQueue final : public platform::MessageQueue {
 public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> posts;  // (thread, message)
     std::function<void(std::uint32_t)> onPost;
+    // The wParam of the latest post: which task a msgRunTask names.
+    std::uintptr_t lastWParam = 0;
 
     std::uint32_t currentThreadId() override { return 77; }
     void createQueue() override {}
-    bool postThreadMessage(std::uint32_t thread, std::uint32_t message, std::uintptr_t,
+    bool postThreadMessage(std::uint32_t thread, std::uint32_t message, std::uintptr_t wParam,
                            std::intptr_t) override {
         posts.emplace_back(thread, message);
+        lastWParam = wParam;
         if (onPost) onPost(message);
         return true;
     }

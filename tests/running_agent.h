@@ -37,6 +37,9 @@ public:
     static constexpr std::uint32_t kEndLoop = 0x0012;
     // Goes through the loop behind everything posted before it; not kept in `posted`.
     static constexpr std::uint32_t kMarker = platform::kWmApp + 0x7F;
+    // Keeps the UI thread busy from the moment it reaches it until `release`, as a long save on
+    // that thread would; not kept in `posted`.
+    static constexpr std::uint32_t kHold = platform::kWmApp + 0x7E;
 
     std::uint32_t currentThreadId() override { return kUiThread; }
     void createQueue() override {}
@@ -46,7 +49,7 @@ public:
         {
             std::lock_guard guard(lock_);
             queue_.push_back({0, message, wParam, 0});
-            if (message != kMarker) posted_.push_back(message);
+            if (message != kMarker && message != kHold) posted_.push_back(message);
             ++counts_[message];
         }
         ready_.notify_all();
@@ -59,8 +62,16 @@ public:
         queue_.pop_front();
         return out.message != kEndLoop;
     }
-    // Window messages and anything else the agent does not know go here; markers are counted.
+    // Window messages and anything else the agent does not know go here; markers are counted,
+    // holds keep the loop here until released.
     void dispatchMessage(const platform::Message& message) override {
+        if (message.message == kHold) {
+            std::unique_lock guard(lock_);
+            const auto reached = ++holdsReached_;
+            ready_.notify_all();
+            ready_.wait(guard, [&] { return holdsReleased_ >= reached; });
+            return;
+        }
         if (message.message != kMarker) return;
         {
             std::lock_guard guard(lock_);
@@ -72,6 +83,31 @@ public:
     std::vector<std::uint32_t> posted() const {
         std::lock_guard guard(lock_);
         return posted_;
+    }
+    // Queues a hold behind everything posted so far.
+    void hold() { (void)postThreadMessage(kUiThread, kHold, 0, 0); }
+    // Waits (at most 10 s) until the loop has reached its `count`-th hold in all and stays
+    // there: whatever the UI thread did before it is visible to the caller.
+    bool waitHeld(std::size_t count) {
+        std::unique_lock guard(lock_);
+        return ready_.wait_for(guard, std::chrono::seconds(10),
+                               [&] { return holdsReached_ >= count; });
+    }
+    // Lets the oldest hold still in force go.
+    void release() {
+        {
+            std::lock_guard guard(lock_);
+            ++holdsReleased_;
+        }
+        ready_.notify_all();
+    }
+    // Lets every hold go, those queued included: a test that failed half-way still ends.
+    void releaseAll() {
+        {
+            std::lock_guard guard(lock_);
+            holdsReleased_ = SIZE_MAX;
+        }
+        ready_.notify_all();
     }
     std::size_t postedCount(std::uint32_t message) const {
         std::lock_guard guard(lock_);
@@ -101,6 +137,8 @@ private:
     std::vector<std::uint32_t> posted_;
     std::map<std::uint32_t, std::size_t> counts_;
     std::size_t dispatched_ = 0;  // markers that went through the loop
+    std::size_t holdsReached_ = 0;
+    std::size_t holdsReleased_ = 0;
 
     std::size_t countOf(std::uint32_t message) const {
         const auto it = counts_.find(message);
@@ -129,7 +167,7 @@ public:
         fake.platform.messages = std::move(queue);
         agent.emplace(fake.platform);
         agent->state.apiToken = kToken;
-        agent->state.uiThreadId = LoopQueue::kUiThread;
+        agent->uiTasks().attach(LoopQueue::kUiThread);
         agent->setExePath(data / "QuorvantileAgent.exe");
         ui.emplace(*agent, fake.platform);
         ui->registerWindowClass();
@@ -147,6 +185,7 @@ public:
     RunningAgent(const RunningAgent&) = delete;
     RunningAgent& operator=(const RunningAgent&) = delete;
     ~RunningAgent() {
+        loop->releaseAll();
         (void)loop->postThreadMessage(LoopQueue::kUiThread, LoopQueue::kEndLoop, 0, 0);
         uiThread.join();
         // The agent joins its playback task, whose end posts to a queue nobody reads any more.

@@ -5,6 +5,7 @@
 
 #include "agent/playback.h"
 #include "base/hex.h"
+#include "overlay/native_text.h"
 #include "shortcuts/settings.h"
 #include "storage/storage.h"
 
@@ -14,6 +15,32 @@ namespace {
 
 constexpr std::string_view kAutoSaveFailed = "매크로 자동 저장 실패";
 constexpr std::string_view kShortcutLoadFailed = "단축키 실행 설정을 불러오지 못했어요";
+
+// The queue of a platform that has none (an agent that only reads and writes its data files):
+// nothing can be posted to it, as nothing can be posted before a UI thread exists.
+class NoQueue final : public platform::MessageQueue {
+public:
+    std::uint32_t currentThreadId() override { return 0; }
+    void createQueue() override {}
+    bool postThreadMessage(std::uint32_t, std::uint32_t, std::uintptr_t, std::intptr_t) override {
+        return false;
+    }
+    bool getMessage(platform::Message&) override { return false; }
+    void dispatchMessage(const platform::Message&) override {}
+};
+
+platform::MessageQueue& queueOf(platform::Platform& platform) {
+    static NoQueue none;
+    return platform.messages ? *platform.messages : none;
+}
+
+// A start that a stop ended while the UI thread set it up. A recording answers with its failure:
+// no hook of it may stay. An overlay or a playback answers as started, as it always has; the stop
+// has closed the one and cancelled the other's timer, so it ends at once.
+base::Status stoppedStartAnswer(const Agent& agent, const StartOperation& operation) {
+    if (operation.mode == Mode::Recording) return agent.currentError(operation.failedText);
+    return {};
+}
 
 }  // namespace
 
@@ -27,25 +54,10 @@ std::string_view modeName(Mode mode) {
     return "idle";
 }
 
-void ReplyQueue::put(base::Status answer) {
-    {
-        std::lock_guard guard(lock_);
-        if (answer_) return;  // one slot: a second answer has nowhere to go
-        answer_ = std::move(answer);
-    }
-    arrived_.notify_one();
-}
-
-std::optional<base::Status> ReplyQueue::waitFor(std::chrono::milliseconds timeout) {
-    std::unique_lock guard(lock_);
-    if (!arrived_.wait_for(guard, timeout, [&] { return answer_.has_value(); })) {
-        return std::nullopt;
-    }
-    return std::move(answer_);
-}
-
 Agent::Agent(platform::Platform& platform)
-    : platform_(platform), playbackTasks_(std::make_unique<PlaybackTasks>()) {}
+    : platform_(platform),
+      uiTasks_(queueOf(platform)),
+      playbackTasks_(std::make_unique<PlaybackTasks>()) {}
 
 // The task members come last: they are stopped and joined before anything they use goes away.
 Agent::~Agent() = default;
@@ -73,7 +85,7 @@ void Agent::loadDataFiles() {
 void Agent::persistActive() {
     // Held for the whole save so that two saves never interleave their renames; stateLock
     // nests inside it only for the copy.
-    std::lock_guard saving(workspaceSaveLock);
+    std::lock_guard saving(workspaceSave_);
     timeline::Timeline copy;
     {
         std::lock_guard guard(state.stateLock);
@@ -113,21 +125,14 @@ base::Error Agent::currentError(std::string_view fallback) const {
     return base::Error(std::string(fallback));
 }
 
-void Agent::acknowledge(ReplySlot AgentState::*slot, base::Status answer) {
-    ReplySlot queue;
-    {
-        std::lock_guard guard(state.stateLock);
-        queue = std::move(state.*slot);
-        state.*slot = nullptr;
-    }
-    if (queue) queue->put(std::move(answer));
-}
-
 void Agent::stopAll() {
     bool endedEditing = false;
     {
         std::lock_guard guard(state.stateLock);
-        endedEditing = state.mode == Mode::Recording || state.mode == Mode::Overlay;
+        const Mode ending = state.modeOrStarting();
+        endedEditing = ending == Mode::Recording || ending == Mode::Overlay;
+        // A start still in flight is forgotten: its late set-up on the UI thread is undone.
+        state.starting.reset();
         if (state.cancelPlay) {
             state.cancelPlay();
             state.cancelPlay = nullptr;
@@ -149,31 +154,141 @@ void Agent::repaintAgentWindows() {
     }
 }
 
-bool Agent::post(std::uint32_t message) {
-    const std::uint32_t thread = state.uiThreadId;
-    if (thread == 0) return false;
-    return platform_.messages->postThreadMessage(thread, message, 0, 0);
+Agent::StatusSnapshot Agent::statusSnapshot() const {
+    std::lock_guard guard(state.stateLock);
+    return StatusSnapshot{state.autoStart, state.continuous, state.events.size(), state.lastError,
+                          state.mode};
+}
+
+Mode Agent::mode() const {
+    std::lock_guard guard(state.stateLock);
+    return state.mode;
+}
+
+Mode Agent::indicatedMode() const {
+    std::lock_guard guard(state.stateLock);
+    return state.modeOrStarting();
+}
+
+bool Agent::replaceWorkingMacro(timeline::Timeline events) {
+    std::lock_guard guard(state.stateLock);
+    if (!state.isFree()) return false;
+    state.events = std::move(events);
+    return true;
+}
+
+std::optional<timeline::Timeline> Agent::workingMacroWhenFree() const {
+    std::lock_guard guard(state.stateLock);
+    if (!state.isFree()) return std::nullopt;
+    return state.events;
+}
+
+void Agent::editWorkingMacro(const std::function<void(timeline::Timeline&)>& change) {
+    std::lock_guard guard(state.stateLock);
+    change(state.events);
+}
+
+void Agent::overlayClosed() {
+    {
+        std::lock_guard guard(state.stateLock);
+        if (state.mode == Mode::Overlay) state.mode = Mode::Idle;
+    }
+    persistActive();
+}
+
+base::Status Agent::startOverlay() {
+    return startAndAnswer(kStartOverlay, [](AgentState& s) {
+        if (!s.isFree()) return base::Status(base::Error(std::string(kBusyText)));
+        s.lastError.clear();
+        return base::Status();
+    });
+}
+
+shortcuts::Config Agent::startShortcut() const {
+    std::lock_guard guard(state.stateLock);
+    return state.startShortcut;
+}
+
+std::optional<base::Status> Agent::changeStartShortcut(const shortcuts::Config& config) {
+    // Held across the file write: another change cannot slip its value in between.
+    std::lock_guard saving(shortcutSaveLock);
+    {
+        std::lock_guard guard(state.stateLock);
+        if (!state.isFree()) return std::nullopt;
+        state.startShortcut = config;
+    }
+    return shortcuts::Save(paths_.shortcutConfigFile, config);
+}
+
+std::string Agent::language() const {
+    std::lock_guard guard(state.stateLock);
+    return state.language;
+}
+
+bool Agent::changeLanguage(const std::string& language) {
+    std::lock_guard saving(languageSave_);
+    useLanguage(language);
+    return overlay::writeLanguage(*platform_.system, language).ok();
+}
+
+void Agent::useLanguage(std::string language) {
+    std::lock_guard guard(state.stateLock);
+    state.language = std::move(language);
+}
+
+void Agent::setAutoStart(bool enabled) {
+    std::lock_guard guard(state.stateLock);
+    state.autoStart = enabled;
+}
+
+bool Agent::enterStarted(std::uint64_t id) {
+    std::lock_guard guard(state.stateLock);
+    if (!state.starting || state.starting->id != id) return false;
+    state.mode = state.starting->mode;
+    state.starting.reset();
+    return true;
+}
+
+void Agent::forgetStart(std::uint64_t id) {
+    std::lock_guard guard(state.stateLock);
+    if (state.starting && state.starting->id == id) state.starting.reset();
 }
 
 base::Status Agent::startAndAnswer(const StartOperation& operation,
                                    const std::function<base::Status(AgentState&)>& claim,
                                    std::chrono::milliseconds timeout) {
-    ReplySlot reply = std::make_shared<ReplyQueue>();
+    std::uint64_t id = 0;
     {
         std::lock_guard guard(state.stateLock);
         if (auto refused = claim(state); !refused) return refused;
-        state.mode = operation.mode;
-        state.*operation.slot = reply;
+        id = ++state.lastStartId;
+        state.starting = StartInFlight{id, operation.mode};
     }
-    post(operation.message);
+
+    auto answer = uiTasks_.ask(
+        [this, id, operation]() -> base::Status {
+            StartSide* side = startSide_;
+            if (side == nullptr) {
+                forgetStart(id);
+                return currentError(operation.failedText);
+            }
+            if (auto ready = side->setUp(operation.mode); !ready) {
+                forgetStart(id);
+                return ready;
+            }
+            if (!enterStarted(id)) {
+                side->tearDown();
+                return stoppedStartAnswer(*this, operation);
+            }
+            return {};
+        },
+        timeout);
 
     const auto windDownPlayback = [&] {
         if (!operation.playback) return;
         std::lock_guard guard(state.stateLock);
         state.playbackActive = false;
     };
-
-    auto answer = reply->waitFor(timeout);
     if (!answer) {
         stopAll();
         windDownPlayback();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "agent/agent_state.h"
 #include "agent/data_files.h"
+#include "agent/ui_tasks.h"
 #include "base/result.h"
 #include "platform/platform.h"
 
@@ -20,22 +22,32 @@ class PlaybackTasks;
 
 // A start that hands its Windows work to the UI thread and waits for the answer.
 struct StartOperation {
-    Mode mode;                     // set in the same locked step that claims the agent
-    std::uint32_t message;         // posted to the UI thread
-    ReplySlot AgentState::*slot;   // where the UI thread finds the reply queue
+    Mode mode;                     // entered once the UI thread has set up what it needs
     std::string_view timeoutText;  // the failure when no answer comes in time
+    std::string_view failedText;   // the failure when the start did not come about and
+                                   // lastError does not say why
     bool playback;                 // a failed playback start also winds down playbackActive
 };
 
-inline constexpr StartOperation kStartRecord{Mode::Recording, msgStartRecording,
-                                             &AgentState::recordAck,
-                                             "Windows 녹화 준비 시간이 초과되었습니다", false};
-inline constexpr StartOperation kStartOverlay{Mode::Overlay, msgOpenOverlay,
-                                              &AgentState::overlayAck,
-                                              "좌표 배치 화면을 열지 못했습니다", false};
-inline constexpr StartOperation kStartPlay{Mode::Playing, msgShowIndicator,
-                                           &AgentState::indicatorAck,
+inline constexpr StartOperation kStartRecord{
+    Mode::Recording, "Windows 녹화 준비 시간이 초과되었습니다", "녹화 시작 실패", false};
+inline constexpr StartOperation kStartOverlay{Mode::Overlay, "좌표 배치 화면을 열지 못했습니다",
+                                              "좌표 배치 시작 실패", false};
+inline constexpr StartOperation kStartPlay{Mode::Playing, "긴급 중지 단축키를 준비하지 못했습니다",
                                            "긴급 중지 단축키를 준비하지 못했습니다", true};
+
+// The UI thread's half of a start: F8 and what the mode shows or installs. Implemented by the
+// UI thread of the process; every call runs on that thread.
+class StartSide {
+public:
+    virtual ~StartSide() = default;
+    // Puts in place what a run of `mode` needs. On failure it has taken down what it put in
+    // place and returns the answer for the requester.
+    virtual base::Status setUp(Mode mode) = 0;
+    // Takes down whatever the UI thread holds for a run, for a start that was stopped or given
+    // up while it was being set up.
+    virtual void tearDown() = 0;
+};
 
 inline constexpr std::chrono::milliseconds kStartAnswerTimeout{3000};
 
@@ -53,21 +65,19 @@ public:
     Agent& operator=(const Agent&) = delete;
 
     AgentState state;
-    // Serialises saves of workspace.json; taken before stateLock when both are held.
-    std::mutex workspaceSaveLock;
-    // Serialises changes of the F7 settings with their file: taken before stateLock, so that the
+    // Serialises changes of the F7 settings with their file (changeStartShortcut), so that the
     // value written is the value in force.
     std::mutex shortcutSaveLock;
-    // The same for the UI language and its file.
-    std::mutex languageSaveLock;
 
     platform::Platform& platform() { return platform_; }
     // The playback task and the F7 starters.
     PlaybackTasks& playbackTasks() { return *playbackTasks_; }
-    // The monotonic clock the recorder times actions with; tests hand in their own.
-    std::function<input::RecordClock::time_point()> recordingNow = [] {
-        return input::RecordClock::now();
-    };
+    // The monotonic clock the recorder times actions with; tests hand in their own before
+    // anything records.
+    input::RecordClock::time_point recordingNow() const { return recordingNow_(); }
+    void setRecordingClock(std::function<input::RecordClock::time_point()> now) {
+        recordingNow_ = std::move(now);
+    }
 
     // Sets `exePath` and the data locations beside it. Called once, before the HTTP server and
     // the background tasks start; both are read without a lock afterwards.
@@ -86,13 +96,16 @@ public:
     void markErr(const base::Error& error);
     // lastError when one is recorded, else `fallback`. lastError stays as it is.
     base::Error currentError(std::string_view fallback) const;
-    // Answers a start at most once: takes the queue out of its slot and puts the answer in it.
-    void acknowledge(ReplySlot AgentState::*slot, base::Status answer);
     // The one way to stop everything that runs.
     void stopAll();
     // Posts a thread message to the UI thread once it exists; before that, nothing is sent.
     // True when the message was handed to the UI thread's queue.
-    bool post(std::uint32_t message);
+    bool post(std::uint32_t message) { return uiTasks_.post(message); }
+    // The way onto the UI thread; the UI thread attaches its id and runs the tasks.
+    UiTasks& uiTasks() { return uiTasks_; }
+    // The UI thread's half of every start; set by the UI thread before the server starts, and
+    // cleared (nullptr) when it goes.
+    void attachStartSide(StartSide* side) { startSide_ = side; }
     // Posts msgQuit after `delay`, from a task the agent owns: the reply that asked for it goes
     // out first. A quit already pending is not started twice.
     void quitAfter(std::chrono::milliseconds delay);
@@ -102,15 +115,81 @@ public:
     // UI thread by Windows.
     void repaintAgentWindows();
 
+    // ---- what the API and the UI thread ask of the state. Each operation takes the state lock
+    // itself: nothing outside agent/ ever holds it, so no caller can get the lock order wrong.
+
+    // The fields of the status reply, copied in one step.
+    struct StatusSnapshot {
+        bool autoStart = false;
+        bool continuous = false;
+        std::size_t count = 0;
+        std::string lastError;
+        Mode mode = Mode::Idle;
+    };
+    StatusSnapshot statusSnapshot() const;
+    Mode mode() const;
+    // What the indicator says: the mode in force, or the one a start is setting up.
+    Mode indicatedMode() const;
+    // Replaces the working macro while the agent is free; false, and nothing changed, otherwise.
+    [[nodiscard]] bool replaceWorkingMacro(timeline::Timeline events);
+    // A copy of the working macro while the agent is free; nothing otherwise.
+    std::optional<timeline::Timeline> workingMacroWhenFree() const;
+    // Changes the working macro in place (the overlay's markers).
+    void editWorkingMacro(const std::function<void(timeline::Timeline&)>& change);
+    // The overlay's windows are gone: its mode ends, and the macro it edited is saved.
+    void overlayClosed();
+    // Claims the agent for the click-position overlay and waits up to 3 s for the UI thread.
+    [[nodiscard]] base::Status startOverlay();
+
+    // The F7 settings. They change only while the agent is free: nothing (and nothing changed)
+    // otherwise, else whether their file was written. The value in force and the file change
+    // in one step, so the file always holds the value F7 uses.
+    shortcuts::Config startShortcut() const;
+    [[nodiscard]] std::optional<base::Status> changeStartShortcut(const shortcuts::Config& config);
+    // The UI language. A change takes effect and is written in one step; false when the file
+    // could not be written (the language is in force all the same).
+    std::string language() const;
+    [[nodiscard]] bool changeLanguage(const std::string& language);
+    // The language saved earlier, in force from the start of every role.
+    void useLanguage(std::string language);
+    void setAutoStart(bool enabled);
+
+    // Written once before the HTTP server starts and read without a lock afterwards.
+    void setApiToken(std::string token) { state.apiToken = std::move(token); }
+    const std::string& apiToken() const { return state.apiToken; }
+    const std::string& exePath() const { return state.exePath; }
+    // The open editor tabs; the Tracker keeps its own lock.
+    sessions::Tracker& tabs() { return state.sessionTracker; }
+    // The overlay's and the indicator's windows, published atomically by the UI thread.
+    overlay::WindowHandles& windowHandles() { return state.windows; }
+
     // The start-and-answer protocol. `claim` runs under stateLock: it tests that the agent may
     // start (returning the caller's refusal otherwise) and sets the operation's own fields; the
-    // mode and a fresh reply queue are set here in the same locked step.
+    // start in flight, with an identity of its own, is set here in the same locked step. The
+    // UI thread sets up, and the mode is entered only if this start is still the one in flight.
     [[nodiscard]] base::Status startAndAnswer(
         const StartOperation& operation, const std::function<base::Status(AgentState&)>& claim,
         std::chrono::milliseconds timeout = kStartAnswerTimeout);
 
 private:
+    // On the UI thread: the start `id` enters its mode, unless a stop or a requester that gave
+    // up has forgotten it. False then, and nothing changed.
+    bool enterStarted(std::uint64_t id);
+    // On the UI thread, after a failed set-up: the start `id`, if still in flight, is forgotten
+    // and the agent is free again.
+    void forgetStart(std::uint64_t id);
+
     platform::Platform& platform_;
+    // Each held across a file write, with the state lock taken inside it only for the copy or
+    // the change: two saves of workspace.json never interleave their renames, and the language
+    // in force is the one in its file.
+    std::mutex workspaceSave_;
+    std::mutex languageSave_;
+    std::function<input::RecordClock::time_point()> recordingNow_ = [] {
+        return input::RecordClock::now();
+    };
+    UiTasks uiTasks_;
+    std::atomic<StartSide*> startSide_{nullptr};
     DataPaths paths_;
     std::mutex quitLock_;
     std::jthread delayedQuit_;

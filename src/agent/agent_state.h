@@ -21,13 +21,10 @@
 
 namespace agent {
 
-// Thread messages to the UI thread. Other tasks never touch hooks, hotkeys or windows; they
-// post one of these and the UI thread acts on it.
-inline constexpr std::uint32_t msgStartRecording = platform::kWmApp + 0x11;
+// Notifications to the UI thread (UiTasks::post). Other tasks never touch hooks, hotkeys or
+// windows; they post one of these, or a task (msgRunTask), and the UI thread acts on it.
 inline constexpr std::uint32_t msgStopInput = platform::kWmApp + 0x12;
-inline constexpr std::uint32_t msgOpenOverlay = platform::kWmApp + 0x13;
 inline constexpr std::uint32_t msgQuit = platform::kWmApp + 0x14;
-inline constexpr std::uint32_t msgShowIndicator = platform::kWmApp + 0x15;
 inline constexpr std::uint32_t msgRefreshIndicator = platform::kWmApp + 0x16;
 inline constexpr std::uint32_t msgArmStartHotkey = platform::kWmApp + 0x17;
 inline constexpr std::uint32_t msgDisarmStartHotkey = platform::kWmApp + 0x18;
@@ -38,26 +35,17 @@ enum class Mode { Idle, Recording, Playing, Overlay };
 // "idle", "recording", "playing" or "overlay".
 std::string_view modeName(Mode mode);
 
-// A one-slot queue that carries the UI thread's answer to one start. The writer never blocks:
-// an answer that nobody waits for any more stays in the slot and is dropped with the queue.
-class ReplyQueue {
-public:
-    void put(base::Status answer);
-    // The answer, or nothing when none arrived within `timeout`.
-    std::optional<base::Status> waitFor(std::chrono::milliseconds timeout);
-
-private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::optional<base::Status> answer_;
+// A start between its claim and the UI thread's answer. The mode is entered only once the UI
+// thread has put in place what the mode needs, and only for the start that is still wanted:
+// a stop or a requester that gave up forgets it, and its late set-up is undone.
+struct StartInFlight {
+    std::uint64_t id = 0;
+    Mode mode = Mode::Idle;
 };
-
-using ReplySlot = std::shared_ptr<ReplyQueue>;
 
 // Everything the agent knows at run time. Fields below `stateLock` are read and written only
 // while holding it; apiToken and exePath are written once before the HTTP server starts and
-// read without a lock afterwards (exePath through Agent::setExePath). uiThreadId is also written
-// once, but a Linux signal can ask for a post at any moment, so it is an atomic.
+// read without a lock afterwards (exePath through Agent::setExePath).
 struct AgentState {
     mutable std::mutex stateLock;
 
@@ -69,16 +57,14 @@ struct AgentState {
     bool autoStart = false;
     std::string language = "ko";
     shortcuts::Config startShortcut = shortcuts::Default();
-    ReplySlot recordAck;
-    ReplySlot indicatorAck;
-    ReplySlot overlayAck;
+    std::optional<StartInFlight> starting;
+    std::uint64_t lastStartId = 0;
     std::function<void()> cancelPlay;
-    // The open browser tabs; the Tracker has its own lock, taken after stateLock when both are.
+    // The open browser tabs; the Tracker keeps its own lock, never taken with stateLock held.
     sessions::Tracker sessionTracker;
 
     std::string apiToken;
     std::string exePath;
-    std::atomic<std::uint32_t> uiThreadId{0};
 
     overlay::WindowHandles windows;
 
@@ -88,7 +74,9 @@ struct AgentState {
     std::uint64_t recordingSerial = 0;
 
     // The agent may start work or replace `events`. Call with `stateLock` held.
-    bool isFree() const { return mode == Mode::Idle && !playbackActive; }
+    bool isFree() const { return mode == Mode::Idle && !playbackActive && !starting; }
+    // The mode in force, or the one a start in flight is about to enter.
+    Mode modeOrStarting() const { return starting ? starting->mode : mode; }
 };
 
 }  // namespace agent

@@ -75,10 +75,8 @@ bool RecordingHooks::install() {
     const auto text = [](const base::Result<platform::HookHandle>& r) {
         return r ? std::string(kNoSystemError) : r.error().text();
     };
-    std::lock_guard guard(agent_.state.stateLock);
-    agent_.state.mode = Mode::Idle;
-    agent_.state.lastError =
-        std::string(kHooksFailed) + ": mouse=" + text(mouse) + " keyboard=" + text(keyboard);
+    agent_.markErr(base::Error(std::string(kHooksFailed) + ": mouse=" + text(mouse) +
+                               " keyboard=" + text(keyboard)));
     return false;
 }
 

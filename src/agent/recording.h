@@ -16,7 +16,6 @@ namespace agent {
 class Agent;
 
 inline constexpr std::string_view kRecordBusy = "녹화/재생이 이미 진행 중입니다";
-inline constexpr std::string_view kRecordStartFailed = "녹화 시작 실패";
 inline constexpr std::string_view kHooksFailed = "Windows 입력 녹화 후크 설치 실패";
 // What the system says for a call that worked, where a failure text names both calls.
 inline constexpr std::string_view kNoSystemError = "The operation completed successfully.";
@@ -39,8 +38,8 @@ public:
     RecordingHooks& operator=(const RecordingHooks&) = delete;
 
     // Installs the mouse hook, then the keyboard hook; nothing when one is already there. When
-    // either fails, removes the other, sets the mode back to idle with the failure in lastError
-    // and returns false. The caller has armed F8 and disarms it on failure.
+    // either fails, removes the other, records the failure in lastError and returns false. The
+    // caller has armed F8 and disarms it on failure; the start it belongs to is forgotten.
     bool install();
     // Removes whichever hook is installed.
     void remove();

@@ -33,23 +33,20 @@ std::optional<json::Value> readBody(const Request& request, Response& response) 
 void status(agent::Agent& agent, const Request& /*request*/, Response& response) {
     // Asked before the lock: the recording hooks wait for it, and the system call need not.
     const auto screen = input::screen(*agent.platform().input);
+    const auto s = agent.statusSnapshot();
     json::Writer w;
-    {
-        std::lock_guard guard(agent.state.stateLock);
-        const auto& s = agent.state;
-        w.beginObject();
-        w.key("autostart").boolean(s.autoStart);
-        w.key("continuous").boolean(s.continuous);
-        w.key("count").integer(static_cast<std::int64_t>(s.events.size()));
-        w.key("error").string(s.lastError);
-        w.key("installPath").string(s.exePath);
-        w.key("mode").string(agent::modeName(s.mode));
-        w.key("openTabs").integer(static_cast<std::int64_t>(s.sessionTracker.Count()));
-        w.key("screen");
-        input::writeScreen(w, screen);
-        w.key("version").string(agentversion::agentVersion);
-        w.endObject();
-    }
+    w.beginObject();
+    w.key("autostart").boolean(s.autoStart);
+    w.key("continuous").boolean(s.continuous);
+    w.key("count").integer(static_cast<std::int64_t>(s.count));
+    w.key("error").string(s.lastError);
+    w.key("installPath").string(agent.exePath());
+    w.key("mode").string(agent::modeName(s.mode));
+    w.key("openTabs").integer(static_cast<std::int64_t>(agent.tabs().Count()));
+    w.key("screen");
+    input::writeScreen(w, screen);
+    w.key("version").string(agentversion::agentVersion);
+    w.endObject();
     serveJSON(response, w.take());
 }
 
@@ -77,10 +74,8 @@ void events(agent::Agent& agent, const Request& request, Response& response) {
     if (auto valid = timeline::Validate(record.Events); !valid) {
         return httpError(response, 400, valid.error().text());
     }
-    {
-        std::lock_guard guard(agent.state.stateLock);
-        if (!agent.state.isFree()) return httpError(response, 409, "Busy");
-        agent.state.events = std::move(record.Events);
+    if (!agent.replaceWorkingMacro(std::move(record.Events))) {
+        return httpError(response, 409, "Busy");
     }
     // A failed save shows up in the status error; the new macro is in place all the same.
     agent.persistActive();
@@ -90,11 +85,7 @@ void events(agent::Agent& agent, const Request& request, Response& response) {
 // Opens the click-position overlay. The UI thread opens the windows and answers within 3 s;
 // this request task waits for it, which is why the route may block.
 void overlayStart(agent::Agent& agent, const Request&, Response& response) {
-    const auto opened = agent.startAndAnswer(agent::kStartOverlay, [](agent::AgentState& s) {
-        if (!s.isFree()) return base::Status(base::Error(std::string(agent::kBusyText)));
-        s.lastError.clear();
-        return base::Status();
-    });
+    const auto opened = agent.startOverlay();
     if (!opened) return httpError(response, 409, opened.error().text());
     serveOk(response);
 }
@@ -150,17 +141,9 @@ void hotkeysConfig(agent::Agent& agent, const Request& request, Response& respon
     if (auto valid = shortcuts::Validate(*config); !valid) {
         return httpError(response, 400, valid.error().text());
     }
-    // The change and its file are one step: another request cannot slip its value in between,
-    // so the file always holds the value F7 uses.
-    std::lock_guard saving(agent.shortcutSaveLock);
-    {
-        std::lock_guard guard(agent.state.stateLock);
-        if (!agent.state.isFree()) return httpError(response, 409, "Busy");
-        agent.state.startShortcut = *config;
-    }
-    if (auto saved = shortcuts::Save(agent.paths().shortcutConfigFile, *config); !saved) {
-        return httpError(response, 500, saved.error().text());
-    }
+    const auto saved = agent.changeStartShortcut(*config);
+    if (!saved) return httpError(response, 409, "Busy");
+    if (!*saved) return httpError(response, 500, saved->error().text());
     serveOk(response);
 }
 
@@ -180,26 +163,18 @@ void settings(agent::Agent& agent, const Request& request, Response& response) {
     }
     // exePath is fixed before the server starts, so it is read without a lock.
     if (auto written =
-            install::setRunKey(*agent.platform().registry, agent.state.exePath, record.Autostart);
+            install::setRunKey(*agent.platform().registry, agent.exePath(), record.Autostart);
         !written) {
         return httpError(response, 500, written.error().text());
     }
-    {
-        std::lock_guard guard(agent.state.stateLock);
-        agent.state.autoStart = record.Autostart;
-    }
+    agent.setAutoStart(record.Autostart);
     serveOk(response);
 }
 
 void language(agent::Agent& agent, const Request& request, Response& response) {
     if (request.method == "GET") {
-        std::string lang;
-        {
-            std::lock_guard guard(agent.state.stateLock);
-            lang = agent.state.language;
-        }
         json::Writer w;
-        w.beginObject().key("lang").string(lang).endObject();
+        w.beginObject().key("lang").string(agent.language()).endObject();
         return serveJSON(response, w.take());
     }
     struct LanguageRecord {
@@ -214,16 +189,8 @@ void language(agent::Agent& agent, const Request& request, Response& response) {
         !overlay::supportedLanguage(record.Lang)) {
         return httpError(response, 400, "Invalid language");
     }
-    {
-        // As with the F7 settings: the language in force and the file change in one step.
-        std::lock_guard saving(agent.languageSaveLock);
-        {
-            std::lock_guard guard(agent.state.stateLock);
-            agent.state.language = record.Lang;
-        }
-        if (!overlay::writeLanguage(*agent.platform().system, record.Lang)) {
-            return httpError(response, 500, "Locale persistence failed");
-        }
+    if (!agent.changeLanguage(record.Lang)) {
+        return httpError(response, 500, "Locale persistence failed");
     }
     // The overlay's markers and the indicator draw their texts in the new language.
     agent.repaintAgentWindows();

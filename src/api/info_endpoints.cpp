@@ -25,7 +25,7 @@ Handler bootHandler(agent::Agent& agent) {
         // The token is fixed before the server starts, so it is read without a lock.
         json::Writer w;
         w.beginObject();
-        w.key("token").string(agent.state.apiToken);
+        w.key("token").string(agent.apiToken());
         w.key("version").string(agentversion::agentVersion);
         w.endObject();
         serveJSON(response, w.take());

@@ -100,18 +100,14 @@ Handler profileSaveHandler(agent::Agent& agent) {
         if (!acceptRequest<SaveRequest>(request, response, kSaveFields, "saveRequest", body)) {
             return;
         }
-        timeline::Timeline events;
-        {
-            std::lock_guard guard(agent.state.stateLock);
-            if (!agent.state.isFree()) {
-                httpError(response, 409, "Busy");
-                return;
-            }
-            events = agent.state.events;
+        const auto events = agent.workingMacroWhenFree();
+        if (!events) {
+            httpError(response, 409, "Busy");
+            return;
         }
         if (auto saved =
                 profiles::SaveWithSettings(*agent.platform().system, agent.paths().profilesDir,
-                                           body.name, events, body.settings);
+                                           body.name, *events, body.settings);
             !saved) {
             httpError(response, 400, saved.error().text());
             return;
@@ -143,13 +139,9 @@ Handler profileLoadHandler(agent::Agent& agent) {
         NameRequest body;
         auto profile = acceptNamedProfile(agent, request, response, body);
         if (!profile) return;
-        {
-            std::lock_guard guard(agent.state.stateLock);
-            if (!agent.state.isFree()) {
-                httpError(response, 409, "Busy");
-                return;
-            }
-            agent.state.events = profile->events;
+        if (!agent.replaceWorkingMacro(profile->events)) {
+            httpError(response, 409, "Busy");
+            return;
         }
         // A failed save shows in the status reply; the macro is loaded either way.
         agent.persistActive();

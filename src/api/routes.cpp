@@ -124,7 +124,7 @@ void onlyLocalHost(const Request& request, Response& response, const Router& nex
 Guard tokenGuard(const agent::Agent& agent) {
     // The token is fixed before the server starts, so it is read without a lock.
     return [&agent](const Request& request) {
-        return secureapi::MutationGuard(request, agent.state.apiToken, http::kPortText);
+        return secureapi::MutationGuard(request, agent.apiToken(), http::kPortText);
     };
 }
 
@@ -308,7 +308,7 @@ std::vector<Route> routeTable(agent::Agent& agent, sessions::Tracker& tracker) {
 }
 
 Api makeAPI(agent::Agent& agent) {
-    return Api(Router(tokenGuard(agent), routeTable(agent, agent.state.sessionTracker)));
+    return Api(Router(tokenGuard(agent), routeTable(agent, agent.tabs())));
 }
 
 }  // namespace api

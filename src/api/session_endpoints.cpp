@@ -46,8 +46,8 @@ Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::str
                 return;
             }
         } else if (action == "close") {
-            // Called after the tracker has released its lock: stopAll takes stateLock, which
-            // comes before the tracker's lock in the agent's lock order.
+            // Called once the tracker has let go of its lock: stopAll may save the working
+            // macro, and no lock is held across a file write.
             if (tracker.Close(body.id)) {
                 agent.stopAll();
                 agent.post(agent::msgDisarmStartHotkey);

@@ -20,7 +20,6 @@ namespace app {
 namespace {
 
 constexpr std::chrono::milliseconds kShutdownGrace{2000};
-constexpr std::string_view kOverlayStartFailed = "좌표 배치 시작 실패";
 
 // Ends the session-expiry task at shutdown; a plain flag and a condition, so the task wakes at
 // once instead of at its next tick.
@@ -53,21 +52,21 @@ UiThread::UiThread(agent::Agent& agent, platform::Platform& platform)
       stopHotkey_(input::stopHotkey(*platform.hotkeys)),
       startHotkey_(input::startHotkey(*platform.hotkeys)),
       recording_(agent, *platform.hooks),
-      overlay_(*platform.windows, *platform.input, host_, agent.state.windows) {}
+      overlay_(*platform.windows, *platform.input, host_, agent.windowHandles()) {
+    agent_.attachStartSide(this);
+}
+
+UiThread::~UiThread() { agent_.attachStartSide(nullptr); }
 
 void UiThread::OverlayHost::withTimeline(const std::function<void(timeline::Timeline&)>& change) {
-    std::lock_guard guard(ui_.agent_.state.stateLock);
-    change(ui_.agent_.state.events);
+    ui_.agent_.editWorkingMacro(change);
 }
 
-std::string UiThread::OverlayHost::language() {
-    std::lock_guard guard(ui_.agent_.state.stateLock);
-    return ui_.agent_.state.language;
-}
+std::string UiThread::OverlayHost::language() { return ui_.agent_.language(); }
 
 overlay::RunLabel UiThread::OverlayHost::runLabel() {
-    std::lock_guard guard(ui_.agent_.state.stateLock);
-    switch (ui_.agent_.state.mode) {
+    // The panel may be painted while its start is still being set up.
+    switch (ui_.agent_.indicatedMode()) {
         case agent::Mode::Recording: return overlay::RunLabel::Recording;
         case agent::Mode::Playing: return overlay::RunLabel::Playing;
         default: return overlay::RunLabel::None;
@@ -78,19 +77,10 @@ void UiThread::OverlayHost::recordError(std::string_view text) {
     ui_.agent_.markErr(base::Error(std::string(text)));
 }
 
-void UiThread::OverlayHost::overlayFailed() {
-    std::lock_guard guard(ui_.agent_.state.stateLock);
-    ui_.agent_.state.mode = agent::Mode::Idle;
-}
+// The overlay opens only while its start is set up; that start's failed answer frees the agent.
+void UiThread::OverlayHost::overlayFailed() {}
 
-void UiThread::OverlayHost::overlayClosed() {
-    {
-        std::lock_guard guard(ui_.agent_.state.stateLock);
-        if (ui_.agent_.state.mode == agent::Mode::Overlay)
-            ui_.agent_.state.mode = agent::Mode::Idle;
-    }
-    ui_.agent_.persistActive();
-}
+void UiThread::OverlayHost::overlayClosed() { ui_.agent_.overlayClosed(); }
 
 void UiThread::OverlayHost::releaseStopKey() { ui_.stopHotkey_.disarm(); }
 
@@ -100,10 +90,8 @@ bool UiThread::handleMessage(const platform::Message& message) {
     // Thread messages are recognised by number alone, whatever window the record names.
     switch (message.message) {
         case agent::msgQuit: return false;
-        case agent::msgStartRecording:
+        case agent::msgRunTask: agent_.uiTasks().run(message); return true;
         case agent::msgStopInput:
-        case agent::msgOpenOverlay:
-        case agent::msgShowIndicator:
         case agent::msgRefreshIndicator:
         case agent::msgArmStartHotkey:
         case agent::msgDisarmStartHotkey: handleThreadMessage(message.message); return true;
@@ -119,21 +107,11 @@ bool UiThread::handleMessage(const platform::Message& message) {
 }
 
 void UiThread::handleThreadMessage(std::uint32_t message) {
-    const auto& tracker = agent_.state.sessionTracker;
+    const auto& tracker = agent_.tabs();
     switch (message) {
-        case agent::msgStopInput:
-            stopInput();
-            if (overlay_.overlayOpen()) overlay_.destroyOverlay();
-            break;
-        case agent::msgOpenOverlay: openOverlayRequest(); break;
-        case agent::msgShowIndicator: showIndicatorRequest(); break;
+        case agent::msgStopInput: tearDown(); break;
         case agent::msgRefreshIndicator: {
-            bool idle = false;
-            {
-                std::lock_guard guard(agent_.state.stateLock);
-                idle = agent_.state.mode == agent::Mode::Idle;
-            }
-            if (idle) {
+            if (agent_.mode() == agent::Mode::Idle) {
                 overlay_.hideIndicator();
                 stopHotkey_.disarm();
             } else {
@@ -151,74 +129,38 @@ void UiThread::handleThreadMessage(std::uint32_t message) {
         case agent::msgDisarmStartHotkey:
             if (tracker.Count() == 0) startHotkey_.disarm();
             break;
-        case agent::msgStartRecording: startRecordingRequest(); break;
         default: break;
     }
 }
 
-void UiThread::openOverlayRequest() {
-    // F8 first: an overlay the user cannot close with F8 is never shown.
+base::Status UiThread::setUp(agent::Mode mode) {
+    // F8 first: nothing records, runs or covers the screen that F8 cannot stop.
     if (auto armed = stopHotkey_.arm(); !armed) {
         agent_.markErr(armed);
-        agent_.acknowledge(&agent::AgentState::overlayAck,
-                           agent_.currentError(input::kStopHotkeyFailed));
         agent_.stopAll();
-        return;
+        return agent_.currentError(input::kStopHotkeyFailed);
     }
-    overlay_.openOverlay();
-    if (overlay_.overlayOpen()) {
-        agent_.acknowledge(&agent::AgentState::overlayAck, {});
-    } else {
-        agent_.acknowledge(&agent::AgentState::overlayAck,
-                           agent_.currentError(kOverlayStartFailed));
+    if (mode == agent::Mode::Overlay) {
+        overlay_.openOverlay();
+        if (!overlay_.overlayOpen()) return agent_.currentError(agent::kStartOverlay.failedText);
+        return {};
     }
-}
-
-void UiThread::showIndicatorRequest() {
-    if (auto armed = stopHotkey_.arm(); !armed) {
-        agent_.markErr(armed);
-        agent_.acknowledge(&agent::AgentState::indicatorAck,
-                           agent_.currentError(input::kStopHotkeyFailed));
-        agent_.stopAll();
-        return;
+    if (mode == agent::Mode::Recording && !recording_.install()) {
+        stopHotkey_.disarm();
+        return agent_.currentError(agent::kStartRecord.failedText);
     }
-    // A macro never runs without the panel that says F8 stops it.
+    // Nothing runs or records without the panel that says F8 stops it.
     if (auto shown = overlay_.showIndicator(); !shown) {
         agent_.markErr(shown);
-        agent_.acknowledge(&agent::AgentState::indicatorAck, shown);
         agent_.stopAll();
-        return;
+        return shown;
     }
-    agent_.acknowledge(&agent::AgentState::indicatorAck, {});
+    return {};
 }
 
-void UiThread::startRecordingRequest() {
-    if (auto armed = stopHotkey_.arm(); !armed) {
-        agent_.markErr(armed);
-        agent_.stopAll();
-    } else if (recording_.install()) {
-        bool recording = false;
-        {
-            std::lock_guard guard(agent_.state.stateLock);
-            recording = agent_.state.mode == agent::Mode::Recording;
-        }
-        if (!recording) {
-            // A stop came in while the hooks went in: none may stay behind.
-            stopInput();
-        } else if (auto shown = overlay_.showIndicator(); !shown) {
-            agent_.markErr(shown);
-            agent_.stopAll();
-        }
-    } else {
-        stopHotkey_.disarm();
-    }
-    bool started = false;
-    {
-        std::lock_guard guard(agent_.state.stateLock);
-        started = agent_.state.mode == agent::Mode::Recording && recording_.installed();
-    }
-    agent_.acknowledge(&agent::AgentState::recordAck,
-                       started ? base::Status() : agent_.currentError(agent::kRecordStartFailed));
+void UiThread::tearDown() {
+    stopInput();
+    if (overlay_.overlayOpen()) overlay_.destroyOverlay();
 }
 
 void UiThread::stopInput() {
@@ -245,7 +187,7 @@ base::Status AgentProcess::run() {
     // Without a secret nothing may be served: the run ends here, as a failure of the process.
     auto token = agent::newToken(*platform_.system);
     if (!token) return base::wrap("API token", token.error());
-    agent_.state.apiToken = std::move(*token);
+    agent_.setApiToken(std::move(*token));
 
     // The running file when it is an installed agent, else where the agent is registered.
     auto own = platform_.system->ownExePath();
@@ -253,14 +195,10 @@ base::Status AgentProcess::run() {
         own && installpaths::ValidInstalledExe(*own) ? *own : installpaths::appPath(platform_));
 
     agent_.loadDataFiles();
-    const bool autoStart = install::autoStartEnabled(platform_);
-    {
-        std::lock_guard guard(agent_.state.stateLock);
-        agent_.state.autoStart = autoStart;
-    }
+    agent_.setAutoStart(install::autoStartEnabled(platform_));
 
     // The queue must exist before anything can post to the UI thread.
-    agent_.state.uiThreadId = platform_.messages->currentThreadId();
+    agent_.uiTasks().attach(platform_.messages->currentThreadId());
     platform_.messages->createQueue();
     UiThread ui(agent_, platform_);
     ui.registerWindowClass();
@@ -283,7 +221,7 @@ base::Status AgentProcess::run() {
     DoneSignal done;
     std::jthread expiry([this, &done] {
         while (!done.waitFor(sessions::kExpiryInterval)) {
-            api::expireSessions(agent_, agent_.state.sessionTracker);
+            api::expireSessions(agent_, agent_.tabs());
         }
     });
     std::jthread serverTask;

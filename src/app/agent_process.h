@@ -16,11 +16,14 @@ namespace app {
 
 inline constexpr std::string_view kSingleInstanceName = "Local\\QuorvantileAgentSingleV2";
 
-// What the UI thread owns and does with the messages of its queue. Everything here runs on the
-// UI thread only.
-class UiThread {
+// What the UI thread owns and does with the messages of its queue, and its half of every start.
+// Everything here runs on the UI thread only.
+class UiThread final : private agent::StartSide {
 public:
     UiThread(agent::Agent& agent, platform::Platform& platform);
+    ~UiThread() override;
+    UiThread(const UiThread&) = delete;
+    UiThread& operator=(const UiThread&) = delete;
 
     // Registers the window class of the overlay and the indicator; at start, before the HTTP
     // server runs. A failure is recorded and the agent carries on: every later window fails.
@@ -53,10 +56,11 @@ private:
     };
 
     void handleThreadMessage(std::uint32_t message);
-    void openOverlayRequest();
-    void showIndicatorRequest();
-    // startHooks: F8, both recording hooks, the indicator; then the answer to the start.
-    void startRecordingRequest();
+    // A start: F8 first, then the recording hooks and the indicator, the indicator alone for a
+    // playback, or the overlay.
+    base::Status setUp(agent::Mode mode) override;
+    // Everything a run holds on this thread: what stopInput removes, and the overlay.
+    void tearDown() override;
     // Removes what the input side holds: recording hooks, the indicator and F8.
     void stopInput();
 

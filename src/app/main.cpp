@@ -28,8 +28,7 @@ int runRole(const std::vector<std::string>& args) {
     app::AgentProcess process(platform);
     // Every role speaks the saved language from its first message on.
     if (auto language = overlay::readLanguage(*platform.system)) {
-        std::lock_guard guard(process.agent().state.stateLock);
-        process.agent().state.language = std::move(*language);
+        process.agent().useLanguage(std::move(*language));
     }
 
     const std::string role = args.empty() ? "" : args.front();

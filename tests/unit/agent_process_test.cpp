@@ -18,7 +18,7 @@ class UiThreadTest : public ::testing::Test {
 protected:
     UiThreadTest() {
         agent.emplace(fake.platform);
-        agent->state.uiThreadId = 77;
+        agent->uiTasks().attach(77);
         agent->setExePath(data / "QuorvantileAgent.exe");
         ui.emplace(*agent, fake.platform);
     }
@@ -71,7 +71,7 @@ TEST_F(UiThreadTest, MessagesAreDispatchedByNumber) {
 }
 
 TEST_F(UiThreadTest, ThreadMessageNumbersAreWmAppBased) {
-    EXPECT_EQ(agent::msgStartRecording, 32785u);
+    EXPECT_EQ(agent::msgRunTask, 32785u);
     EXPECT_EQ(agent::msgDisarmStartHotkey, 32792u);
 }
 
@@ -160,7 +160,7 @@ TEST(AgentStart, NoRandomnessForTheTokenIsAFatalError) {
     ASSERT_FALSE(ran.ok());
     EXPECT_EQ(ran.error().text(), "API token: no randomness");
     EXPECT_EQ(process.agent().state.apiToken, "");
-    EXPECT_EQ(process.agent().state.uiThreadId, 0u);
+    EXPECT_EQ(process.agent().uiTasks().thread(), 0u);
     EXPECT_FALSE(process.requestQuit());
 }
 

@@ -21,7 +21,7 @@ protected:
 
     void SetUp() override {
         agent.setExePath(data / "QuorvantileAgent.exe");
-        agent.state.uiThreadId = 77;
+        agent.uiTasks().attach(77);
     }
     int saves() { return data_testing::takeSaves(agent.paths().workspaceFile); }
 };
@@ -69,48 +69,114 @@ TEST_F(AgentStateTest, MarkErrAndCurrentError) {
 }
 
 TEST_F(AgentStateTest, PostBeforeTheUiThreadExistsSendsNothing) {
-    agent.state.uiThreadId = 0;
+    agent.uiTasks().attach(0);
     agent.post(agent::msgStopInput);
     EXPECT_TRUE(fake.queue->posts.empty());
 }
 
-TEST_F(AgentStateTest, AcknowledgeAnswersAStartAtMostOnce) {
-    auto queue = std::make_shared<agent::ReplyQueue>();
-    agent.state.recordAck = queue;
-    agent.acknowledge(&agent::AgentState::recordAck, base::Error("first"));
-    agent.acknowledge(&agent::AgentState::recordAck, base::Error("second"));
-    EXPECT_EQ(agent.state.recordAck, nullptr);
-    auto answer = queue->waitFor(0ms);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->error().text(), "first");
-}
+// The UI thread's half of the starts as a test plays it: what it was asked to do, and what it
+// answers.
+struct ScriptedStartSide final : agent::StartSide {
+    std::vector<std::string> calls;
+    base::Status answer;
+    std::function<void()> duringSetUp;
 
-TEST_F(AgentStateTest, StartAndAnswerSucceedsWhenTheUiThreadAnswers) {
+    base::Status setUp(agent::Mode mode) override {
+        calls.push_back("setUp " + std::string(agent::modeName(mode)));
+        if (duringSetUp) duringSetUp();
+        return answer;
+    }
+    void tearDown() override { calls.emplace_back("tearDown"); }
+};
+
+class StartTest : public AgentStateTest {
+protected:
+    void SetUp() override {
+        AgentStateTest::SetUp();
+        agent.attachStartSide(&side);
+    }
+    // The UI thread runs every task the moment it is posted.
+    void answerAtOnce() {
+        fake.queue->onPost = [&](std::uint32_t message) {
+            if (message == agent::msgRunTask) {
+                agent.uiTasks().run({0, message, fake.queue->lastWParam, 0});
+            }
+        };
+    }
+    std::vector<std::uint32_t> posted() const {
+        std::vector<std::uint32_t> messages;
+        for (const auto& [to, message] : fake.queue->posts) messages.push_back(message);
+        return messages;
+    }
+    static base::Status claimWhenFree(agent::AgentState& s) {
+        if (!s.isFree()) return base::Error("Busy");
+        return {};
+    }
+
+    ScriptedStartSide side;
+};
+
+TEST_F(StartTest, AnAskedTaskRunsOnTheUiThreadAndItsAnswerComesBack) {
+    std::thread ui;
+    std::thread::id uiThread;
+    std::thread::id ranOn;
     fake.queue->onPost = [&](std::uint32_t message) {
-        if (message == agent::msgStartRecording) {
-            std::thread([&] { agent.acknowledge(&agent::AgentState::recordAck, {}); }).detach();
-        }
+        const platform::Message posted{0, message, fake.queue->lastWParam, 0};
+        ui = std::thread([&, posted] {
+            uiThread = std::this_thread::get_id();
+            agent.uiTasks().run(posted);
+        });
     };
-    auto status = agent.startAndAnswer(agent::kStartRecord, [](agent::AgentState& s) {
-        if (!s.isFree()) return base::Status(base::Error("busy"));
-        return base::Status{};
-    });
-    EXPECT_TRUE(status.ok());
-    EXPECT_EQ(agent.state.mode, agent::Mode::Recording);
+    const auto answer = agent.uiTasks().ask(
+        [&] {
+            ranOn = std::this_thread::get_id();
+            return base::Status(base::Error("from the UI thread"));
+        },
+        10s);
+    ui.join();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->error().text(), "from the UI thread");
+    EXPECT_EQ(ranOn, uiThread);
+    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgRunTask}));
 }
 
-TEST_F(AgentStateTest, StartAndAnswerRefusesWithoutPostingWhenClaimFails) {
+TEST_F(StartTest, ATaskWhoseCallerGaveUpNeverRunsAndATaskRunsOnlyOnce) {
+    int runs = 0;
+    const auto answer = agent.uiTasks().ask(
+        [&] {
+            ++runs;
+            return base::Status();
+        },
+        10ms);
+    EXPECT_FALSE(answer.has_value());
+    // The UI thread gets to the message late, then a second time.
+    const platform::Message late{0, agent::msgRunTask, fake.queue->lastWParam, 0};
+    agent.uiTasks().run(late);
+    agent.uiTasks().run(late);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(StartTest, TheModeIsEnteredOnlyOnceTheUiThreadHasSetUp) {
+    side.duringSetUp = [&] {
+        // Claimed, not yet entered: busy for other starts, and the status still says idle.
+        EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
+        EXPECT_FALSE(agent.state.isFree());
+    };
+    answerAtOnce();
+    EXPECT_TRUE(agent.startAndAnswer(agent::kStartRecord, claimWhenFree).ok());
+    EXPECT_EQ(agent.state.mode, agent::Mode::Recording);
+    EXPECT_EQ(side.calls, (std::vector<std::string>{"setUp recording"}));
+}
+
+TEST_F(StartTest, ARefusedClaimPostsNothing) {
     agent.state.playbackActive = true;
-    auto status = agent.startAndAnswer(agent::kStartOverlay, [](agent::AgentState& s) {
-        if (!s.isFree()) return base::Status(base::Error("Busy"));
-        return base::Status{};
-    });
+    auto status = agent.startAndAnswer(agent::kStartOverlay, claimWhenFree);
     EXPECT_EQ(status.error().text(), "Busy");
     EXPECT_TRUE(fake.queue->posts.empty());
-    EXPECT_EQ(agent.state.overlayAck, nullptr);
+    EXPECT_FALSE(agent.state.starting.has_value());
 }
 
-TEST_F(AgentStateTest, StartAndAnswerTimesOutWithTheOperationsText) {
+TEST_F(StartTest, AStartWithoutAnAnswerInTimeFailsWithItsOwnTextAndStopsEverything) {
     struct Case {
         const agent::StartOperation* operation;
         std::string text;
@@ -132,37 +198,48 @@ TEST_F(AgentStateTest, StartAndAnswerTimesOutWithTheOperationsText) {
         EXPECT_EQ(status.error().text(), c.text);
         EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
         EXPECT_FALSE(agent.state.playbackActive);
+        EXPECT_TRUE(agent.state.isFree());
         // stopAll ran: the UI thread is told to tear down whatever it set up.
-        ASSERT_EQ(fake.queue->posts.size(), 2u);
-        EXPECT_EQ(fake.queue->posts[1].second, agent::msgStopInput);
+        EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgRunTask, agent::msgStopInput}));
+        // The task the UI thread never got to stays undone when it finally gets there.
+        agent.uiTasks().run({0, agent::msgRunTask, fake.queue->lastWParam, 0});
     }
+    EXPECT_TRUE(side.calls.empty());
 }
 
-TEST_F(AgentStateTest, PlaybackErrorAnswerStopsAndClearsPlaybackActive) {
-    fake.queue->onPost = [&](std::uint32_t message) {
-        if (message == agent::msgShowIndicator) {
-            agent.acknowledge(&agent::AgentState::indicatorAck, base::Error("F8 단축키 등록 실패"));
-        }
-    };
-    auto status = agent.startAndAnswer(agent::kStartPlay, [](agent::AgentState& s) {
-        s.playbackActive = true;
-        return base::Status{};
-    });
-    EXPECT_EQ(status.error().text(), "F8 단축키 등록 실패");
+TEST_F(StartTest, AStartStoppedWhileTheUiThreadSetsUpIsTornDownAndNeverEntersItsMode) {
+    side.duringSetUp = [&] { agent.stopAll(); };
+    answerAtOnce();
+    const auto status = agent.startAndAnswer(agent::kStartRecord, claimWhenFree);
+    EXPECT_EQ(status.error().text(), "녹화 시작 실패");
     EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
-    EXPECT_FALSE(agent.state.playbackActive);
+    EXPECT_TRUE(agent.state.isFree());
+    EXPECT_EQ(side.calls, (std::vector<std::string>{"setUp recording", "tearDown"}));
 }
 
-TEST_F(AgentStateTest, LateAnswerAfterTimeoutDoesNotBlockTheAnsweringThread) {
-    auto status = agent.startAndAnswer(
-        agent::kStartRecord, [](agent::AgentState&) { return base::Status{}; }, 10ms);
-    ASSERT_FALSE(status.ok());
-    // The UI thread answers late, twice: the first answer lands in the abandoned queue without
-    // waiting for a reader, the second finds the slot empty.
-    agent.acknowledge(&agent::AgentState::recordAck, {});
-    EXPECT_EQ(agent.state.recordAck, nullptr);
-    agent.acknowledge(&agent::AgentState::recordAck, {});
-    EXPECT_EQ(agent.state.recordAck, nullptr);
+TEST_F(StartTest, AFailedSetUpIsTheAnswerAndFreesTheAgent) {
+    struct Case {
+        const agent::StartOperation* operation;
+        bool stopsEverything;  // a playback's failure also ends the run it claimed
+    };
+    const Case cases[] = {
+        {&agent::kStartRecord, false}, {&agent::kStartOverlay, false}, {&agent::kStartPlay, true}};
+    side.answer = base::Error("F8 단축키 등록 실패");
+    answerAtOnce();
+    for (const auto& c : cases) {
+        fake.queue->posts.clear();
+        auto status = agent.startAndAnswer(*c.operation, [&](agent::AgentState& s) {
+            s.playbackActive = c.operation->playback;
+            return base::Status{};
+        });
+        const auto name = agent::modeName(c.operation->mode);
+        EXPECT_EQ(status.error().text(), "F8 단축키 등록 실패") << name;
+        EXPECT_EQ(agent.state.mode, agent::Mode::Idle) << name;
+        EXPECT_TRUE(agent.state.isFree()) << name;
+        const std::vector<std::uint32_t> stopped{agent::msgRunTask, agent::msgStopInput};
+        const std::vector<std::uint32_t> asked{agent::msgRunTask};
+        EXPECT_EQ(posted(), c.stopsEverything ? stopped : asked) << name;
+    }
 }
 
 TEST(AgentToken, SixtyFourLowerHexDigitsAndDifferentEachTime) {

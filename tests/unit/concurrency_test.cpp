@@ -195,7 +195,7 @@ bool isPrefix(const timeline::Timeline& part, const timeline::Timeline& whole) {
 TEST(ConcurrentRecording, ReadsAndRefusedWritesRacingTheHooksSeeAConsistentMacro) {
     testing_support::RunningAgent run;
     std::atomic<input::RecordClock::time_point> now{input::RecordClock::time_point{} + 1h};
-    run.agent->recordingNow = [&now] { return now.load(); };
+    run.agent->setRecordingClock([&now] { return now.load(); });
     ASSERT_EQ(run.call("/api/record").status, 200);
 
     constexpr int kInputs = 1500;

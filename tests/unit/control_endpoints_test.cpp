@@ -59,7 +59,7 @@ protected:
 
         agent = std::make_unique<agent::Agent>(platform);
         agent->state.apiToken = token;
-        agent->state.uiThreadId = 77;
+        agent->uiTasks().attach(77);
         agent->setExePath(installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe"));
         api = std::make_unique<api::Api>(api::makeAPI(*agent));
     }

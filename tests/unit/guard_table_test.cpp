@@ -146,25 +146,21 @@ public:
         system->env["APPDATA"] = folder / "config";
         platform.system = std::move(system);
         auto queue = std::make_unique<testing_support::FakeQueue>();
-        queue->onPost = [this](std::uint32_t message) {
+        queue->onPost = [this, fakeQueue = queue.get()](std::uint32_t message) {
             posts.add(message);
-            // The UI thread's answers to the three starts, so that a valid request succeeds at
-            // once instead of running into its time-out.
-            if (message == agent::msgOpenOverlay) {
-                agent->acknowledge(&agent::AgentState::overlayAck, {});
-            }
-            if (message == agent::msgStartRecording) {
-                agent->acknowledge(&agent::AgentState::recordAck, {});
-            }
-            if (message == agent::msgShowIndicator) {
-                agent->acknowledge(&agent::AgentState::indicatorAck, {});
+            // The UI thread runs a start's task as soon as it is posted, on a desktop where
+            // every start can be set up, so that a valid request succeeds at once instead of
+            // running into its time-out.
+            if (message == agent::msgRunTask) {
+                agent->uiTasks().run({0, message, fakeQueue->lastWParam, 0});
             }
         };
         platform.messages = std::move(queue);
 
         agent = std::make_unique<agent::Agent>(platform);
+        agent->attachStartSide(&desktop);
         agent->state.apiToken = kToken;
-        agent->state.uiThreadId = 77;
+        agent->uiTasks().attach(77);
         agent->setExePath(installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe"));
         agent->state.events = {timeline::Event{.Type = "click", .X = 1, .Y = 2, .Button = "left"}};
         EXPECT_TRUE(profiles::SaveWithSettings(*platform.system, agent->paths().profilesDir, "x",
@@ -213,6 +209,11 @@ public:
     data_testing::TempFolder folder;
     PostLog posts;
     platform::Platform platform;
+    // The UI thread's half of the starts, on a desktop where each of them can be set up.
+    struct ReadyDesktop final : agent::StartSide {
+        base::Status setUp(agent::Mode) override { return {}; }
+        void tearDown() override {}
+    } desktop;
     std::unique_ptr<agent::Agent> agent;
     std::unique_ptr<api::Api> api;
 };

@@ -327,7 +327,7 @@ protected:
     OverlayWindowsTest() {
         fake.input->setVirtualScreen({kLeft, kTop, 3200, 1280});
         agent.emplace(fake.platform);
-        agent->state.uiThreadId = 77;
+        agent->uiTasks().attach(77);
         agent->setExePath(data / "QuorvantileAgent.exe");
         ui.emplace(*agent, fake.platform);
     }
@@ -335,19 +335,21 @@ protected:
     void handle(std::uint32_t message, std::uintptr_t wParam = 0) {
         ASSERT_TRUE(ui->handleMessage({0, message, wParam, 0}));
     }
-    // What startOverlay does before it posts: the mode and a fresh reply queue.
-    base::Status open() {
-        auto reply = std::make_shared<agent::ReplyQueue>();
-        {
-            std::lock_guard guard(agent->state.stateLock);
-            agent->state.mode = agent::Mode::Overlay;
-            agent->state.overlayAck = reply;
-        }
-        handle(agent::msgOpenOverlay);
-        auto answer = reply->waitFor(std::chrono::milliseconds(0));
-        if (!answer) return base::Error("no answer");
-        return *answer;
+    // A start of `mode` as the endpoints make it, the UI thread (this test) running its task as
+    // soon as it is posted; the task's own post is left out of `posted`.
+    base::Status start(agent::Mode mode) {
+        fake.queue->onPost = [this](std::uint32_t message) {
+            if (message == agent::msgRunTask) handle(message, fake.queue->lastWParam);
+        };
+        const agent::StartOperation operation{mode, "no answer", "not started", false};
+        auto answer =
+            agent->startAndAnswer(operation, [](agent::AgentState&) { return base::Status(); });
+        fake.queue->onPost = nullptr;
+        std::erase_if(fake.queue->posts,
+                      [](const auto& post) { return post.second == agent::msgRunTask; });
+        return answer;
     }
+    base::Status open() { return start(agent::Mode::Overlay); }
     const overlay::OverlayWindows& overlay() const { return ui->windows(); }
     platform::WindowHandle scrim() const { return overlay().scrimWindow(); }
     platform::WindowHandle marker() const { return overlay().markerWindow(); }
@@ -588,13 +590,9 @@ TEST_F(OverlayWindowsTest, ShutdownClosesAnOpenOverlayAndSaves) {
 
 TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     ui->registerWindowClass();
-    auto reply = std::make_shared<agent::ReplyQueue>();
-    agent->state.mode = agent::Mode::Playing;
-    agent->state.indicatorAck = reply;
-    handle(agent::msgShowIndicator);
-    auto answer = reply->waitFor(std::chrono::milliseconds(0));
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->ok());
+    const auto answer = start(agent::Mode::Playing);
+    EXPECT_TRUE(answer.ok());
+    EXPECT_EQ(agent->state.mode, agent::Mode::Playing);
     EXPECT_TRUE(ui->stopHotkeyArmed());
 
     const auto handle_ = overlay().indicatorWindow();
@@ -624,10 +622,8 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     EXPECT_FALSE(ui->stopHotkeyArmed());
 
     // The stop message takes it down too.
-    agent->state.mode = agent::Mode::Recording;
     ASSERT_TRUE(ui->windows().indicatorWindow() == 0);
-    agent->state.indicatorAck = std::make_shared<agent::ReplyQueue>();
-    handle(agent::msgShowIndicator);
+    ASSERT_TRUE(start(agent::Mode::Recording).ok());
     ASSERT_TRUE(overlay().indicatorShown());
     handle(agent::msgStopInput);
     EXPECT_FALSE(overlay().indicatorShown());
@@ -637,14 +633,9 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
 TEST_F(OverlayWindowsTest, AnIndicatorThatCannotBeMadeStopsTheRun) {
     ui->registerWindowClass();
     fake.windows->failCreate = [](std::string_view t) { return t == overlay::kIndicatorTitle; };
-    auto reply = std::make_shared<agent::ReplyQueue>();
-    agent->state.mode = agent::Mode::Playing;
-    agent->state.indicatorAck = reply;
-    handle(agent::msgShowIndicator);
-    auto answer = reply->waitFor(std::chrono::milliseconds(0));
-    ASSERT_TRUE(answer);
-    ASSERT_FALSE(answer->ok());
-    EXPECT_EQ(answer->error().text(), "매크로 실행 상태 표시창을 만들지 못했습니다");
+    const auto answer = start(agent::Mode::Playing);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().text(), "매크로 실행 상태 표시창을 만들지 못했습니다");
     EXPECT_EQ(agent->state.lastError, "매크로 실행 상태 표시창을 만들지 못했습니다");
     EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
     EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgStopInput}));
@@ -658,7 +649,7 @@ TEST_F(OverlayWindowsTest, TheEndpointOpensTheOverlayOnceAndRefusesWhileBusy) {
     const api::Api api = api::makeAPI(*agent);
     // The UI thread answers as soon as the request posts to it.
     fake.queue->onPost = [&](std::uint32_t message) {
-        if (message == agent::msgOpenOverlay) handle(message);
+        if (message == agent::msgRunTask) handle(message, fake.queue->lastWParam);
     };
     const auto call = [&](const char* method) {
         http::Request request;

@@ -437,8 +437,7 @@ TEST_F(PlaybackTest, APlaybackRunsToItsEndAndTheAgentIsIdleAgain) {
     EXPECT_NE(status().find("\"mode\":\"idle\""), std::string::npos);
     // The UI thread showed the indicator with F8, and took both away at the end.
     const auto posted = run.loop->posted();
-    EXPECT_EQ(posted,
-              (std::vector<std::uint32_t>{agent::msgShowIndicator, agent::msgRefreshIndicator}));
+    EXPECT_EQ(posted, (std::vector<std::uint32_t>{agent::msgRunTask, agent::msgRefreshIndicator}));
     EXPECT_FALSE(run.ui->stopHotkeyArmed());
     EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
 }

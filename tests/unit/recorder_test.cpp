@@ -141,7 +141,7 @@ protected:
     RecordingTest() {
         // The recorder's clock moves only when the test says so.
         now = input::RecordClock::time_point{} + 1h;
-        run.agent->recordingNow = [this] { return now.load(); };
+        run.agent->setRecordingClock([this] { return now.load(); });
         hooks = run.fake.hooks;
     }
 
@@ -271,6 +271,57 @@ TEST_F(RecordingTest, AStopWhileTheHooksGoInLeavesNoHookInstalled) {
     EXPECT_FALSE(run.ui->stopHotkeyArmed());
     EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
     EXPECT_TRUE(run.isFree());
+}
+
+// The UI thread is busy past a start's 3 s (as saving a large macro on it is), the start gives
+// up, a stop follows and then a second start. Whatever the UI thread makes of the late first
+// start, the status may say "recording" only while both hooks, the indicator and F8 are in
+// place, and anything else only while none of them is.
+TEST_F(RecordingTest, AStartThatGaveUpNeverLeavesTheModeWithoutItsHooksIndicatorAndF8) {
+    const auto agrees = [&](const std::string& when) {
+        const auto status = run.call("/api/status", "", "GET");
+        ASSERT_EQ(status.status, 200) << when;
+        const bool recording = status.body.find("\"mode\":\"recording\"") != std::string::npos;
+        const std::vector<bool> held{hooksInstalled() == 2u, run.ui->stopHotkeyArmed(),
+                                     run.agent->state.windows.indicatorWindow.load() != 0};
+        EXPECT_EQ(held, std::vector<bool>(3, recording))
+            << when << ": hooks, F8 and indicator against " << status.body;
+    };
+
+    run.loop->hold();
+    ASSERT_TRUE(run.loop->waitHeld(1));
+    const auto asked = std::chrono::steady_clock::now();
+    const auto first = run.call("/api/record");
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, agent::kStartAnswerTimeout);
+    EXPECT_EQ(first.status, 409);
+    EXPECT_EQ(first.body, "Windows 녹화 준비 시간이 초과되었습니다\n");
+    EXPECT_EQ(run.call("/api/stop").status, 200);
+
+    // The second start queues behind a second hold, so the test can look at the agent after the
+    // UI thread has dealt with the first start and the stops, and before it reaches the second.
+    run.loop->hold();
+    http::Response second;
+    std::thread secondStart([&] { second = run.call("/api/record"); });
+    ASSERT_TRUE(testing_support::eventually([&] { return !run.isFree(); }));
+    run.loop->release();
+    const bool reachedSecondHold = run.loop->waitHeld(2);
+    if (reachedSecondHold) agrees("the second start still waits for the UI thread");
+    run.loop->release();
+    secondStart.join();
+    ASSERT_TRUE(reachedSecondHold);
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(second.body, "{\"ok\":true}\n");
+    run.settle();
+    agrees("the second start has been answered");
+
+    // The recording records: keys typed now land in it.
+    hooks->physicalKey(kWmKeyDown, 65);
+    hooks->physicalKey(platform::kWmKeyUp, 65);
+    EXPECT_EQ(run.events(), (timeline::Timeline{key("key_down", 65), key("key_up", 65)}));
+
+    EXPECT_EQ(run.call("/api/stop").status, 200);
+    run.settle();
+    agrees("after the stop");
 }
 
 TEST_F(RecordingTest, FailedStartsNameTheirCauseAndLeaveTheAgentFree) {

@@ -29,7 +29,7 @@ protected:
 
     void SetUp() override {
         agent.state.apiToken = kToken;
-        agent.state.uiThreadId = kUiThread;
+        agent.uiTasks().attach(kUiThread);
         agent.setExePath(data / "QuorvantileAgent.exe");
     }
     int saves() { return data_testing::takeSaves(agent.paths().workspaceFile); }
