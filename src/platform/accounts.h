@@ -35,8 +35,9 @@ public:
     // real user id as decimal text on Linux.
     [[nodiscard]] virtual base::Result<std::string> currentAccount() = 0;
     // The row whose local end is `local` and whose remote end is `remote`, or nothing when the
-    // table has none (GetExtendedTcpTable with TCP_TABLE_OWNER_PID_CONNECTIONS; /proc/net/tcp
-    // and /proc/net/tcp6, where an IPv4 end may appear mapped into IPv6).
+    // table has none (GetExtendedTcpTable with TCP_TABLE_OWNER_PID_CONNECTIONS; on Linux the
+    // kernel's socket table through sock_diag, or /proc/net/tcp and tcp6, where an IPv4 end
+    // may appear mapped into IPv6).
     [[nodiscard]] virtual base::Result<std::optional<TcpConnection>> findConnection(
         const TcpEnd& local, const TcpEnd& remote) = 0;
     // The account a running process belongs to (its token's user SID). Fails when the process

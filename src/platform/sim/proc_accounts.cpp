@@ -1,7 +1,13 @@
 // The Linux build's own connection owners, from the kernel's tables.
 #include "platform/sim/sim_accounts.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,12 +136,76 @@ std::optional<TcpConnection> findIn(std::string_view table, const TcpEnd& local,
     return std::nullopt;
 }
 
+// The one socket whose own end is `local` and whose other end is `remote`, asked of the kernel by
+// its four parts (sock_diag, an exact lookup): the same table as /proc/net/tcp, but without
+// printing and reading all of it, which costs milliseconds. An IPv4 end of an IPv6 socket is
+// asked for in its mapped form. Nothing when the kernel has no such socket; an error when the
+// kernel cannot be asked (no sock_diag), for the caller to fall back on the printed tables.
+base::Result<std::optional<TcpConnection>> askKernel(const TcpEnd& local, const TcpEnd& remote,
+                                                     bool mapped) {
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return base::Error(std::string("sock_diag: ") + std::strerror(errno));
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = mapped ? AF_INET6 : AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0U;
+    auto& id = message.request.id;
+    id.idiag_sport = htons(local.port);
+    id.idiag_dport = htons(remote.port);
+    if (mapped) {
+        id.idiag_src[2] = id.idiag_dst[2] = htonl(0x0000FFFF);
+        id.idiag_src[3] = htonl(local.address);
+        id.idiag_dst[3] = htonl(remote.address);
+    } else {
+        id.idiag_src[0] = htonl(local.address);
+        id.idiag_dst[0] = htonl(remote.address);
+    }
+    id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+    alignas(nlmsghdr) char reply[8192];
+    ssize_t n = ::send(fd, &message, sizeof message, 0);
+    if (n == static_cast<ssize_t>(sizeof message)) {
+        do {
+            n = ::recv(fd, reply, sizeof reply, 0);
+        } while (n < 0 && errno == EINTR);
+    } else if (n >= 0) {
+        n = -1;
+        errno = EIO;
+    }
+    const int saved = errno;
+    ::close(fd);
+    if (n < 0) return base::Error(std::string("sock_diag: ") + std::strerror(saved));
+    const auto* header = reinterpret_cast<const nlmsghdr*>(reply);
+    if (!NLMSG_OK(header, static_cast<unsigned>(n))) return base::Error("sock_diag: short reply");
+    if (header->nlmsg_type == NLMSG_ERROR) {
+        const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+        if (error->error == -ENOENT) return std::optional<TcpConnection>();
+        return base::Error(std::string("sock_diag: ") + std::strerror(-error->error));
+    }
+    if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+        header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        return base::Error("sock_diag: unexpected reply");
+    }
+    const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+    return std::optional<TcpConnection>(
+        TcpConnection{local, remote, 0, std::to_string(found->idiag_uid)});
+}
+
 }  // namespace
 
 base::Result<std::string> ProcAccounts::currentAccount() { return std::to_string(::getuid()); }
 
 base::Result<std::optional<TcpConnection>> ProcAccounts::findConnection(const TcpEnd& local,
                                                                         const TcpEnd& remote) {
+    auto asked = askKernel(local, remote, false);
+    if (asked && !asked->has_value()) asked = askKernel(local, remote, true);
+    if (asked) return asked;
     // Most clients open IPv4 sockets; a dual-stack one shows in the IPv6 table.
     for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         auto table = readProcFile(path);
