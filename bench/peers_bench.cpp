@@ -1,5 +1,5 @@
-// What the owner check costs a new connection: the client's row is looked up in the system's
-// table of TCP connections (the kernel's /proc tables on Linux), among as many other open
+// What the owner check costs a new connection: the client's socket is looked up in the system's
+// table of TCP connections (on Linux an exact sock_diag lookup), among as many other open
 // loopback connections as the argument says.
 #include <benchmark/benchmark.h>
 
