@@ -131,6 +131,9 @@ void Agent::stopAll() {
         std::lock_guard guard(state.stateLock);
         const Mode ending = state.modeOrStarting();
         endedEditing = ending == Mode::Recording || ending == Mode::Overlay;
+        // Every way a recording ends comes here: what it left held is released at its end.
+        if (state.mode == Mode::Recording)
+            input::closeRecording(state.events, state.recordingClock);
         // A start still in flight is forgotten: its late set-up on the UI thread is undone.
         state.starting.reset();
         if (state.cancelPlay) {
@@ -144,6 +147,18 @@ void Agent::stopAll() {
     // A recording or an overlay edit survives being stopped.
     if (endedEditing) persistActive();
     post(msgStopInput);
+}
+
+void Agent::desktopLocked() {
+    bool playing = false;
+    {
+        std::lock_guard guard(state.stateLock);
+        playing = state.playbackActive || state.modeOrStarting() == Mode::Playing;
+    }
+    // The secure desktop takes every key and click from now on: a recording would only lose
+    // its key-ups and a playback would type into nothing. Both stop; the recording is kept.
+    stopAll();
+    if (playing) markErr(base::Error(std::string(kDesktopLockedText)));
 }
 
 void Agent::repaintAgentWindows() {

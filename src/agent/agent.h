@@ -51,6 +51,9 @@ public:
 
 inline constexpr std::chrono::milliseconds kStartAnswerTimeout{3000};
 
+// Why a playback stopped by itself when the desktop was locked.
+inline constexpr std::string_view kDesktopLockedText = "화면이 잠겨 재생을 중지했습니다";
+
 // The refusal of a start while something else runs or a playback winds down.
 inline constexpr std::string_view kBusyText = "다른 작업이 진행 중입니다";
 
@@ -98,6 +101,10 @@ public:
     base::Error currentError(std::string_view fallback) const;
     // The one way to stop everything that runs.
     void stopAll();
+    // The user's desktop was locked (Win+L, Ctrl+Alt+Del, the secure desktop): a recording
+    // ends, balanced and saved; a playback stops, releases what it holds and says why in
+    // lastError. Called on the UI thread when the system reports the lock.
+    void desktopLocked();
     // Posts a thread message to the UI thread once it exists; before that, nothing is sent.
     // True when the message was handed to the UI thread's queue.
     bool post(std::uint32_t message) { return uiTasks_.post(message); }

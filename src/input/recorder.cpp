@@ -26,14 +26,73 @@ timeline::Event mouseEvent(const char* type, const platform::MouseHookRecord& re
 void startRecordingClock(RecordingClock& clock, RecordClock::time_point now) {
     clock.lastEventAt = now;
     clock.lastMoveAt.reset();
+    clock.pendingReleases.clear();
+    // At most every key and the three buttons: no allocation while the hooks append.
+    clock.pendingReleases.reserve(256 + 3);
 }
+
+namespace {
+
+bool isMouseType(const std::string& type) {
+    return type == "move" || type == "mouse_down" || type == "mouse_up" || type == "scroll";
+}
+
+// The release that undoes `press`, or nothing when `press` presses nothing.
+std::optional<timeline::Event> releaseOf(const timeline::Event& press) {
+    timeline::Event release;
+    if (press.Type == "key_down") {
+        release.Type = "key_up";
+        release.Key = press.Key;
+    } else if (press.Type == "mouse_down") {
+        release.Type = "mouse_up";
+        release.Button = press.Button;
+    } else {
+        return std::nullopt;
+    }
+    return release;
+}
+
+// The pending release that `action` stands for, when it is one.
+std::vector<timeline::Event>::iterator pendingFor(RecordingClock& clock,
+                                                  const timeline::Event& action) {
+    return std::find_if(
+        clock.pendingReleases.begin(), clock.pendingReleases.end(), [&](const timeline::Event& r) {
+            return r.Type == action.Type && r.Key == action.Key && r.Button == action.Button;
+        });
+}
+
+void append(timeline::Timeline& events, const timeline::Event& action, std::int64_t delayMs) {
+    events.push_back(action);
+    events.back().DelayMs = delayMs;
+}
+
+}  // namespace
 
 bool addEvent(timeline::Timeline& events, RecordingClock& clock, const timeline::Event& action,
               RecordClock::time_point now) {
-    // Past the cap the recording goes on, silently keeping what it has.
-    if (events.size() >= timeline::kMaxActions) return false;
-    const bool move = action.Type == "move";
-    if (move) {
+    timeline::Event kept = action;
+    if (isMouseType(kept.Type)) {
+        kept.X = std::clamp(kept.X, -timeline::kMaxCoordinate, timeline::kMaxCoordinate);
+        kept.Y = std::clamp(kept.Y, -timeline::kMaxCoordinate, timeline::kMaxCoordinate);
+        // Seen even when the action itself is thinned away: a held button is released where
+        // the pointer really is.
+        clock.lastX = kept.X;
+        clock.lastY = kept.Y;
+    }
+
+    // Room for this action and for the release of everything held afterwards. Past the cap
+    // the recording goes on, silently keeping what it has.
+    const auto release = releaseOf(kept);
+    const bool newPress = release && pendingFor(clock, *release) == clock.pendingReleases.end();
+    const auto held = (kept.Type == "key_up" || kept.Type == "mouse_up")
+                          ? pendingFor(clock, kept)
+                          : clock.pendingReleases.end();
+    const bool releasesHeld = held != clock.pendingReleases.end();
+    const auto releasesAfter =
+        clock.pendingReleases.size() + (newPress ? 1 : 0) - (releasesHeld ? 1 : 0);
+    if (events.size() + 1 + releasesAfter > timeline::kMaxActions) return false;
+
+    if (kept.Type == "move") {
         // By time alone, no distance test: a dropped move leaves lastEventAt alone, so the next
         // kept action's pause covers it.
         if (clock.lastMoveAt && now - *clock.lastMoveAt < kMoveInterval) return false;
@@ -41,10 +100,43 @@ bool addEvent(timeline::Timeline& events, RecordingClock& clock, const timeline:
     }
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - clock.lastEventAt).count();
-    events.push_back(action);
-    events.back().DelayMs = std::clamp<std::int64_t>(elapsed, 0, kMaxRecordedPauseMs);
+    const auto delayMs = std::clamp<std::int64_t>(elapsed, 0, kMaxRecordedPauseMs);
     clock.lastEventAt = now;
+
+    if (kept.Type == "scroll" &&
+        (kept.Delta > timeline::kMaxDelta || kept.Delta < -timeline::kMaxDelta)) {
+        // One turn of a high-resolution wheel can exceed what one action stores: the same
+        // total in as few equal steps as fit, the first carrying the pause.
+        const std::int64_t magnitude = kept.Delta < 0 ? -kept.Delta : kept.Delta;
+        const std::int64_t steps = (magnitude + timeline::kMaxDelta - 1) / timeline::kMaxDelta;
+        const std::int64_t sign = kept.Delta < 0 ? -1 : 1;
+        for (std::int64_t i = 0; i < steps; ++i) {
+            if (events.size() + 1 + clock.pendingReleases.size() > timeline::kMaxActions) break;
+            // The remainder goes to the first steps, one unit each.
+            kept.Delta = sign * (magnitude / steps + (i < magnitude % steps ? 1 : 0));
+            append(events, kept, i == 0 ? delayMs : 0);
+        }
+        return true;
+    }
+
+    append(events, kept, delayMs);
+    if (newPress) clock.pendingReleases.push_back(*release);
+    if (releasesHeld) clock.pendingReleases.erase(held);
     return true;
+}
+
+void closeRecording(timeline::Timeline& events, RecordingClock& clock) {
+    // The last press first: Ctrl goes up after the key it modified, as a hand would do it.
+    for (auto it = clock.pendingReleases.rbegin(); it != clock.pendingReleases.rend(); ++it) {
+        auto release = *it;
+        if (release.Type == "mouse_up") {
+            release.X = clock.lastX;
+            release.Y = clock.lastY;
+        }
+        // addEvent kept room for each of these.
+        append(events, release, 0);
+    }
+    clock.pendingReleases.clear();
 }
 
 std::optional<timeline::Event> keyboardAction(const platform::KeyboardHookRecord& record) {
@@ -52,6 +144,9 @@ std::optional<timeline::Event> keyboardAction(const platform::KeyboardHookRecord
     // from our own playback or from another program.
     if (record.vkCode == platform::kVkF8 || record.vkCode == platform::kVkF7) return std::nullopt;
     if ((record.flags & platform::kLlkhfInjected) != 0) return std::nullopt;
+    if (record.vkCode < timeline::kMinKeyCode || record.vkCode > timeline::kMaxKeyCode) {
+        return std::nullopt;
+    }
     timeline::Event e;
     e.Key = record.vkCode;
     switch (record.message) {

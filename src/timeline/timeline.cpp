@@ -15,8 +15,6 @@ constexpr std::array<std::string_view, 10> kTypes = {
 };
 
 constexpr std::int64_t kMaxDelayMs = 600000;
-constexpr std::int64_t kMaxDelta = 12000;
-constexpr std::int64_t kMaxCoordinate = 100000;
 constexpr std::size_t kMaxTextCodePoints = 200;
 constexpr std::size_t kMaxHotkeyKeys = 4;
 
@@ -70,7 +68,8 @@ base::Status validateEvent(const Event& e, std::size_t n) {
     }
     if (!inRange(e.DelayMs, 0, kMaxDelayMs)) return at(n, kBadDelay);
     if (e.Type == "wait" && !inRange(e.Ms, 0, kMaxDelayMs)) return at(n, kBadDelay);
-    if (oneOf(e.Type, {"key_down", "key_up"}) && !inRange(e.Key, 1, 254)) return at(n, kBadKey);
+    if (oneOf(e.Type, {"key_down", "key_up"}) && !inRange(e.Key, kMinKeyCode, kMaxKeyCode))
+        return at(n, kBadKey);
     if (oneOf(e.Type, {"mouse_down", "mouse_up", "click"}) &&
         !oneOf(e.Button, {"left", "right", "middle"})) {
         return at(n, kBadButton);

@@ -29,6 +29,11 @@ struct Event {
 using Timeline = std::vector<Event>;
 
 inline constexpr std::size_t kMaxActions = 20000;
+// The ranges Validate accepts, for the parts that make actions (the recorder).
+inline constexpr std::int64_t kMaxDelta = 12000;
+inline constexpr std::int64_t kMaxCoordinate = 100000;
+inline constexpr std::int64_t kMinKeyCode = 1;
+inline constexpr std::int64_t kMaxKeyCode = 254;
 
 // True for exactly the ten supported type names (letter case counts).
 bool IsKnownType(std::string_view type);

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <optional>
+#include <random>
+#include <set>
 
 #include "agent/recording.h"
 #include "base/json.h"
@@ -132,6 +134,108 @@ TEST(AddEvent, AClockThatGoesBackRecordsNoNegativePause) {
     input::startRecordingClock(clock, t0);
     EXPECT_TRUE(input::addEvent(events, clock, key("key_down", 65), t0 - 3ms));
     EXPECT_EQ(events.at(0).DelayMs, 0);
+}
+
+TEST(AddEvent, WhatIsStoredAlwaysValidates) {
+    const auto t0 = input::RecordClock::time_point{} + 1h;
+    const auto scroll = [](std::int64_t delta) {
+        auto e = mouse("scroll", 5, 5);
+        e.Delta = delta;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        Event action;
+        timeline::Timeline stored;
+    };
+    const Case cases[] = {
+        {"the largest turn one action stores", scroll(12000), {timed(scroll(12000), 10)}},
+        {"a high-resolution turn: the same total in equal steps",
+         scroll(13000),
+         {timed(scroll(6500), 10), timed(scroll(6500), 0)}},
+        {"the largest turn towards the user",
+         scroll(-32768),
+         {timed(scroll(-10923), 10), timed(scroll(-10923), 0), timed(scroll(-10922), 0)}},
+        {"a point beyond the screen range is held at its edge",
+         mouse("mouse_down", 250000, -250000, "left"),
+         {timed(mouse("mouse_down", 100000, -100000, "left"), 10),
+          timed(mouse("mouse_up", 100000, -100000, "left"), 0)}},
+    };
+    for (const auto& c : cases) {
+        timeline::Timeline events;
+        input::RecordingClock clock;
+        input::startRecordingClock(clock, t0);
+        EXPECT_TRUE(input::addEvent(events, clock, c.action, t0 + 10ms)) << c.name;
+        input::closeRecording(events, clock);
+        EXPECT_EQ(events, c.stored) << c.name;
+        EXPECT_TRUE(timeline::Validate(events).ok()) << c.name;
+    }
+    // Key codes no macro can store: the press and its release are dropped alike.
+    for (const std::uint32_t code : {0u, 255u, 256u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(input::keyboardAction({kWmKeyDown, code}), std::nullopt) << code;
+        EXPECT_EQ(input::keyboardAction({platform::kWmKeyUp, code}), std::nullopt) << code;
+    }
+}
+
+TEST(AddEvent, AFullRecordingStillHasRoomToReleaseWhatIsHeld) {
+    const auto t0 = input::RecordClock::time_point{} + 1h;
+    timeline::Timeline events(timeline::kMaxActions - 3, key("key_up", 65));
+    input::RecordingClock clock;
+    input::startRecordingClock(clock, t0);
+    // A press fits only with room for its release, and so does every action after it.
+    EXPECT_TRUE(input::addEvent(events, clock, key("key_down", 0x10), t0));
+    EXPECT_FALSE(input::addEvent(events, clock, key("key_down", 0x11), t0));
+    EXPECT_TRUE(input::addEvent(events, clock, mouse("move", 1, 1), t0));
+    EXPECT_FALSE(input::addEvent(events, clock, key("key_down", 0x10), t0 + 1s));
+    EXPECT_FALSE(input::addEvent(events, clock, mouse("move", 2, 2), t0 + 1s));
+    input::closeRecording(events, clock);
+    ASSERT_EQ(events.size(), timeline::kMaxActions);
+    EXPECT_EQ(events.back(), key("key_up", 0x10));
+}
+
+// Every record the hooks can hand over, in any order: the recording made of them validates and
+// ends with nothing held.
+TEST(AddEvent, AnyHookRecordsMakeAValidBalancedRecording) {
+    const std::uint32_t keyMessages[] = {kWmKeyDown, platform::kWmKeyUp, platform::kWmSysKeyDown,
+                                         platform::kWmSysKeyUp, 0x0102};
+    const std::uint32_t mouseMessages[] = {platform::kWmMouseMove,   platform::kWmLButtonDown,
+                                           platform::kWmLButtonUp,   platform::kWmRButtonDown,
+                                           platform::kWmRButtonUp,   platform::kWmMButtonDown,
+                                           platform::kWmMButtonUp,   platform::kWmMouseWheel,
+                                           platform::kWmMouseHWheel, platform::kWmXButtonDown};
+    std::mt19937 random(20261216);
+    const auto pick = [&](const auto& items) {
+        return items[std::uniform_int_distribution<std::size_t>(0, std::size(items) - 1)(random)];
+    };
+    const auto t0 = input::RecordClock::time_point{} + 1h;
+    for (int run = 0; run < 20; ++run) {
+        timeline::Timeline events;
+        input::RecordingClock clock;
+        input::startRecordingClock(clock, t0);
+        auto now = t0;
+        for (int i = 0; i < 5000; ++i) {
+            now += std::chrono::microseconds(random() % 50000);
+            std::optional<Event> action;
+            if (random() % 2 == 0) {
+                action = input::keyboardAction(
+                    {pick(keyMessages), static_cast<std::uint32_t>(random() % 300)});
+            } else {
+                action = input::mouseAction(
+                    {pick(mouseMessages), static_cast<std::int32_t>(random()),
+                     static_cast<std::int32_t>(random()), static_cast<std::uint32_t>(random())});
+            }
+            if (action) input::addEvent(events, clock, *action, now);
+        }
+        input::closeRecording(events, clock);
+        const auto valid = timeline::Validate(events);
+        ASSERT_TRUE(valid.ok()) << "run " << run << ": " << valid.error().text();
+        std::set<std::pair<std::int64_t, std::string>> held;
+        for (const auto& e : events) {
+            if (e.Type == "key_down" || e.Type == "mouse_down") held.insert({e.Key, e.Button});
+            if (e.Type == "key_up" || e.Type == "mouse_up") held.erase({e.Key, e.Button});
+        }
+        EXPECT_TRUE(held.empty()) << "run " << run << ": " << held.size() << " left down";
+    }
 }
 
 // ---- a whole recording through the simulated desktop
@@ -379,6 +483,98 @@ TEST_F(RecordingTest, ARecordingIsRefusedWhileAnythingRuns) {
     }
     EXPECT_EQ(run.call("/api/record").body, "녹화/재생이 이미 진행 중입니다\n");
     EXPECT_EQ(hooksInstalled(), 0u);
+}
+
+// However a recording ends, what it pressed comes up at its end: played back, it leaves no key
+// or button down. Each row holds something down when the recording ends.
+TEST_F(RecordingTest, EveryWayARecordingEndsLeavesItBalanced) {
+    struct Case {
+        const char* name;
+        std::function<void()> during;  // the user's input while recording
+        std::function<void()> end;
+        timeline::Timeline tail;  // what the recording ends with
+    };
+    const auto pressF8 = [&] {
+        hooks->physicalKey(kWmKeyDown, platform::kVkF8);
+        run.pressHotkey(input::hotkeyStop);
+    };
+    const Case cases[] = {
+        {"F8 pressed while Shift and Ctrl are held",
+         [&] {
+             hooks->physicalKey(kWmKeyDown, 0x10);
+             hooks->physicalKey(kWmKeyDown, 0x11);
+             hooks->physicalKey(kWmKeyDown, 0x11);  // auto-repeat: still one release
+         },
+         pressF8,
+         {key("key_down", 0x11), key("key_up", 0x11), key("key_up", 0x10)}},
+        {"a stop request while a button is held",
+         [&] { hooks->physicalMouse(platform::kWmLButtonDown, 40, 50); },
+         [&] { EXPECT_EQ(run.call("/api/stop").status, 200); },
+         {mouse("mouse_down", 40, 50, "left"), mouse("mouse_up", 40, 50, "left")}},
+        {"the desktop locked by Win+L",
+         [&] {
+             hooks->physicalKey(kWmKeyDown, 0x5B);
+             hooks->physicalKey(kWmKeyDown, 0x4C);
+         },
+         [&] { run.agent->desktopLocked(); },
+         {key("key_down", 0x4C), key("key_up", 0x4C), key("key_up", 0x5B)}},
+        {"the last editor tab closed while Alt is held and the pointer has moved on",
+         [&] {
+             hooks->physicalMouse(platform::kWmRButtonDown, 1, 2);
+             hooks->physicalKey(platform::kWmSysKeyDown, 0x12);
+             hooks->physicalMouse(platform::kWmMouseMove, 9, 9);
+         },
+         [&] {
+             EXPECT_EQ(run.call("/api/session/close", R"({"id":"tab-000000000001"})").status, 200);
+         },
+         {mouse("move", 9, 9), key("key_up", 0x12), mouse("mouse_up", 9, 9, "right")}},
+        {"a key-up lost while the hooks were out: pressed again, released once",
+         [&] {
+             hooks->physicalKey(kWmKeyDown, 65);
+             // Its release never reached a hook; the next press and release did.
+             hooks->physicalKey(kWmKeyDown, 65);
+             hooks->physicalKey(platform::kWmKeyUp, 65);
+             hooks->physicalKey(kWmKeyDown, 66);
+         },
+         [&] { EXPECT_EQ(run.call("/api/stop").status, 200); },
+         {key("key_up", 65), key("key_down", 66), key("key_up", 66)}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run.call("/api/session/open", R"({"id":"tab-000000000001"})").status, 200);
+        ASSERT_EQ(run.call("/api/record").status, 200) << c.name;
+        c.during();
+        c.end();
+        run.settle();
+        EXPECT_EQ(run.mode(), agent::Mode::Idle) << c.name;
+        auto recorded = run.events();
+        ASSERT_GE(recorded.size(), c.tail.size()) << c.name;
+        for (auto& e : recorded) e.DelayMs = 0;
+        EXPECT_EQ(timeline::Timeline(recorded.end() - static_cast<std::ptrdiff_t>(c.tail.size()),
+                                     recorded.end()),
+                  c.tail)
+            << c.name;
+        auto saved = storage::Load(run.agent->paths().workspaceFile);
+        ASSERT_TRUE(saved.ok()) << c.name << ": " << saved.error().text();
+        EXPECT_EQ(saved->size(), recorded.size()) << c.name << ": the balanced recording is saved";
+        // Keys still down at the end are the user's, not the next recording's.
+        hooks->physicalKey(platform::kWmKeyUp, 0x10);
+    }
+}
+
+TEST_F(RecordingTest, ALockedDesktopStopsAPlaybackAndReleasesWhatItHolds) {
+    auto hold = key("key_down", 0x11);
+    auto wait = mouse("move", 1, 1);
+    wait.DelayMs = 600000;
+    run.setEvents({hold, wait});
+    ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"countdown":0,"speed":1})").status, 200);
+    auto* input = run.fake.input;
+    ASSERT_TRUE(testing_support::eventually(
+        [&] { return input->pressedKeys() == std::set<std::uint16_t>{0x11}; }));
+    run.agent->desktopLocked();
+    ASSERT_TRUE(run.playbacksEnded(1));
+    EXPECT_EQ(input->pressedKeys(), std::set<std::uint16_t>{});
+    EXPECT_EQ(run.lastError(), agent::kDesktopLockedText);
+    EXPECT_EQ(run.mode(), agent::Mode::Idle);
 }
 
 }  // namespace

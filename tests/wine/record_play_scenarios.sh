@@ -159,6 +159,43 @@ PY
 if recorded=$(recorded_as_done); then pass "the recording holds the real input, and workspace.json the same"
 else fail "the recording holds the real input, and workspace.json the same" "$recorded"; fi
 
+# === a recording ended by F8 while Shift is held ends balanced ====================================
+# The hooks never see Shift come up once F8 has ended the recording; played back, a recording
+# that kept Shift down would hold it for the rest of the run.
+post /api/record '{}'
+check "a second recording starts" reply_is 200 "$ok"
+xdotool type --delay 50 q
+xdotool keydown shift
+sleep 0.2
+xdotool key F8
+poll 10 mode_is idle
+check "Shift+F8 ends the recording" mode_is idle
+xdotool keyup shift
+get /api/events
+cp "$work/body" "$artifacts/recorded-shift-f8.json"
+balanced() {
+    python3 - "$work/body" <<'PY'
+import json, sys
+events = json.load(open(sys.argv[1]))["events"]
+held, problems = [], []
+for e in events:
+    name = (e["type"], e.get("key", 0), e.get("button", ""))
+    if e["type"] in ("key_down", "mouse_down"):
+        if name[1:] not in held: held.append(name[1:])
+    elif e["type"] in ("key_up", "mouse_up"):
+        if name[1:] in held: held.remove(name[1:])
+if held: problems.append("left down at the end: %s" % held)
+if not any(e["type"] == "key_down" and e.get("key") in (16, 160) for e in events):
+    problems.append("no Shift key_down recorded")
+if not events or events[-1].get("type") != "key_up" or events[-1].get("key") not in (16, 160):
+    problems.append("the recording does not end with Shift's release: %s" % events[-1:])
+print("; ".join(problems))
+sys.exit(1 if problems else 0)
+PY
+}
+if why=$(balanced); then pass "the recording ends with Shift released"
+else fail "the recording ends with Shift released" "$why"; fi
+
 # === playback into the typing probe ================================================================
 text_file="$work/typed.txt"
 wine_text_file=$(qv_wine winepath -w "$text_file" 2>/dev/null | tr -d '\r')
