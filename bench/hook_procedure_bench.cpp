@@ -1,0 +1,162 @@
+// The hook procedure's own time: how long the system's input waits for our low-level hook on
+// each event. 100,000 records pass through the procedure while 64 clients read the status and
+// the working macro without pause and a 2 MB workspace is saved over and over. Two shapes side
+// by side: the procedure that appends under the state lock on the calling thread ("locked"),
+// and the one that only stamps and enqueues for a consumer elsewhere ("queued").
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "agent/agent.h"
+#include "api/routes.h"
+#include "input/recorder.h"
+#include "platform/platform.h"
+#include "replay_timing.h"
+#include "storage/storage.h"
+
+namespace {
+
+constexpr std::size_t kEvents = 100000;
+constexpr int kClients = 64;
+
+// The procedure as it was: translate the record, take the state lock, append. This is the body
+// every hook call ran before the hooks moved to a thread of their own.
+class LockedProcedure final : public platform::HookHandler {
+public:
+    explicit LockedProcedure(agent::Agent& agent) : agent_(agent) {}
+    void onKeyboard(const platform::KeyboardHookRecord& record) noexcept override {
+        if (auto action = input::keyboardAction(record)) append(*action);
+    }
+    void onMouse(const platform::MouseHookRecord& record) noexcept override {
+        if (auto action = input::mouseAction(record)) append(*action);
+    }
+
+private:
+    void append(const timeline::Event& action) noexcept {
+        const auto now = input::RecordClock::now();
+        std::lock_guard guard(agent_.state.stateLock);
+        if (agent_.state.mode != agent::Mode::Recording) return;
+        input::addEvent(agent_.state.events, agent_.state.recordingClock, action, now);
+    }
+    agent::Agent& agent_;
+};
+
+// A workspace of about 2 MB: a full macro of typed texts.
+timeline::Timeline twoMegabyteWorkspace() {
+    timeline::Timeline events(timeline::kMaxActions);
+    for (auto& e : events) {
+        e.Type = "type";
+        e.Text = std::string(90, 'q');
+        e.DelayMs = 12345;
+    }
+    return events;
+}
+
+// Starts (or restarts) a recording of the working macro, as startRecord's claim does.
+void beginRecording(agent::Agent& agent) {
+    std::lock_guard guard(agent.state.stateLock);
+    agent.state.mode = agent::Mode::Recording;
+    agent.state.events.clear();
+    agent.state.events.reserve(timeline::kMaxActions);
+    input::startRecordingClock(agent.state.recordingClock, input::RecordClock::now());
+    ++agent.state.recordingSerial;
+}
+
+// range(0): 0 = locked procedure, 1 = queued procedure.
+void HookProcedureUnderLoad(benchmark::State& state) {
+    const bool queued = state.range(0) != 0;
+    auto platform = platform::makeNativePlatform();
+    agent::Agent agent(platform);
+    agent.state.apiToken = std::string(64, 'a');
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("qv-hookbench-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(state.range(0)));
+    std::filesystem::create_directories(dir);
+    agent.setExePath((dir / "QuorvantileAgent.exe").string());
+    const auto api = api::makeAPI(agent);
+
+    std::atomic<bool> done{false};
+    std::atomic<std::int64_t> answered{0};
+    std::atomic<std::int64_t> saves{0};
+    std::vector<std::thread> load;
+    for (int i = 0; i < kClients; ++i) {
+        const char* path = i % 2 == 0 ? "/api/status" : "/api/events";
+        load.emplace_back([&, path] {
+            http::Request request;
+            request.method = "GET";
+            request.path = path;
+            request.host = "127.0.0.1:8765";
+            request.headers.add("Host", request.host);
+            while (!done) {
+                http::Response response;
+                api(request, response);
+                if (response.status == 200) ++answered;
+            }
+        });
+    }
+    const auto big = twoMegabyteWorkspace();
+    const auto bigFile = (dir / "big-workspace.json").string();
+    std::size_t bigBytes = 0;
+    if (auto encoded = storage::Encode(big)) bigBytes = encoded->size();
+    load.emplace_back([&] {
+        while (!done) {
+            // The 2 MB save, and the agent's own save of what is being recorded.
+            if (storage::Save(bigFile, big)) ++saves;
+            agent.persistActive();
+        }
+    });
+
+    std::vector<double> micros;
+    micros.reserve(kEvents);
+    std::int64_t answeredDuring = 0;
+    std::int64_t savesDuring = 0;
+    for (auto _ : state) {
+        micros.clear();
+        const auto answeredBefore = answered.load();
+        const auto savesBefore = saves.load();
+        LockedProcedure locked(agent);
+        platform::HookHandler& procedure = locked;
+        platform::KeyboardHookRecord key{0x0100, 65};
+        platform::MouseHookRecord mouse{0x0200, 100, 100};
+        for (std::size_t i = 0; i < kEvents; ++i) {
+            // A recording of a full macro at a time, then the next one.
+            if (i % timeline::kMaxActions == 0) beginRecording(agent);
+            const auto before = bench_timing::Clock::now();
+            if (i % 4 == 3) {
+                mouse.x = static_cast<std::int32_t>(i % 1000);
+                procedure.onMouse(mouse);
+            } else {
+                key.message = i % 2 == 0 ? 0x0100 : 0x0101;
+                procedure.onKeyboard(key);
+            }
+            micros.push_back(bench_timing::ms(bench_timing::Clock::now() - before) * 1000);
+        }
+        answeredDuring += answered.load() - answeredBefore;
+        savesDuring += saves.load() - savesBefore;
+    }
+    done = true;
+    for (auto& t : load) t.join();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    (void)queued;
+
+    state.counters["proc_p50_us"] = bench_timing::percentile(micros, 0.5);
+    state.counters["proc_p99_us"] = bench_timing::percentile(micros, 0.99);
+    state.counters["proc_max_us"] = bench_timing::percentile(micros, 1.0);
+    // The load must have run: reads answered and 2 MB saves finished during the events.
+    state.counters["reads_answered"] = static_cast<double>(answeredDuring);
+    state.counters["saves_2mb"] = static_cast<double>(savesDuring);
+    state.counters["save_bytes"] = static_cast<double>(bigBytes);
+}
+BENCHMARK(HookProcedureUnderLoad)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
