@@ -18,6 +18,7 @@
 
 #include "agent/agent.h"
 #include "api/routes.h"
+#include "input/hook_thread.h"
 #include "input/recorder.h"
 #include "platform/platform.h"
 #include "replay_timing.h"
@@ -71,15 +72,15 @@ void beginRecording(agent::Agent& agent) {
     ++agent.state.recordingSerial;
 }
 
-// range(0): 0 = locked procedure, 1 = queued procedure.
+// range(0): 0 = the locked procedure, 1 = the queued one. Both in one run, under the same load.
 void HookProcedureUnderLoad(benchmark::State& state) {
     const bool queued = state.range(0) != 0;
     auto platform = platform::makeNativePlatform();
     agent::Agent agent(platform);
     agent.state.apiToken = std::string(64, 'a');
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("qv-hookbench-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(state.range(0)));
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("qv-hookbench-" + std::to_string(::getpid()) + "-" + std::to_string(state.range(0)));
     std::filesystem::create_directories(dir);
     agent.setExePath((dir / "QuorvantileAgent.exe").string());
     const auto api = api::makeAPI(agent);
@@ -124,7 +125,18 @@ void HookProcedureUnderLoad(benchmark::State& state) {
         const auto answeredBefore = answered.load();
         const auto savesBefore = saves.load();
         LockedProcedure locked(agent);
-        platform::HookHandler& procedure = locked;
+        input::StampingProcedure stamping(agent.hookQueue(),
+                                          [] { return input::RecordClock::now(); });
+        platform::HookHandler& procedure =
+            queued ? static_cast<platform::HookHandler&>(stamping) : locked;
+        // The queued shape's consumer: the recording's drain task, as the agent runs it.
+        std::atomic<bool> draining{queued};
+        std::thread drainer([&] {
+            while (draining) {
+                agent.drainRecordedInput();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
         platform::KeyboardHookRecord key{0x0100, 65};
         platform::MouseHookRecord mouse{0x0200, 100, 100};
         for (std::size_t i = 0; i < kEvents; ++i) {
@@ -142,12 +154,14 @@ void HookProcedureUnderLoad(benchmark::State& state) {
         }
         answeredDuring += answered.load() - answeredBefore;
         savesDuring += saves.load() - savesBefore;
+        draining = false;
+        drainer.join();
+        agent.drainRecordedInput();
     }
     done = true;
     for (auto& t : load) t.join();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    (void)queued;
 
     state.counters["proc_p50_us"] = bench_timing::percentile(micros, 0.5);
     state.counters["proc_p99_us"] = bench_timing::percentile(micros, 0.99);
@@ -156,7 +170,9 @@ void HookProcedureUnderLoad(benchmark::State& state) {
     state.counters["reads_answered"] = static_cast<double>(answeredDuring);
     state.counters["saves_2mb"] = static_cast<double>(savesDuring);
     state.counters["save_bytes"] = static_cast<double>(bigBytes);
+    state.counters["queue_high_water"] = static_cast<double>(agent.hookQueue().highWater());
+    state.counters["queue_dropped"] = static_cast<double>(agent.hookQueue().dropped());
 }
-BENCHMARK(HookProcedureUnderLoad)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(HookProcedureUnderLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
