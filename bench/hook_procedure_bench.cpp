@@ -5,7 +5,9 @@
 // and the one that only stamps and enqueues for a consumer elsewhere ("queued").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "agent/agent.h"
@@ -27,6 +31,11 @@
 namespace {
 
 constexpr std::size_t kEvents = 100000;
+// The events arrive on a schedule of one every 10 us: 100,000 a second, a dozen times what the
+// fastest mouse sends, so that the consumer has to keep up with more than any real input.
+constexpr std::chrono::microseconds kEventSpacing{10};
+// The procedure's goal for its worst case.
+constexpr double kGoalMicros = 50;
 constexpr int kClients = 64;
 
 // The procedure as it was: translate the record, take the state lock, append. This is the body
@@ -55,7 +64,7 @@ private:
 timeline::Timeline twoMegabyteWorkspace() {
     timeline::Timeline events(timeline::kMaxActions);
     for (auto& e : events) {
-        e.Type = "type";
+        e.Type = "text";
         e.Text = std::string(90, 'q');
         e.DelayMs = 12345;
     }
@@ -72,9 +81,13 @@ void beginRecording(agent::Agent& agent) {
     ++agent.state.recordingSerial;
 }
 
-// range(0): 0 = the locked procedure, 1 = the queued one. Both in one run, under the same load.
+// range(0): 0 = the locked procedure, 1 = the queued one, 2 = the queued one on a thread of
+// raised priority (SCHED_FIFO here, as the hook thread raises its own on Windows), so that 64
+// busy readers on two cores do not keep it off the processor. All in one run, under the same
+// load.
 void HookProcedureUnderLoad(benchmark::State& state) {
     const bool queued = state.range(0) != 0;
+    const bool raised = state.range(0) == 2;
     auto platform = platform::makeNativePlatform();
     agent::Agent agent(platform);
     agent.state.apiToken = std::string(64, 'a');
@@ -139,9 +152,21 @@ void HookProcedureUnderLoad(benchmark::State& state) {
         });
         platform::KeyboardHookRecord key{0x0100, 65};
         platform::MouseHookRecord mouse{0x0200, 100, 100};
+        if (raised) {
+            sched_param priority{};
+            priority.sched_priority = 1;
+            if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) != 0) {
+                state.SkipWithError("SCHED_FIFO refused");
+                break;
+            }
+        }
+        auto next = bench_timing::Clock::now();
         for (std::size_t i = 0; i < kEvents; ++i) {
             // A recording of a full macro at a time, then the next one.
             if (i % timeline::kMaxActions == 0) beginRecording(agent);
+            next += kEventSpacing;
+            while (bench_timing::Clock::now() < next) {
+            }
             const auto before = bench_timing::Clock::now();
             if (i % 4 == 3) {
                 mouse.x = static_cast<std::int32_t>(i % 1000);
@@ -154,6 +179,10 @@ void HookProcedureUnderLoad(benchmark::State& state) {
         }
         answeredDuring += answered.load() - answeredBefore;
         savesDuring += saves.load() - savesBefore;
+        if (raised) {
+            sched_param normal{};
+            (void)pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+        }
         draining = false;
         drainer.join();
         agent.drainRecordedInput();
@@ -165,7 +194,10 @@ void HookProcedureUnderLoad(benchmark::State& state) {
 
     state.counters["proc_p50_us"] = bench_timing::percentile(micros, 0.5);
     state.counters["proc_p99_us"] = bench_timing::percentile(micros, 0.99);
+    state.counters["proc_p999_us"] = bench_timing::percentile(micros, 0.999);
     state.counters["proc_max_us"] = bench_timing::percentile(micros, 1.0);
+    state.counters["over_goal"] = static_cast<double>(
+        std::count_if(micros.begin(), micros.end(), [](double us) { return us > kGoalMicros; }));
     // The load must have run: reads answered and 2 MB saves finished during the events.
     state.counters["reads_answered"] = static_cast<double>(answeredDuring);
     state.counters["saves_2mb"] = static_cast<double>(savesDuring);
@@ -173,6 +205,11 @@ void HookProcedureUnderLoad(benchmark::State& state) {
     state.counters["queue_high_water"] = static_cast<double>(agent.hookQueue().highWater());
     state.counters["queue_dropped"] = static_cast<double>(agent.hookQueue().dropped());
 }
-BENCHMARK(HookProcedureUnderLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(HookProcedureUnderLoad)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
