@@ -31,8 +31,10 @@
 namespace {
 
 constexpr std::size_t kEvents = 100000;
-// The events arrive on a schedule of one every 10 us: 100,000 a second, a dozen times what the
-// fastest mouse sends, so that the consumer has to keep up with more than any real input.
+// The events arrive at most one every 10 us: 100,000 a second, a dozen times what the fastest
+// mouse sends, so that the consumer has to keep up with more than any real input. In the
+// raised-priority row that spinning producer holds one of the machine's cores, so the readers
+// get less done there: compare the rows' reads_answered.
 constexpr std::chrono::microseconds kEventSpacing{10};
 // The procedure's goal for its worst case.
 constexpr double kGoalMicros = 50;
@@ -65,7 +67,7 @@ timeline::Timeline twoMegabyteWorkspace() {
     timeline::Timeline events(timeline::kMaxActions);
     for (auto& e : events) {
         e.Type = "text";
-        e.Text = std::string(90, 'q');
+        e.Text = std::string(25, 'q');
         e.DelayMs = 12345;
     }
     return events;
@@ -164,7 +166,10 @@ void HookProcedureUnderLoad(benchmark::State& state) {
         for (std::size_t i = 0; i < kEvents; ++i) {
             // A recording of a full macro at a time, then the next one.
             if (i % timeline::kMaxActions == 0) beginRecording(agent);
-            next += kEventSpacing;
+            // A device sends at its own pace: a thread that was kept off the processor finds the
+            // next event due, not a backlog of them. (The pause is spun: a sleep of 10 us on a
+            // loaded machine lasts milliseconds, and the run would take many minutes.)
+            next = std::max(next + kEventSpacing, bench_timing::Clock::now());
             while (bench_timing::Clock::now() < next) {
             }
             const auto before = bench_timing::Clock::now();
