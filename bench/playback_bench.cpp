@@ -14,6 +14,7 @@
 
 #include "agent/agent.h"
 #include "agent/recording.h"
+#include "input/hook_thread.h"
 #include "api/routes.h"
 #include "http/server.h"
 #include "input/player.h"
@@ -102,7 +103,8 @@ void hammerOverHttp(unsigned short port, const char* path, const std::atomic<boo
     }
 }
 
-// Appends of one recording, measured one by one through the hook's handler: the first
+// Appends of one recording under the state lock, measured one by one as the recording's drain
+// task makes them from what the hook procedure queued: the first
 // 20,000 actions appended, then 2,000 more arriving at the cap. `clients` meanwhile ask for
 // /api/status and /api/events without pause: either threads calling the API directly, all at
 // once (the harshest case: 64 readers of the shared lock), or connections to the agent's own
@@ -114,7 +116,7 @@ void RecorderAppend(benchmark::State& state) {
     auto platform = platform::makeNativePlatform();
     agent::Agent agent(platform);
     agent.state.apiToken = std::string(64, 'a');
-    agent::RecordingHooks hooks(agent, *platform.hooks);
+    input::StampingProcedure procedure(agent.hookQueue(), [] { return input::RecordClock::now(); });
     const auto api = api::makeAPI(agent);
     std::optional<http::Server> server;
     std::thread serving;
@@ -169,8 +171,9 @@ void RecorderAppend(benchmark::State& state) {
         platform::KeyboardHookRecord record{0x0100, 65};
         for (std::size_t i = 0; i < timeline::kMaxActions + 2000; ++i) {
             record.message = i % 2 == 0 ? 0x0100 : 0x0101;
+            procedure.onKeyboard(record);
             const auto before = bench_timing::Clock::now();
-            hooks.handler().onKeyboard(record);
+            agent.drainRecordedInput();
             const double us = bench_timing::ms(bench_timing::Clock::now() - before) * 1000;
             (i < timeline::kMaxActions ? growing : atCap).push_back(us);
         }

@@ -231,7 +231,9 @@ public:
         std::lock_guard guard(agent->state.stateLock);
         return agent->state.lastError;
     }
+    // The working macro with what the hooks have queued so far in it.
     timeline::Timeline events() {
+        agent->drainRecordedInput();
         std::lock_guard guard(agent->state.stateLock);
         return agent->state.events;
     }

@@ -277,6 +277,15 @@
     };
   }
 
+  // The agent reports its errors in Korean. Those the user can act on get words of their own in
+  // every language; any other is the general notice. The agent's text for a target window that
+  // runs as administrator (Windows drops our input to it) starts with this.
+  const ELEVATED_TARGET_TEXT = "대상 창이 관리자 권한으로 실행 중이라";
+  function agentErrorKey(text) {
+    if (typeof text === "string" && text.startsWith(ELEVATED_TARGET_TEXT)) return "error.elevatedTarget";
+    return "error.native";
+  }
+
   // ---- actions ----
   const TYPE_NAMES = {
     click: TEXT.typeClick, move: TEXT.typeMove, wait: TEXT.typeWait, scroll: TEXT.typeScroll,
@@ -651,7 +660,7 @@
   const rules = {
     LANGUAGES, ROUTES, TEXT, SHORTCUT_OPTIONS, UNNAMED, IMPORTED, acceptedLanguage, validToken, helpBuildLine,
     startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
-    errorOnce, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick,
+    errorOnce, agentErrorKey, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick,
     fieldValue, positionValue, waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary,
     actionCountText, recordedText, recordCountMarkup, shortcutPayload, playSettings, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
     normalizedImport,
@@ -1021,7 +1030,7 @@
       statusUI();
       if (newAgentError(status.error)) {
         console.warn("Quor Vantile agent error", status.error);
-        toastKey("error.native");
+        toastKey(agentErrorKey(status.error));
       }
     } catch (error) {
       state.online = false;

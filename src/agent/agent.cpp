@@ -125,7 +125,42 @@ base::Error Agent::currentError(std::string_view fallback) const {
     return base::Error(std::string(fallback));
 }
 
+void Agent::drainRecordedInput() {
+    std::lock_guard draining(hookDrain_);
+    std::lock_guard guard(state.stateLock);
+    while (const auto entry = hookQueue_.pop()) {
+        // Hooks keep firing between a stop and their removal; all of that is dropped here.
+        if (state.mode != Mode::Recording) continue;
+        const auto action = entry->kind == platform::HookKind::Keyboard
+                                ? input::keyboardAction(entry->keyboard)
+                                : input::mouseAction(entry->mouse);
+        if (action) input::addEvent(state.events, state.recordingClock, *action, entry->at);
+    }
+}
+
+void Agent::desktopLocked() {}
+
+std::optional<bool> Agent::windowElevated(platform::WindowHandle window) {
+    const auto theirs = platform_.windows->windowIntegrity(window);
+    const auto ours = platform_.windows->ownIntegrity();
+    if (!theirs || !ours) return std::nullopt;
+    return *theirs > *ours;
+}
+
+std::optional<bool> Agent::foregroundElevated() {
+    const auto window = platform_.windows->foregroundWindow();
+    // No window in front (the secure desktop, or nothing focused): nothing would ignore us.
+    if (window == 0) return false;
+    return windowElevated(window);
+}
+
+Agent::Diagnostics Agent::diagnostics() {
+    return Diagnostics{hookHealth_.snapshot(hookQueue_), foregroundElevated()};
+}
+
 void Agent::stopAll() {
+    // What the hooks saw up to the stop (the keys before F8) still belongs to the recording.
+    drainRecordedInput();
     bool endedEditing = false;
     {
         std::lock_guard guard(state.stateLock);

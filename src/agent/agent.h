@@ -14,6 +14,7 @@
 #include "agent/data_files.h"
 #include "agent/ui_tasks.h"
 #include "base/result.h"
+#include "input/hook_thread.h"
 #include "platform/platform.h"
 
 namespace agent {
@@ -117,6 +118,33 @@ public:
     // out first. A quit already pending is not started twice.
     void quitAfter(std::chrono::milliseconds delay);
 
+    // ---- recorded input
+    // The queue the hook procedures fill, and what the hook thread reports about itself.
+    input::HookQueue& hookQueue() { return hookQueue_; }
+    input::HookHealth& hookHealth() { return hookHealth_; }
+    // Moves what the hooks have queued into the working macro while a recording runs, each
+    // action timed by its own stamp; outside a recording the entries are dropped. Any thread;
+    // one drains at a time.
+    void drainRecordedInput();
+
+    // On the UI thread: the session was locked (Win+L, Ctrl+Alt+Del, a switch of user); the
+    // secure desktop now hides every key-up and button-up from the hooks.
+    void desktopLocked();
+
+    // Whether the foreground window's process runs at a higher integrity level than ours (an
+    // elevated program: Windows ignores the input we send it). Nothing when either level
+    // cannot be read. Any thread.
+    std::optional<bool> foregroundElevated();
+    // The same for `window`.
+    std::optional<bool> windowElevated(platform::WindowHandle window);
+
+    // The read-only diagnostics reply.
+    struct Diagnostics {
+        input::HookHealth::Snapshot hooks;
+        std::optional<bool> foregroundElevated;
+    };
+    Diagnostics diagnostics();
+
     // Asks Windows to repaint the overlay's markers and the indicator, whichever exist. Safe
     // from a request task: the handles are read atomically and the repaint is delivered to the
     // UI thread by Windows.
@@ -196,6 +224,10 @@ private:
         return input::RecordClock::now();
     };
     UiTasks uiTasks_;
+    input::HookQueue hookQueue_;
+    input::HookHealth hookHealth_;
+    // One consumer of hookQueue_ at a time; taken before stateLock, never inside it.
+    std::mutex hookDrain_;
     std::atomic<StartSide*> startSide_{nullptr};
     DataPaths paths_;
     std::mutex quitLock_;

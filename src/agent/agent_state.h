@@ -28,6 +28,8 @@ inline constexpr std::uint32_t msgQuit = platform::kWmApp + 0x14;
 inline constexpr std::uint32_t msgRefreshIndicator = platform::kWmApp + 0x16;
 inline constexpr std::uint32_t msgArmStartHotkey = platform::kWmApp + 0x17;
 inline constexpr std::uint32_t msgDisarmStartHotkey = platform::kWmApp + 0x18;
+// From the hook thread's watch: the session was locked.
+inline constexpr std::uint32_t msgDesktopLocked = platform::kWmApp + 0x19;
 
 // What the agent is busy with. A text only where it is written to JSON (modeName).
 enum class Mode { Idle, Recording, Playing, Overlay };

@@ -58,7 +58,9 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
         // The agent going away stops the run like F8 does.
         const std::stop_callback onStop(stop, [&timer] { timer->cancel(); });
         input::Pacer pacer(*timer);
-        const auto played = input::playRun(*agent.platform().input, *timer, settings, *copy, pacer);
+        ForegroundWatchedInput watched(agent, *agent.platform().input);
+        watched.look();
+        const auto played = input::playRun(watched, *timer, settings, *copy, pacer);
         agent.markErr(played);
         endRun(agent);
     });
@@ -82,6 +84,29 @@ void playFromF7(Agent& agent) {
             agent.markErr(base::wrap(kF7PlayFailed, played.error()));
         }
     });
+}
+
+void ForegroundWatchedInput::look() {
+    const auto window = agent_.platform().windows->foregroundWindow();
+    if (lastForeground_ == window) return;
+    lastForeground_ = window;
+    if (window != 0 && agent_.windowElevated(window) == true) {
+        agent_.markErr(base::Error(std::string(kElevatedTarget)));
+    }
+}
+
+base::Status ForegroundWatchedInput::sendInput(const platform::InputRecord& record) {
+    look();
+    return input_.sendInput(record);
+}
+
+base::Status ForegroundWatchedInput::setCursorPos(std::int32_t x, std::int32_t y) {
+    look();
+    return input_.setCursorPos(x, y);
+}
+
+std::int32_t ForegroundWatchedInput::systemMetrics(std::int32_t index) {
+    return input_.systemMetrics(index);
 }
 
 PlaybackTasks::~PlaybackTasks() {

@@ -10,12 +10,15 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string_view>
 #include <thread>
 
 #include "base/result.h"
 #include "input/player.h"
+#include "platform/input.h"
+#include "platform/windows.h"
 
 namespace agent {
 
@@ -25,6 +28,30 @@ inline constexpr std::string_view kPlaySettingsInvalid = "반복·속도·카운
 inline constexpr std::string_view kPlayBusy = "현재 다른 작업이 진행 중입니다";
 inline constexpr std::string_view kNothingToPlay = "재생할 동작이 없습니다";
 inline constexpr std::string_view kF7PlayFailed = "F7 매크로 실행 실패";
+// Windows drops input sent to a program of a higher integrity level without an error: the run
+// goes on, and the user is told why nothing happens.
+inline constexpr std::string_view kElevatedTarget =
+    "대상 창이 관리자 권한으로 실행 중이라 클릭과 키 입력이 차단됩니다";
+
+// The input of a run, watching the foreground window: before the first action and whenever
+// another window has come to the front, the integrity level of its process is compared with
+// ours, and a higher one is recorded in lastError (kElevatedTarget). Sends everything on.
+class ForegroundWatchedInput final : public platform::Input {
+public:
+    ForegroundWatchedInput(Agent& agent, platform::Input& input) : agent_(agent), input_(input) {}
+
+    // Looks at the foreground window now, if it changed since the last look.
+    void look();
+
+    base::Status sendInput(const platform::InputRecord& record) override;
+    base::Status setCursorPos(std::int32_t x, std::int32_t y) override;
+    std::int32_t systemMetrics(std::int32_t index) override;
+
+private:
+    Agent& agent_;
+    platform::Input& input_;
+    std::optional<platform::WindowHandle> lastForeground_;
+};
 
 // Checks the settings, claims the agent, has the UI thread arm F8 and show the indicator, and
 // starts the playback task. Returns once the run has started or has been refused; never call it

@@ -1,6 +1,8 @@
 #include "agent/recording.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "agent/agent.h"
 
@@ -29,6 +31,8 @@ base::Status startRecord(Agent& agent) {
 }
 
 timeline::Timeline copyWorkingMacro(Agent& agent) {
+    // The editor sees what the hooks have seen so far.
+    agent.drainRecordedInput();
     auto& state = agent.state;
     timeline::Timeline copy;
     std::uint64_t serial = 0;
@@ -56,46 +60,47 @@ timeline::Timeline copyWorkingMacro(Agent& agent) {
 }
 
 RecordingHooks::RecordingHooks(Agent& agent, platform::Hooks& hooks)
-    : agent_(agent), hooks_(hooks), recorder_(*this, [&agent] { return agent.recordingNow(); }) {}
+    : agent_(agent),
+      thread_(
+          hooks, agent.hookQueue(), agent.hookHealth(), [&agent] { return agent.recordingNow(); },
+          input::HookThread::Callbacks{
+              // Only handed on: the UI thread decides what a locked desktop means.
+              [&agent] { (void)agent.post(msgDesktopLocked); },
+              [] {
+                  return std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+              }}) {}
 
 RecordingHooks::~RecordingHooks() { remove(); }
 
 bool RecordingHooks::install() {
-    if (mouseHook_ != 0 || keyboardHook_ != 0) return installed();
-    // Both are asked for even when the first fails: the failure text names both answers.
-    auto mouse = hooks_.installMouseHook(recorder_);
-    auto keyboard = hooks_.installKeyboardHook(recorder_);
-    if (mouse && keyboard) {
-        mouseHook_ = *mouse;
-        keyboardHook_ = *keyboard;
-        return true;
+    if (thread_.installed()) return true;
+    if (auto done = thread_.install(); !done) {
+        agent_.markErr(base::Error(std::string(kHooksFailed) + ": " + done.error().text()));
+        return false;
     }
-    if (mouse) (void)hooks_.removeHook(*mouse);
-    if (keyboard) (void)hooks_.removeHook(*keyboard);
-    const auto text = [](const base::Result<platform::HookHandle>& r) {
-        return r ? std::string(kNoSystemError) : r.error().text();
-    };
-    agent_.markErr(base::Error(std::string(kHooksFailed) + ": mouse=" + text(mouse) +
-                               " keyboard=" + text(keyboard)));
-    return false;
+    drainer_ = std::jthread([this](std::stop_token stop) {
+        std::mutex lock;
+        std::condition_variable_any wake;
+        std::unique_lock held(lock);
+        while (!stop.stop_requested()) {
+            agent_.drainRecordedInput();
+            (void)wake.wait_for(held, stop, kDrainPeriod, [] { return false; });
+        }
+    });
+    return true;
 }
 
 void RecordingHooks::remove() {
-    if (mouseHook_ != 0) (void)hooks_.removeHook(std::exchange(mouseHook_, 0));
-    if (keyboardHook_ != 0) (void)hooks_.removeHook(std::exchange(keyboardHook_, 0));
-}
-
-void RecordingHooks::append(const timeline::Event& action,
-                            input::RecordClock::time_point now) noexcept {
-    try {
-        std::lock_guard guard(agent_.state.stateLock);
-        // Hooks keep firing between a stop and the UI thread's removal of them; all of that
-        // is dropped here.
-        if (agent_.state.mode != Mode::Recording) return;
-        input::addEvent(agent_.state.events, agent_.state.recordingClock, action, now);
-    } catch (...) {
-        // Nothing may leave a hook procedure; a lost action is all that can go wrong here.
+    thread_.remove();
+    if (drainer_.joinable()) {
+        drainer_.request_stop();
+        drainer_.join();
     }
+    // Whatever came in before the hooks went: kept while the recording still runs, else
+    // dropped, so that the next recording starts with an empty queue.
+    agent_.drainRecordedInput();
 }
 
 }  // namespace agent

@@ -4,9 +4,12 @@
 // hooks the UI thread installs and removes (`RecordingHooks`), and a copy of the working macro
 // that never holds the state lock long enough to keep a hook waiting.
 
+#include <chrono>
 #include <string_view>
+#include <thread>
 
 #include "base/result.h"
+#include "input/hook_thread.h"
 #include "input/recorder.h"
 #include "platform/hooks.h"
 #include "timeline/timeline.h"
@@ -17,45 +20,42 @@ class Agent;
 
 inline constexpr std::string_view kRecordBusy = "녹화/재생이 이미 진행 중입니다";
 inline constexpr std::string_view kHooksFailed = "Windows 입력 녹화 후크 설치 실패";
-// What the system says for a call that worked, where a failure text names both calls.
-inline constexpr std::string_view kNoSystemError = "The operation completed successfully.";
 
 // Claims the agent for a recording (the working macro emptied, the recorder's clock started)
 // and waits up to 3 s for the UI thread to install the hooks.
 [[nodiscard]] base::Status startRecord(Agent& agent);
 
-// The working macro, copied. While a recording runs the low-level hooks need the state lock for
-// every action, and the system drops a hook that keeps it waiting; so the copy is taken in short
+// The working macro, copied, with what the hooks have queued drained into it first. While a
+// recording runs the drain task appends under the state lock, so the copy is taken in short
 // slices then, each under its own brief hold. A new recording starting meanwhile restarts it.
 timeline::Timeline copyWorkingMacro(Agent& agent);
 
-// The two low-level hooks of a recording and the recorder they feed. UI thread only.
-class RecordingHooks final : private input::RecordingTarget {
+// How often the recording drains the hooks' queue into the working macro. The pauses come from
+// the stamps, so this only sets how fresh the editor's copy is between its own reads.
+inline constexpr std::chrono::milliseconds kDrainPeriod{2};
+
+// The two low-level hooks of a recording, on the hook thread, and the task that drains what
+// they queue into the working macro. Owned and called by the UI thread.
+class RecordingHooks final {
 public:
     RecordingHooks(Agent& agent, platform::Hooks& hooks);
-    ~RecordingHooks() override;
+    ~RecordingHooks();
     RecordingHooks(const RecordingHooks&) = delete;
     RecordingHooks& operator=(const RecordingHooks&) = delete;
 
-    // Installs the mouse hook, then the keyboard hook; nothing when one is already there. When
-    // either fails, removes the other, records the failure in lastError and returns false. The
-    // caller has armed F8 and disarms it on failure; the start it belongs to is forgotten.
+    // Installs the mouse hook, then the keyboard hook, on the hook thread; nothing when both
+    // are there. When either fails, neither stays, the failure is recorded in lastError and
+    // the answer is false. The caller has armed F8 and disarms it on failure; the start it
+    // belongs to is forgotten.
     bool install();
-    // Removes whichever hook is installed.
+    // Removes both hooks and drains what they queued.
     void remove();
-    bool installed() const { return mouseHook_ != 0 && keyboardHook_ != 0; }
-    // What the hook procedures call: the recorder behind both hooks.
-    platform::HookHandler& handler() { return recorder_; }
+    bool installed() const { return thread_.installed(); }
 
 private:
-    void append(const timeline::Event& action,
-                input::RecordClock::time_point now) noexcept override;
-
     Agent& agent_;
-    platform::Hooks& hooks_;
-    input::Recorder recorder_;
-    platform::HookHandle mouseHook_ = 0;
-    platform::HookHandle keyboardHook_ = 0;
+    input::HookThread thread_;
+    std::jthread drainer_;
 };
 
 }  // namespace agent

@@ -31,7 +31,7 @@ std::optional<json::Value> readBody(const Request& request, Response& response) 
 }  // namespace
 
 void status(agent::Agent& agent, const Request& /*request*/, Response& response) {
-    // Asked before the lock: the recording hooks wait for it, and the system call need not.
+    // Asked before the lock: the system call need not hold it.
     const auto screen = input::screen(*agent.platform().input);
     const auto s = agent.statusSnapshot();
     json::Writer w;
@@ -46,6 +46,26 @@ void status(agent::Agent& agent, const Request& /*request*/, Response& response)
     w.key("screen");
     input::writeScreen(w, screen);
     w.key("version").string(agentversion::agentVersion);
+    w.endObject();
+    serveJSON(response, w.take());
+}
+
+void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& response) {
+    const auto d = agent.diagnostics();
+    json::Writer w;
+    w.beginObject();
+    w.key("foregroundElevated");
+    if (d.foregroundElevated) {
+        w.boolean(*d.foregroundElevated);
+    } else {
+        w.null();
+    }
+    w.key("hookQueueDropped").integer(static_cast<std::int64_t>(d.hooks.queueDropped));
+    w.key("hookQueueHighWater").integer(static_cast<std::int64_t>(d.hooks.queueHighWater));
+    w.key("hookReinstalls").integer(static_cast<std::int64_t>(d.hooks.reinstalls));
+    w.key("hookWatch").boolean(d.hooks.watching);
+    w.key("lastReinstallAt").integer(d.hooks.lastAtUnixMs);
+    w.key("lastReinstallReason").string(d.hooks.lastReason);
     w.endObject();
     serveJSON(response, w.take());
 }

@@ -223,6 +223,7 @@ std::vector<Route> routeTable(agent::Agent& agent, sessions::Tracker& tracker) {
          .handler = healthcheck::Handler(std::string(agentversion::agentVersion)),
          .wrongMethodText = "Method not allowed"},
         {.path = "/api/status", .handler = bind(status)},
+        {.path = "/api/diagnostics", .handler = bind(diagnostics)},
         {.path = "/api/events",
          .methods = kGet | kPost,
          .guarded = Guarded::UnlessGet,

@@ -90,6 +90,7 @@ bool UiThread::handleMessage(const platform::Message& message) {
     // Thread messages are recognised by number alone, whatever window the record names.
     switch (message.message) {
         case agent::msgQuit: return false;
+        case agent::msgDesktopLocked: agent_.desktopLocked(); return true;
         case agent::msgRunTask: agent_.uiTasks().run(message); return true;
         case agent::msgStopInput:
         case agent::msgRefreshIndicator:

@@ -181,12 +181,4 @@ std::optional<timeline::Event> mouseAction(const platform::MouseHookRecord& reco
     }
 }
 
-void Recorder::onKeyboard(const platform::KeyboardHookRecord& record) noexcept {
-    if (auto action = keyboardAction(record)) target_.append(*action, now_());
-}
-
-void Recorder::onMouse(const platform::MouseHookRecord& record) noexcept {
-    if (auto action = mouseAction(record)) target_.append(*action, now_());
-}
-
 }  // namespace input

@@ -1,12 +1,12 @@
 #pragma once
 
 // Recording: the hooks' records become actions of the working macro. The hook procedures only
-// translate and forward (`Recorder`); the rule that keeps or drops an action and times it is
-// `addEvent`, over plain values, so that it runs the same on the simulated desktop.
+// stamp and queue (input/hook_thread.h); what a record stands for is `keyboardAction` and
+// `mouseAction`, and the rule that keeps or drops an action and times it by its stamp is
+// `addEvent`, all over plain values, so that they run the same on the simulated desktop.
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -66,27 +66,5 @@ std::optional<timeline::Event> keyboardAction(const platform::KeyboardHookRecord
 // wheel of real input, at the hook's point; nothing for injected input, the X buttons and the
 // horizontal wheel.
 std::optional<timeline::Event> mouseAction(const platform::MouseHookRecord& record);
-
-// Where recorded actions go: the agent appends them under its lock, while it records.
-class RecordingTarget {
-public:
-    virtual ~RecordingTarget() = default;
-    virtual void append(const timeline::Event& action, RecordClock::time_point now) noexcept = 0;
-};
-
-// The hooks' handler: translates each record, reads the clock and hands the action on. Nothing
-// here allocates or waits beyond the target's one short lock.
-class Recorder final : public platform::HookHandler {
-public:
-    Recorder(RecordingTarget& target, std::function<RecordClock::time_point()> now)
-        : target_(target), now_(std::move(now)) {}
-
-    void onKeyboard(const platform::KeyboardHookRecord& record) noexcept override;
-    void onMouse(const platform::MouseHookRecord& record) noexcept override;
-
-private:
-    RecordingTarget& target_;
-    std::function<RecordClock::time_point()> now_;
-};
 
 }  // namespace input

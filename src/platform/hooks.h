@@ -6,7 +6,9 @@
 // (CallNextHookEx): input is never swallowed. Calls with a negative code or without a record
 // never reach the handler.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "base/result.h"
 
@@ -59,6 +61,32 @@ struct MouseHookRecord {
     bool operator==(const MouseHookRecord&) const = default;
 };
 
+// Which of the two low-level hooks.
+enum class HookKind { Mouse, Keyboard };
+
+// What the system tells the hook thread's watch window besides input.
+enum class DesktopNotice {
+    Resume,         // WM_POWERBROADCAST PBT_APMRESUMEAUTOMATIC or PBT_APMRESUMESUSPEND
+    SessionLock,    // WM_WTSSESSION_CHANGE WTS_SESSION_LOCK
+    SessionUnlock,  // WM_WTSSESSION_CHANGE WTS_SESSION_UNLOCK
+    TimeChange,     // WM_TIMECHANGE
+};
+
+// Receives what the watch window gets, on the thread that made it, while it waits for messages.
+// Like the hook procedures, the window procedure only translates the message into one call.
+class WatchHandler {
+public:
+    virtual ~WatchHandler() = default;
+    // WM_INPUT: a keyboard or mouse record of raw input; `fromDevice` when its hDevice is not
+    // null (input a device made; injected input carries no device).
+    virtual void onRawInput(HookKind kind, bool fromDevice) noexcept = 0;
+    virtual void onNotice(DesktopNotice notice) noexcept = 0;
+    // WM_TIMER of a timer set with setWatchTimer.
+    virtual void onWatchTimer(std::uint32_t id) noexcept = 0;
+};
+
+using WatchHandle = std::uintptr_t;
+
 // Receives the hooks' records on the thread that installed them, while it waits for messages.
 // Must return quickly: the system drops a hook whose procedure keeps it waiting too long.
 class HookHandler {
@@ -80,6 +108,34 @@ public:
     [[nodiscard]] virtual base::Result<HookHandle> installKeyboardHook(HookHandler& handler) = 0;
     // UnhookWindowsHookEx; true when the system reports success.
     virtual bool removeHook(HookHandle hook) = 0;
+
+    // The hook thread: a thread of the backend's own that does nothing but wait for messages
+    // and handle what they bring (the hook procedures of the hooks installed on it, the watch
+    // window's messages, and the calls handed over with callOnHookThread). Started once; a
+    // second start does nothing.
+    [[nodiscard]] virtual base::Status startHookThread() = 0;
+    // Runs `call` on the hook thread, after what was handed over before it; false, and `call`
+    // dropped, when the thread is not running.
+    virtual bool callOnHookThread(std::function<void()> call) = 0;
+    // Ends the hook thread after the calls already handed over, and waits for it.
+    virtual void stopHookThread() = 0;
+
+    // The watch beside the hooks, on the calling thread: a message-only window registered for
+    // raw keyboard and mouse input in the background (RegisterRawInputDevices, RIDEV_INPUTSINK)
+    // and for resume notifications (RegisterSuspendResumeNotification), and a hidden top-level
+    // window of the same procedure for WM_TIMECHANGE, which is only broadcast to top-level
+    // windows. Everything they get goes to `handler`, which must stay until stopWatch.
+    [[nodiscard]] virtual base::Result<WatchHandle> startWatch(WatchHandler& handler) = 0;
+    // WTSRegisterSessionNotification(NOTIFY_FOR_THIS_SESSION) on the watch window; false while
+    // the session service is not up yet.
+    virtual bool watchSessions(WatchHandle watch) = 0;
+    // SetTimer on the watch window: WM_TIMER `id` after `delay`, again every `delay` until
+    // killWatchTimer.
+    virtual void setWatchTimer(WatchHandle watch, std::uint32_t id,
+                               std::chrono::milliseconds delay) = 0;
+    virtual void killWatchTimer(WatchHandle watch, std::uint32_t id) = 0;
+    // Unregisters everything startWatch and watchSessions registered and destroys the windows.
+    virtual void stopWatch(WatchHandle watch) = 0;
 };
 
 }  // namespace platform

@@ -49,6 +49,11 @@ struct LayeredAttributes {
 };
 
 // Window styles, layered-window flags, show commands and the messages the class handles.
+// Integrity levels as the RID of a token's integrity SID (SECURITY_MANDATORY_*_RID).
+inline constexpr std::uint32_t kIntegrityMedium = 0x2000;
+inline constexpr std::uint32_t kIntegrityHigh = 0x3000;
+inline constexpr std::uint32_t kIntegritySystem = 0x4000;
+
 inline constexpr std::uint32_t kWsPopup = 0x80000000;
 inline constexpr std::uint32_t kWsVisible = 0x10000000;
 inline constexpr std::uint32_t kWsExTopmost = 0x00000008;
@@ -136,6 +141,14 @@ public:
     // to the thread that owns the window.
     virtual void invalidate(WindowHandle window) = 0;
     virtual void setForeground(WindowHandle window) = 0;
+    // GetForegroundWindow; 0 when no window has the focus (a secure desktop, for one).
+    virtual WindowHandle foregroundWindow() = 0;
+    // The integrity level of the process that owns `window` (GetWindowThreadProcessId,
+    // OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION), TokenIntegrityLevel): the level's RID,
+    // kIntegrityMedium and so on. Nothing when the process or its token cannot be read.
+    virtual std::optional<std::uint32_t> windowIntegrity(WindowHandle window) = 0;
+    // The same for our own process.
+    virtual std::optional<std::uint32_t> ownIntegrity() = 0;
     // SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE).
     virtual void raiseTopmost(WindowHandle window) = 0;
     virtual void setCapture(WindowHandle window) = 0;

@@ -305,7 +305,8 @@ const std::map<std::string, Route> kGuardedRoutes = {
 // The routes served without the token. Each is asked below with every method and no token, and
 // must change nothing; a route that changes something belongs in the table above, with a guard.
 const std::set<std::string> kOpenRoutes = {
-    "/", "/api/build", "/api/boot", "/api/health", "/api/status", "/api/profiles",
+    "/",           "/api/build",       "/api/boot",     "/api/health",
+    "/api/status", "/api/diagnostics", "/api/profiles",
 };
 
 TEST(GuardTable, EveryGuardedRouteRefusesEveryForgedRequestAndChangesNothing) {

@@ -16,7 +16,7 @@ const NAMED = [
   "notice.waitSeconds", "status.actionIndex", "status.positionIndex", "status.positionX",
   "status.positionY", "status.countRecorded", "status.moreCount", "status.loading",
   "status.agentOld", "status.agentReady", "status.agentLegacy", "status.defaultFolder",
-  "status.chooseFolder", "error.request", "error.native", "status.agentI18nOutdated",
+  "status.chooseFolder", "error.request", "error.native", "error.elevatedTarget", "status.agentI18nOutdated",
   "status.updateWindowsAgent",
 ];
 const NAMED_PLACEHOLDERS = {
@@ -31,7 +31,7 @@ const NAMED_PLACEHOLDERS = {
   "status.loading": ["attempt", "total"], "status.agentOld": ["version"],
   "status.agentReady": ["version"], "status.agentLegacy": ["version"],
   "status.defaultFolder": ["path"], "status.chooseFolder": ["file"], "error.request": ["status"],
-  "error.native": [], "status.agentI18nOutdated": [], "status.updateWindowsAgent": [],
+  "error.native": [], "error.elevatedTarget": [], "status.agentI18nOutdated": [], "status.updateWindowsAgent": [],
 };
 
 const current = readWeb("i18n.v17_6.js");

@@ -33,6 +33,7 @@ SimHooks::SimHooks(SimInput& input) : input_(input) {
 }
 
 SimHooks::~SimHooks() {
+    stopHookThread();
     {
         std::lock_guard guard(feedLock_);
         feedStop_ = true;
@@ -169,6 +170,12 @@ base::Result<HookHandle> SimHooks::install(Kind kind, HookHandler& handler) {
 
 bool SimHooks::removeHook(HookHandle hook) {
     std::lock_guard guard(lock_);
+    if (const auto gone = removedSilently_.find(hook); gone != removedSilently_.end()) {
+        // UnhookWindowsHookEx of a hook the system already took out fails.
+        calls_.push_back({false, gone->second, hook});
+        removedSilently_.erase(gone);
+        return false;
+    }
     const auto it = hooks_.find(hook);
     if (it == hooks_.end()) return false;
     calls_.push_back({false, it->second.first, hook});
@@ -195,7 +202,9 @@ void SimHooks::physicalKey(std::uint32_t message, std::uint32_t vkCode) {
     record.message = message;
     record.vkCode = vkCode;
     if (message == kWmKeyUp || message == kWmSysKeyUp) record.flags = kLlkhfUp;
+    std::lock_guard turn(deliverLock_);
     deliverKeyboard(record);
+    deliverRaw(Kind::Keyboard, true);
 }
 
 void SimHooks::physicalMouse(std::uint32_t message, std::int32_t x, std::int32_t y,
@@ -208,10 +217,13 @@ void SimHooks::physicalMouse(std::uint32_t message, std::int32_t x, std::int32_t
     if (message == kWmMouseWheel || message == kWmMouseHWheel) {
         record.mouseData = static_cast<std::uint32_t>(static_cast<std::uint16_t>(wheel)) << 16;
     }
+    std::lock_guard turn(deliverLock_);
     deliverMouse(record);
+    deliverRaw(Kind::Mouse, true);
 }
 
 void SimHooks::observeInjected(const InputRecord& record) {
+    std::lock_guard turn(deliverLock_);
     if (record.type == kInputKeyboard) {
         KeyboardHookRecord k;
         const bool release = (record.flags & kKeyEventKeyUp) != 0;
@@ -221,8 +233,11 @@ void SimHooks::observeInjected(const InputRecord& record) {
         k.flags = kLlkhfInjected | (release ? kLlkhfUp : 0);
         k.extraInfo = record.extraInfo;
         deliverKeyboard(k);
+        // Injected input reaches raw input too, without a device.
+        deliverRaw(Kind::Keyboard, false);
         return;
     }
+    deliverRaw(Kind::Mouse, false);
     const Point at = input_.cursor();
     for (const auto& b : kButtonMessages) {
         if ((record.flags & b.flag) == 0) continue;
@@ -258,6 +273,150 @@ void SimHooks::deliverMouse(const MouseHookRecord& record) {
         }
     }
     for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)->onMouse(record);
+}
+
+void SimHooks::deliverRaw(Kind kind, bool fromDevice) {
+    WatchHandler* watch = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        watch = watch_;
+    }
+    if (watch != nullptr) watch->onRawInput(kind, fromDevice);
+}
+
+void SimHooks::removeSilently(Kind kind) {
+    std::lock_guard guard(lock_);
+    for (auto it = hooks_.begin(); it != hooks_.end();) {
+        if (it->second.first == kind) {
+            removedSilently_[it->first] = kind;
+            it = hooks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SimHooks::rawInput(Kind kind, bool fromDevice) {
+    std::lock_guard turn(deliverLock_);
+    deliverRaw(kind, fromDevice);
+}
+
+void SimHooks::notice(DesktopNotice notice) {
+    std::lock_guard turn(deliverLock_);
+    WatchHandler* watch = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        watch = watch_;
+    }
+    if (watch != nullptr) watch->onNotice(notice);
+}
+
+void SimHooks::refuseSessionRegistration(int times) {
+    std::lock_guard guard(lock_);
+    sessionRefusals_ = times;
+}
+
+bool SimHooks::fireWatchTimer(std::uint32_t id) {
+    std::lock_guard turn(deliverLock_);
+    WatchHandler* watch = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        if (timers_.count(id) == 0) return false;
+        watch = watch_;
+    }
+    if (watch == nullptr) return false;
+    watch->onWatchTimer(id);
+    return true;
+}
+
+base::Status SimHooks::startHookThread() {
+    std::lock_guard guard(threadLock_);
+    if (hookThread_.joinable()) return {};
+    threadStop_ = false;
+    hookThread_ = std::thread([this] {
+        std::unique_lock held(threadLock_);
+        for (;;) {
+            threadWake_.wait(held, [&] { return threadStop_ || !threadCalls_.empty(); });
+            if (threadCalls_.empty()) return;
+            auto call = std::move(threadCalls_.front());
+            threadCalls_.pop_front();
+            held.unlock();
+            call();
+            held.lock();
+        }
+    });
+    return {};
+}
+
+bool SimHooks::callOnHookThread(std::function<void()> call) {
+    {
+        std::lock_guard guard(threadLock_);
+        if (!hookThread_.joinable() || threadStop_) return false;
+        threadCalls_.push_back(std::move(call));
+    }
+    threadWake_.notify_all();
+    return true;
+}
+
+void SimHooks::stopHookThread() {
+    std::thread ending;
+    {
+        std::lock_guard guard(threadLock_);
+        if (!hookThread_.joinable()) return;
+        threadStop_ = true;
+        ending = std::move(hookThread_);
+    }
+    threadWake_.notify_all();
+    ending.join();
+}
+
+base::Result<WatchHandle> SimHooks::startWatch(WatchHandler& handler) {
+    std::lock_guard guard(lock_);
+    watch_ = &handler;
+    return WatchHandle{0x5100};
+}
+
+bool SimHooks::watchSessions(WatchHandle) {
+    std::lock_guard guard(lock_);
+    if (watchingSessions_) return true;
+    if (sessionRefusals_ > 0) {
+        --sessionRefusals_;
+        return false;
+    }
+    watchingSessions_ = true;
+    return true;
+}
+
+void SimHooks::setWatchTimer(WatchHandle, std::uint32_t id, std::chrono::milliseconds delay) {
+    std::lock_guard guard(lock_);
+    timers_[id] = delay;
+}
+
+void SimHooks::killWatchTimer(WatchHandle, std::uint32_t id) {
+    std::lock_guard guard(lock_);
+    timers_.erase(id);
+}
+
+void SimHooks::stopWatch(WatchHandle) {
+    std::lock_guard guard(lock_);
+    watch_ = nullptr;
+    watchingSessions_ = false;
+    timers_.clear();
+}
+
+std::map<std::uint32_t, std::chrono::milliseconds> SimHooks::watchTimers() const {
+    std::lock_guard guard(lock_);
+    return timers_;
+}
+
+bool SimHooks::watchingSessions() const {
+    std::lock_guard guard(lock_);
+    return watchingSessions_;
+}
+
+bool SimHooks::watching() const {
+    std::lock_guard guard(lock_);
+    return watch_ != nullptr;
 }
 
 std::vector<SimHooks::Call> SimHooks::calls() const {

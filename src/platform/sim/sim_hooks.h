@@ -6,7 +6,9 @@
 // flags it. Records are handed to the handlers on the thread that caused them; plain tables,
 // no Linux in them, so the tests that use them run against the Windows build too.
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,7 +36,17 @@ public:
     base::Result<HookHandle> installKeyboardHook(HookHandler& handler) override;
     bool removeHook(HookHandle hook) override;
 
-    enum class Kind { Mouse, Keyboard };
+    base::Status startHookThread() override;
+    bool callOnHookThread(std::function<void()> call) override;
+    void stopHookThread() override;
+    base::Result<WatchHandle> startWatch(WatchHandler& handler) override;
+    bool watchSessions(WatchHandle watch) override;
+    void setWatchTimer(WatchHandle watch, std::uint32_t id,
+                       std::chrono::milliseconds delay) override;
+    void killWatchTimer(WatchHandle watch, std::uint32_t id) override;
+    void stopWatch(WatchHandle watch) override;
+
+    using Kind = HookKind;
     struct Call {
         bool installing = false;
         Kind kind = Kind::Mouse;  // of the hook installed or removed
@@ -63,10 +75,29 @@ public:
     // agent's end-to-end tests, which have no keyboard or mouse of their own to record.
     void feedFrom(std::string path);
 
+    // The system takes the installed hooks of `kind` out without telling anyone, as Windows
+    // does with a procedure that overran its time-out: they get no more input, and removing
+    // them later fails. Physical input still reaches the watch as raw input.
+    void removeSilently(Kind kind);
+    // Raw input alone, without the hooks seeing it: `fromDevice` for a real device.
+    void rawInput(Kind kind, bool fromDevice = true);
+    // A notification to the watch window: resume, lock, unlock, a change of the clock.
+    void notice(DesktopNotice notice);
+    // The session service refuses `times` more registrations (WTSRegisterSessionNotification
+    // before the service is up).
+    void refuseSessionRegistration(int times);
+    // Delivers WM_TIMER `id` to the watch, if that timer is set; false otherwise.
+    bool fireWatchTimer(std::uint32_t id);
+
     // ---- what the system saw
     std::vector<Call> calls() const;
     // How many hooks of the kind are installed now.
     std::size_t installed(Kind kind) const;
+    // The watch's timers as set now (id -> period), and whether its window is registered for
+    // session notifications.
+    std::map<std::uint32_t, std::chrono::milliseconds> watchTimers() const;
+    bool watchingSessions() const;
+    bool watching() const;
 
 private:
     void deliverKeyboard(const KeyboardHookRecord& record);
@@ -74,6 +105,7 @@ private:
     void observeInjected(const InputRecord& record);
     base::Result<HookHandle> install(Kind kind, HookHandler& handler);
     void startFeed();
+    void deliverRaw(Kind kind, bool fromDevice);
 
     SimInput& input_;
     mutable std::mutex lock_;
@@ -82,6 +114,20 @@ private:
     std::map<Kind, std::string> refusals_;
     std::function<void(Kind)> duringInstall_;
     std::vector<Call> calls_;
+    std::map<HookHandle, Kind> removedSilently_;
+    // Hook procedures and watch messages of one thread never run at the same time: deliveries
+    // from the tests' threads take turns, as Windows calls them from one thread's loop.
+    std::recursive_mutex deliverLock_;
+    WatchHandler* watch_ = nullptr;
+    bool watchingSessions_ = false;
+    int sessionRefusals_ = 0;
+    std::map<std::uint32_t, std::chrono::milliseconds> timers_;
+
+    std::mutex threadLock_;
+    std::condition_variable threadWake_;
+    std::deque<std::function<void()>> threadCalls_;
+    bool threadStop_ = false;
+    std::thread hookThread_;
 
     std::string feedPath_;
     std::mutex feedLock_;

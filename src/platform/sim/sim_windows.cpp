@@ -244,6 +244,32 @@ WindowHandle SimWindows::capture() const {
     return capture_;
 }
 
+WindowHandle SimWindows::foregroundWindow() { return foreground(); }
+
+std::optional<std::uint32_t> SimWindows::windowIntegrity(WindowHandle window) {
+    std::lock_guard guard(lock_);
+    if (const auto it = foreign_.find(window); it != foreign_.end()) return it->second;
+    // Our own windows, and the desktop with nothing in front, run at our level.
+    return kIntegrityMedium;
+}
+
+std::optional<std::uint32_t> SimWindows::ownIntegrity() { return kIntegrityMedium; }
+
+void SimWindows::foreignForeground(WindowHandle window, std::optional<std::uint32_t> integrity) {
+    std::lock_guard guard(lock_);
+    foreign_[window] = integrity;
+    foreground_ = window;
+}
+
+void SimWindows::setForegroundElevated(bool elevated) {
+    WindowHandle window = 0;
+    {
+        std::lock_guard guard(lock_);
+        window = ++nextForeign_;
+    }
+    foreignForeground(window, elevated ? kIntegrityHigh : kIntegrityMedium);
+}
+
 WindowHandle SimWindows::foreground() const {
     std::lock_guard guard(lock_);
     return foreground_;

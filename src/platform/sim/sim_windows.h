@@ -78,6 +78,9 @@ public:
     void update(WindowHandle window) override;
     void invalidate(WindowHandle window) override;
     void setForeground(WindowHandle window) override;
+    WindowHandle foregroundWindow() override;
+    std::optional<std::uint32_t> windowIntegrity(WindowHandle window) override;
+    std::optional<std::uint32_t> ownIntegrity() override;
     void raiseTopmost(WindowHandle window) override;
     void setCapture(WindowHandle window) override;
     void releaseCapture() override;
@@ -99,6 +102,15 @@ public:
     std::optional<SimWindow> liveWindowTitled(std::string_view title) const;
     WindowHandle capture() const;
     WindowHandle foreground() const;
+
+    // ---- set-up by tests: other programs' windows
+    // Another program's window `window` comes to the foreground; its process runs at
+    // `integrity` (kIntegrityHigh for one started as administrator). Nothing for `integrity`:
+    // its token cannot be read.
+    void foreignForeground(WindowHandle window, std::optional<std::uint32_t> integrity);
+    // The foreground program is elevated or not: a foreign window at kIntegrityHigh, or one at
+    // our own level.
+    void setForegroundElevated(bool elevated);
     // The most recent InvalidateRect calls (bounded like the message journal).
     static constexpr std::size_t kJournalLimit = 4096;
     std::vector<WindowHandle> invalidated() const;
@@ -115,6 +127,8 @@ private:
     WindowHandle next_ = 0x10010;
     WindowHandle capture_ = 0;
     WindowHandle foreground_ = 0;
+    std::map<WindowHandle, std::optional<std::uint32_t>> foreign_;
+    WindowHandle nextForeign_ = 0x7f0010;
     std::deque<WindowHandle> invalidated_;
 };
 

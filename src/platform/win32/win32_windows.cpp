@@ -21,6 +21,29 @@ HWND hwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 COLORREF colorRef(Rgb c) { return RGB(c.r, c.g, c.b); }
 RECT winRect(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
+void closeKernelHandle(HANDLE handle) { CloseHandle(handle); }
+using KernelHandle = base::UniqueHandle<HANDLE, closeKernelHandle>;
+
+// The RID of the integrity SID in the process's token; nothing when any step is refused.
+std::optional<std::uint32_t> processIntegrity(HANDLE process) {
+    HANDLE rawToken = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &rawToken)) return std::nullopt;
+    const KernelHandle token(rawToken);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenIntegrityLevel, nullptr, 0, &size);
+    if (size == 0) return std::nullopt;
+    std::vector<unsigned char> buffer(size);
+    if (!GetTokenInformation(token.get(), TokenIntegrityLevel, buffer.data(), size, &size)) {
+        return std::nullopt;
+    }
+    const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data());
+    const PSID sid = label->Label.Sid;
+    if (sid == nullptr || !IsValidSid(sid)) return std::nullopt;
+    const UCHAR count = *GetSidSubAuthorityCount(sid);
+    if (count == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(*GetSidSubAuthority(sid, count - 1U));
+}
+
 // The class's one procedure is a plain function Windows calls; it reaches the handler through
 // this pointer, set once when the class is registered on the UI thread.
 std::atomic<WindowHandler*> g_handler{nullptr};
@@ -171,6 +194,22 @@ public:
     void update(WindowHandle window) override { UpdateWindow(hwnd(window)); }
     void invalidate(WindowHandle window) override { InvalidateRect(hwnd(window), nullptr, TRUE); }
     void setForeground(WindowHandle window) override { SetForegroundWindow(hwnd(window)); }
+    WindowHandle foregroundWindow() override {
+        return reinterpret_cast<WindowHandle>(GetForegroundWindow());
+    }
+    std::optional<std::uint32_t> windowIntegrity(WindowHandle window) override {
+        DWORD processId = 0;
+        if (GetWindowThreadProcessId(hwnd(window), &processId) == 0 || processId == 0) {
+            return std::nullopt;
+        }
+        const KernelHandle process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+        if (!process) return std::nullopt;
+        return processIntegrity(process.get());
+    }
+    std::optional<std::uint32_t> ownIntegrity() override {
+        return processIntegrity(GetCurrentProcess());
+    }
     void raiseTopmost(WindowHandle window) override {
         SetWindowPos(hwnd(window), HWND_TOPMOST, 0, 0, 0, 0,
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
