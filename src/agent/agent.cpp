@@ -138,8 +138,6 @@ void Agent::drainRecordedInput() {
     }
 }
 
-void Agent::desktopLocked() {}
-
 std::optional<bool> Agent::windowElevated(platform::WindowHandle window) {
     const auto theirs = platform_.windows->windowIntegrity(window);
     const auto ours = platform_.windows->ownIntegrity();

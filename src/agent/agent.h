@@ -102,7 +102,8 @@ public:
     base::Error currentError(std::string_view fallback) const;
     // The one way to stop everything that runs.
     void stopAll();
-    // The user's desktop was locked (Win+L, Ctrl+Alt+Del, the secure desktop): a recording
+    // The user's desktop was locked (Win+L, Ctrl+Alt+Del, a switch of user; the secure desktop
+    // now hides every key-up and button-up from the hooks): a recording
     // ends, balanced and saved; a playback stops, releases what it holds and says why in
     // lastError. Called on the UI thread when the system reports the lock.
     void desktopLocked();
@@ -126,10 +127,6 @@ public:
     // action timed by its own stamp; outside a recording the entries are dropped. Any thread;
     // one drains at a time.
     void drainRecordedInput();
-
-    // On the UI thread: the session was locked (Win+L, Ctrl+Alt+Del, a switch of user); the
-    // secure desktop now hides every key-up and button-up from the hooks.
-    void desktopLocked();
 
     // Whether the foreground window's process runs at a higher integrity level than ours (an
     // elevated program: Windows ignores the input we send it). Nothing when either level

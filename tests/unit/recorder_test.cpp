@@ -254,6 +254,13 @@ protected:
         return hooks->installed(platform::sim::SimHooks::Kind::Mouse) +
                hooks->installed(platform::sim::SimHooks::Kind::Keyboard);
     }
+    // The system reports the session locked; the UI thread has dealt with it on return.
+    void lockDesktop() {
+        const auto posted = run.loop->postedCount(agent::msgDesktopLocked);
+        hooks->notice(platform::DesktopNotice::SessionLock);
+        EXPECT_TRUE(run.loop->waitForPosts(agent::msgDesktopLocked, posted + 1));
+        run.settle();
+    }
     std::string savedWorkspace() {
         return data_testing::readText(run.agent->paths().workspaceFile);
     }
@@ -516,7 +523,7 @@ TEST_F(RecordingTest, EveryWayARecordingEndsLeavesItBalanced) {
              hooks->physicalKey(kWmKeyDown, 0x5B);
              hooks->physicalKey(kWmKeyDown, 0x4C);
          },
-         [&] { run.agent->desktopLocked(); },
+         [&] { lockDesktop(); },
          {key("key_down", 0x4C), key("key_up", 0x4C), key("key_up", 0x5B)}},
         {"the last editor tab closed while Alt is held and the pointer has moved on",
          [&] {
@@ -570,7 +577,7 @@ TEST_F(RecordingTest, ALockedDesktopStopsAPlaybackAndReleasesWhatItHolds) {
     auto* input = run.fake.input;
     ASSERT_TRUE(testing_support::eventually(
         [&] { return input->pressedKeys() == std::set<std::uint16_t>{0x11}; }));
-    run.agent->desktopLocked();
+    lockDesktop();
     ASSERT_TRUE(run.playbacksEnded(1));
     EXPECT_EQ(input->pressedKeys(), std::set<std::uint16_t>{});
     EXPECT_EQ(run.lastError(), agent::kDesktopLockedText);
