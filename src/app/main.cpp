@@ -53,6 +53,15 @@ int runRole(const std::vector<std::string>& args) {
     }
 #endif
     const bool agentRole = role == "--agent" || role == "--launch";
+#ifndef _WIN32
+    // The agent's SIGINT and SIGTERM are taken by a thread of its own (below); they are blocked
+    // before the desktop starts threads of its own, which inherit the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    if (agentRole) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+#endif
     // Only the agent acts on the desktop; the other roles keep the native platform.
     platform::Desktop desktop = agentRole
                                     ? platform::chooseDesktop()
@@ -79,11 +88,6 @@ int runRole(const std::vector<std::string>& args) {
 #ifndef _WIN32
         // On Linux the agent is also stopped with SIGINT or SIGTERM; a thread of its own turns
         // them into the quit message the API sends.
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
         std::thread([&process, signals] {
             int received = 0;
             sigwait(&signals, &received);

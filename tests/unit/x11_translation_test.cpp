@@ -65,6 +65,22 @@ TEST(X11Keys, CodePointsBecomeKeysyms) {
     }
 }
 
+TEST(X11Keys, SpareKeycodesAreTheDensestWindow) {
+    using platform::x11::chooseSpareKeycodes;
+    using V = std::vector<std::uint32_t>;
+    // Xvfb's empty keycodes: the window of span 48 holding the most of them, at most 8.
+    const V xvfb{8,   93,  97,  103, 120, 132, 149, 154, 168, 178,
+                 183, 184, 197, 202, 217, 219, 222, 230, 248};
+    EXPECT_EQ(chooseSpareKeycodes(xvfb, 48, 8), (V{178, 183, 184, 197, 202, 217, 219, 222}));
+    EXPECT_EQ(chooseSpareKeycodes(xvfb, 48, 3), (V{93, 97, 103}));  // the lowest on a tie
+    EXPECT_EQ(chooseSpareKeycodes(xvfb, 1, 8), (V{8}));
+    EXPECT_EQ(chooseSpareKeycodes(V{}, 48, 8), V{});
+    EXPECT_EQ(chooseSpareKeycodes(V{10, 11, 12}, 48, 0), V{});
+    // A run exactly as long as the span fits; one keycode more does not.
+    EXPECT_EQ(chooseSpareKeycodes(V{10, 57, 58}, 48, 8), (V{10, 57}));
+    EXPECT_EQ(chooseSpareKeycodes(V{10, 58, 59}, 48, 8), (V{58, 59}));
+}
+
 class X11Ledger : public testing::Test {
 protected:
     InjectionLedger ledger;

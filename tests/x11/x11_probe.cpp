@@ -3,7 +3,8 @@
 //                              every character it receives to FILE as UTF-8
 //   x11_probe grab-f8          holds F8 as another program would
 //   x11_probe keymap           prints the server's keyboard mapping, one keycode a line
-// The first two print "ready" once they are in place and end with 0 on SIGTERM.
+// The first two print "ready" once they are in place and end with 0 on SIGTERM. With
+// X11_PROBE_TRACE set, `type` also prints each key's keycode and keysym to standard error.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -95,10 +96,19 @@ int main(int argc, char** argv) {
     XMapRaised(display, window);
     loop(display, [&](XEvent& event) {
         if (event.type == MapNotify) {
+            // A client that has been running a while has its copy of the keyboard mapping; this
+            // one fetches it now, not at its first key.
+            XKeysymToKeycode(display, XK_a);
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XSync(display, False);
             std::printf("ready\n");
             std::fflush(stdout);
+            return;
+        }
+        // What every X client does when the keyboard mapping changes; the agent types
+        // characters outside the keymap by changing it.
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
             return;
         }
         if (event.type != KeyPress) return;
@@ -111,6 +121,9 @@ int main(int argc, char** argv) {
         if (keysym == XK_Return || keysym == XK_KP_Enter) {
             text[0] = '\n';
             n = 1;
+        }
+        if (std::getenv("X11_PROBE_TRACE") != nullptr) {
+            std::fprintf(stderr, "key %u sym %lx n %d\n", event.xkey.keycode, keysym, n);
         }
         if (n > 0) {
             std::fwrite(text, 1, static_cast<std::size_t>(n), out);

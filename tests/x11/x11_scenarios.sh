@@ -91,6 +91,41 @@ end_probe() {  # ends the last probe; it must end with 0
     [[ $rc -eq 0 ]] || { why="probe exit code $rc"; return 1; }
 }
 
+# ---- the Linux command line ---------------------------------------------------------------------
+help_prints_roles() {
+    "$agent_bin" --help >"$work/help.out" 2>"$work/help.err" || { why="exit code $?"; return 1; }
+    grep -q '^usage: QuorvantileAgent' "$work/help.out" && grep -q -- '--agent' "$work/help.out" &&
+        [[ ! -s $work/help.err ]]
+}
+check "--help prints the roles and exits 0" help_prints_roles
+unknown_argument_refused() {
+    "$agent_bin" --bogus >"$work/bogus.out" 2>"$work/bogus.err"
+    local rc=$?
+    [[ $rc -eq 2 ]] || { why="exit code $rc"; return 1; }
+    grep -q 'unknown argument --bogus' "$work/bogus.err" &&
+        grep -q '^usage: QuorvantileAgent' "$work/bogus.err" && [[ ! -s $work/bogus.out ]]
+}
+check "an unknown argument prints the roles on stderr and exits 2" unknown_argument_refused
+# Without X the agent runs on the simulated desktop and says why; each run quits through its API.
+simulated_start() {  # simulated_start EXPECTED-REASON ENV...
+    local reason=$1 pid rc
+    shift
+    env "$@" "$agent_bin" --agent >"$work/sim.log" 2>&1 &
+    pid=$!
+    poll 20 answers_health || { why="no answer"; kill -KILL "$pid"; wait "$pid"; return 1; }
+    kill -TERM "$pid"
+    wait "$pid"
+    rc=$?
+    [[ $rc -eq 0 ]] || { why="exit code $rc"; return 1; }
+    grep -qF "desktop: simulated ($reason" "$work/sim.log" || { why="$(head -3 "$work/sim.log")"; return 1; }
+}
+check "QV_DESKTOP=sim picks the simulated desktop" simulated_start "QV_DESKTOP=sim asks" \
+    QV_DESKTOP=sim
+check "Wayland without X picks the simulated desktop and says so" simulated_start \
+    "a Wayland session without an X display" -u DISPLAY WAYLAND_DISPLAY=wayland-0
+check "no display picks the simulated desktop" simulated_start "no X display" -u DISPLAY \
+    -u WAYLAND_DISPLAY XDG_SESSION_TYPE=x11
+
 # ---- start: the agent says which desktop it acts on ---------------------------------------------
 check "agent starts on the X display" start_agent
 check "agent names the X11 desktop on stderr" grep -q "desktop: X11 (on the X display $display)" \
@@ -209,6 +244,19 @@ post /api/record '{}'
 check "record refused while F8 is held elsewhere" status_is 409 'Hot key is already registered'
 check "the agent stays idle" mode_is idle
 check "grab probe ends cleanly" end_probe
+
+# A second agent (another session's lock) finds the port taken and says so on stderr.
+port_taken_reported() {
+    local pid rc
+    XDG_RUNTIME_DIR=$work "$agent_bin" --agent >"$work/second.log" 2>&1 &
+    pid=$!
+    poll 10 grep -q 'listen tcp 127.0.0.1:8765' "$work/second.log" || why="$(head -3 "$work/second.log")"
+    kill -TERM "$pid"
+    wait "$pid"
+    rc=$?
+    [[ -z $why && $rc -eq 0 ]] || { why="${why:-exit code $rc}"; return 1; }
+}
+check "a taken port is reported on stderr" port_taken_reported
 
 check "agent quits with exit code 0" stop_agent
 echo "x11 scenarios: $passed passed, $failed failed"

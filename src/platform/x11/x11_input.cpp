@@ -2,6 +2,7 @@
 
 #include "platform/x11/x11_xlib.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/x11/x11_keys.h"
@@ -24,8 +25,12 @@ constexpr std::int32_t kSmCMonitors = 80;
 constexpr std::chrono::milliseconds kSpareHold{500};
 // How long a changed mapping may take to show on the server.
 constexpr std::chrono::milliseconds kMappingDeadline{1000};
-// At most this many keycodes are lent at once; past it the least recently used is taken over.
+// At most this many keycodes are lent at once, all within kMaxSpan keycodes that every change
+// rewrites: Xlib clients fetch a changed mapping when they look a key up, and a change notice
+// that arrives during that fetch is not fetched again; with every lent key in each fetched span,
+// the key after it is still right.
 constexpr std::size_t kMaxSpares = 16;
+constexpr std::uint32_t kMaxSpan = 64;
 
 }  // namespace
 
@@ -37,14 +42,22 @@ X11Input::X11Input(Display* display, std::shared_ptr<InjectionLedger> ledger)
     KeySym* map =
         XGetKeyboardMapping(display_, static_cast<KeyCode>(minCode), count, &keysymsPerKeycode_);
     if (map != nullptr) {
-        for (int i = 0; i < count && spares_.size() < kMaxSpares; ++i) {
-            bool empty = true;
+        std::vector<std::uint32_t> empty;
+        for (int i = 0; i < count; ++i) {
+            bool none = true;
             for (int k = 0; k < keysymsPerKeycode_; ++k) {
-                if (map[i * keysymsPerKeycode_ + k] != NoSymbol) empty = false;
+                if (map[i * keysymsPerKeycode_ + k] != NoSymbol) none = false;
             }
-            if (empty) spares_.push_back(Spare{static_cast<KeyCode>(minCode + i)});
+            if (none) empty.push_back(static_cast<std::uint32_t>(minCode + i));
         }
         XFree(map);
+        for (const auto code : chooseSpareKeycodes(empty, kMaxSpan, kMaxSpares)) {
+            spares_.push_back(Spare{static_cast<KeyCode>(code)});
+        }
+        if (!spares_.empty()) {
+            spanFirst_ = spares_.front().keycode;
+            spanCount_ = spares_.back().keycode - spares_.front().keycode + 1;
+        }
     }
     restorer_ = std::thread([this] { restorer(); });
 }
@@ -173,8 +186,13 @@ base::Result<KeyCode> X11Input::lendSpare(KeySym keysym) {
         if (chosen == nullptr || spare.usedAt < chosen->usedAt) chosen = &spare;
     }
     if (chosen == nullptr) return base::Error("no free keycode to type the character with");
-    std::vector<KeySym> syms(static_cast<std::size_t>(keysymsPerKeycode_), keysym);
-    XChangeKeyboardMapping(display_, chosen->keycode, keysymsPerKeycode_, syms.data(), 1);
+    // A client looks a key up with the mapping as it is when it gets to the event, which may be
+    // well after the key went out: a keycode is given to another character only once it has
+    // rested as long as before a restore. Past kMaxSpares new characters in that time, typing
+    // slows down rather than typing wrong characters.
+    if (chosen->keysym != 0) std::this_thread::sleep_until(chosen->usedAt + kSpareHold);
+    chosen->keysym = keysym;
+    writeSpan();
     // The key goes out only once the server's mapping shows the character.
     const auto deadline = std::chrono::steady_clock::now() + kMappingDeadline;
     for (;;) {
@@ -184,6 +202,7 @@ base::Result<KeyCode> X11Input::lendSpare(KeySym keysym) {
         if (now != nullptr) XFree(now);
         if (done) break;
         if (std::chrono::steady_clock::now() > deadline) {
+            chosen->keysym = 0;
             return base::Error("the keyboard mapping did not take the character");
         }
         std::this_thread::yield();
@@ -199,12 +218,31 @@ void X11Input::restoreSpares(bool all) {
     for (auto& spare : spares_) {
         if (spare.keysym == 0 || spare.down) continue;
         if (!all && now - spare.usedAt < kSpareHold) continue;
-        std::vector<KeySym> none(static_cast<std::size_t>(keysymsPerKeycode_), NoSymbol);
-        XChangeKeyboardMapping(display_, spare.keycode, keysymsPerKeycode_, none.data(), 1);
         spare.keysym = 0;
         changed = true;
     }
-    if (changed) XFlush(display_);
+    if (changed) {
+        writeSpan();
+        XFlush(display_);
+    }
+}
+
+void X11Input::writeSpan() {
+    if (spanCount_ == 0) return;
+    int per = 0;
+    KeySym* current = XGetKeyboardMapping(display_, spanFirst_, spanCount_, &per);
+    if (current == nullptr || per <= 0) {
+        if (current != nullptr) XFree(current);
+        return;
+    }
+    std::vector<KeySym> syms(current, current + static_cast<std::size_t>(per) * spanCount_);
+    XFree(current);
+    for (const auto& spare : spares_) {
+        const auto at = static_cast<std::size_t>(spare.keycode - spanFirst_) * per;
+        std::fill_n(syms.begin() + static_cast<std::ptrdiff_t>(at), per,
+                    spare.keysym != 0 ? spare.keysym : NoSymbol);
+    }
+    XChangeKeyboardMapping(display_, spanFirst_, per, syms.data(), spanCount_);
 }
 
 void X11Input::restorer() {

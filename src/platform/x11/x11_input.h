@@ -54,6 +54,8 @@ private:
     void button(unsigned button, bool press);
     base::Status flush(const char* what);
     void restoreSpares(bool all);
+    // Writes the span with each spare's current character, the other keys as the server has them.
+    void writeSpan();
     void restorer();
 
     Display* display_;
@@ -62,6 +64,9 @@ private:
     ErrorTrap trap_;
     int keysymsPerKeycode_ = 1;
     std::vector<Spare> spares_;
+    // The keycodes every change rewrites: from the first spare to the last.
+    KeyCode spanFirst_ = 0;
+    int spanCount_ = 0;
     // The keycode each pressed keysym went down on, so its release lifts the same key.
     std::map<KeySym, KeyCode> pressed_;
     // A high surrogate waits here for its low half; the pair is one character.

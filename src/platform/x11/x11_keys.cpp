@@ -119,4 +119,25 @@ std::uint32_t keysymForCodePoint(char32_t cp) {
     return 0x1000000u | static_cast<std::uint32_t>(cp);
 }
 
+std::vector<std::uint32_t> chooseSpareKeycodes(const std::vector<std::uint32_t>& empty,
+                                               std::uint32_t maxSpan, std::size_t maxCount) {
+    std::size_t bestFirst = 0;
+    std::size_t bestCount = 0;
+    std::size_t last = 0;
+    for (std::size_t first = 0; first < empty.size(); ++first) {
+        if (last < first) last = first;
+        while (last + 1 < empty.size() && last + 1 - first < maxCount &&
+               empty[last + 1] - empty[first] < maxSpan) {
+            ++last;
+        }
+        const std::size_t count = maxCount == 0 ? 0 : last - first + 1;
+        if (count > bestCount) {
+            bestFirst = first;
+            bestCount = count;
+        }
+    }
+    return {empty.begin() + static_cast<std::ptrdiff_t>(bestFirst),
+            empty.begin() + static_cast<std::ptrdiff_t>(bestFirst + bestCount)};
+}
+
 }  // namespace platform::x11
