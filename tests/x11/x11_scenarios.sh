@@ -5,6 +5,7 @@
 # QV_X11_DISPLAY picks the display number (default :99). The agent listens on 127.0.0.1:8765:
 # run it where nothing else does (in a network namespace of its own on a shared machine).
 set -uo pipefail
+unset QV_DESKTOP
 here=$(cd "$(dirname "$0")" && pwd)
 agent_bin=$(realpath "$1")
 probe=$(realpath "$2")
