@@ -240,6 +240,21 @@ xdotool key F8
 check "F8 stops with NumLock and CapsLock on" poll 5 mode_is idle
 xdotool key Num_Lock Caps_Lock
 
+# A held F8 stops once: the key repeats while held, and a run started meanwhile keeps running.
+post /api/events '{"events":[{"type":"wait","ms":20000}]}'
+post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":false}'
+check "long run plays" poll 5 mode_is playing
+xdotool keydown F8
+check "F8 pressed stops the run" poll 5 mode_is idle
+post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":false}'
+check "a new run starts while F8 is held" poll 5 mode_is playing
+# The person keeps holding F8 past the keyboard's repeat delay (660 ms on Xvfb).
+sleep 1.5
+check "the held F8's repeats do not stop the new run" mode_is playing
+xdotool keyup F8
+xdotool key F8
+check "the next F8 press stops it" poll 5 mode_is idle
+
 check "another client holds F8" start_probe "$work/probe-grab.out" grab-f8
 post /api/record '{}'
 check "record refused while F8 is held elsewhere" status_is 409 'Hot key is already registered'
