@@ -254,6 +254,16 @@ check "the held F8's repeats do not stop the new run" mode_is playing
 xdotool keyup F8
 xdotool key F8
 check "the next F8 press stops it" poll 5 mode_is idle
+# F8 released while nothing holds it: the next run's F8 is a press, not a repeat.
+post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":false}'
+check "another run plays" poll 5 mode_is playing
+xdotool keydown F8
+check "F8 held down stops it" poll 5 mode_is idle
+xdotool keyup F8
+post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":false}'
+check "a run after F8 was released plays" poll 5 mode_is playing
+xdotool key F8
+check "a fresh F8 press stops it" poll 5 mode_is idle
 
 check "another client holds F8" start_probe "$work/probe-grab.out" grab-f8
 post /api/record '{}'

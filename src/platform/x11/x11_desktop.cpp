@@ -302,6 +302,16 @@ base::Status X11Desktop::grabHotkey(std::int32_t id, std::uint32_t modifiers,
         return base::Error("XGrabKey: " + errorText(display_, *error));
     }
     hotkeys_.push_back(key);
+    // Whether the key is down now decides whether its next press is a repeat: a release that
+    // came while nothing was grabbed never reached us, and a key still held from the last stop
+    // must not fire again by repeating.
+    char keys[32] = {};
+    XQueryKeymap(display_, keys);
+    if ((keys[keycode / 8] & (1 << (keycode % 8))) != 0) {
+        hotkeyKeysDown_.insert(keycode);
+    } else {
+        hotkeyKeysDown_.erase(keycode);
+    }
     return {};
 }
 
