@@ -6,6 +6,9 @@
 # on a two-core machine the figures show the server rather than the fight between the load
 # generator and the server for the same cores.
 set -euo pipefail
+# The simulated desktop, whatever DISPLAY says: these runs must not act on an X screen (the
+# Wine scenarios' Xvfb, or a person's desktop).
+export QV_DESKTOP=sim
 pinned=0
 if [[ ${1:-} == --pinned ]]; then
     pinned=1

@@ -3,6 +3,9 @@
 # answer (best of 5), then CPU time and RSS over 60 s with one tab pinging every 5 s.
 # Usage: bench/idle_agent.sh build/release/QuorvantileAgent [seconds]
 set -euo pipefail
+# The simulated desktop, whatever DISPLAY says: these runs must not act on an X screen (the
+# Wine scenarios' Xvfb, or a person's desktop).
+export QV_DESKTOP=sim
 bin=$1
 seconds=${2:-60}
 work=$(mktemp -d)

@@ -16,7 +16,14 @@ else()
     find_package(OpenSSL REQUIRED COMPONENTS Crypto)
     find_package(Threads REQUIRED)
     find_package(nlohmann_json 3.11 REQUIRED)
+    # The X11 desktop: Xlib with XTest, XInput2, XKB (in libX11), SHAPE, XFixes and RandR;
+    # cairo and pango paint its windows. scripts/bootstrap installs the -dev packages. Only the
+    # backend's own files see their headers (CMakeLists.txt), so the rest of the core compiles
+    # as before; every program that links the core links the libraries.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(QV_X11 REQUIRED IMPORTED_TARGET x11 xtst xi xext xfixes xrandr cairo-xlib
+                      pangocairo)
     target_link_libraries(qv_deps INTERFACE OpenSSL::Crypto Threads::Threads
-                                            nlohmann_json::nlohmann_json)
+                                            nlohmann_json::nlohmann_json ${QV_X11_LINK_LIBRARIES})
 endif()
 target_compile_definitions(qv_deps INTERFACE BOOST_ASIO_NO_DEPRECATED)

@@ -11,6 +11,9 @@
 # Waits (up to QV_PORT_WAIT s, default 300) for port 8765 to be free; starts and stops its own
 # agent with data folders of its own.
 set -uo pipefail
+# The simulated desktop, whatever DISPLAY says: these runs must not act on an X screen (the
+# Wine scenarios' Xvfb, or a person's desktop).
+export QV_DESKTOP=sim
 here=$(cd "$(dirname "$0")" && pwd)
 agent_bin=$1
 duration=${2:-60}

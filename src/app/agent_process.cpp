@@ -1,6 +1,7 @@
 #include "app/agent_process.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -227,7 +228,9 @@ base::Status AgentProcess::run() {
     });
     std::jthread serverTask;
     if (auto listening = server.listen(); !listening) {
-        // The agent keeps running without its API; the status would show why.
+        // The agent keeps running without its API; the status would show why, but nobody can
+        // ask it: whoever started it from a terminal learns it here.
+        std::fprintf(stderr, "QuorvantileAgent: %s\n", listening.error().text().c_str());
         agent_.markErr(listening);
     } else {
         serverTask = std::jthread([&server] { server.serve(); });

@@ -22,16 +22,61 @@
 
 namespace {
 
-// The process's exit code: 0, or 1 when the agent could not run at all.
+#ifndef _WIN32
+// The roles, for --help and for a first argument that names none. Windows has no console to
+// print to; there the command line stays as it was.
+constexpr const char* kUsage =
+    "usage: QuorvantileAgent [--agent | --launch [URL] | --open | --help]\n"
+    "  --agent     run the agent: the editor and API on http://127.0.0.1:8765, recording,\n"
+    "              playback, the overlay and the F7/F8 hotkeys, until it is told to quit\n"
+    "              (SIGINT, SIGTERM or the editor)\n"
+    "  --launch    the same as --agent; the URL that started it is ignored\n"
+    "  --open      open the editor in the browser and end\n"
+    "  --help      print this text and end\n"
+    "  (none)      install or update the agent for this user and start it\n"
+    "On Linux the agent acts on the X11 desktop named by DISPLAY; with QV_DESKTOP=sim, without\n"
+    "a display or under Wayland without X it acts on a simulated desktop. It says which at "
+    "start.\n";
+#endif
+
+// The process's exit code: 0, 1 when the agent could not run at all, 2 for an unknown argument.
 int runRole(const std::vector<std::string>& args) {
-    platform::Platform platform = platform::makeNativePlatform();
+    const std::string role = args.empty() ? "" : args.front();
+#ifndef _WIN32
+    if (role == "--help" || role == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!role.empty() && role != "--agent" && role != "--launch" && role != "--open") {
+        std::fprintf(stderr, "QuorvantileAgent: unknown argument %s\n%s", role.c_str(), kUsage);
+        return 2;
+    }
+#endif
+    const bool agentRole = role == "--agent" || role == "--launch";
+#ifndef _WIN32
+    // The agent's SIGINT and SIGTERM are taken by a thread of its own (below); they are blocked
+    // before the desktop starts threads of its own, which inherit the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    if (agentRole) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+#endif
+    // Only the agent acts on the desktop; the other roles keep the native platform.
+    platform::Desktop desktop = agentRole
+                                    ? platform::chooseDesktop()
+                                    : platform::Desktop{platform::makeNativePlatform(), "", ""};
+    platform::Platform& platform = desktop.platform;
+    if (agentRole) {
+        std::fprintf(stderr, "QuorvantileAgent: desktop: %s (%s)\n", desktop.name.c_str(),
+                     desktop.reason.c_str());
+    }
     app::AgentProcess process(platform);
     // Every role speaks the saved language from its first message on.
     if (auto language = overlay::readLanguage(*platform.system)) {
         process.agent().useLanguage(std::move(*language));
     }
 
-    const std::string role = args.empty() ? "" : args.front();
     if (role == "--open") {
         // A browser that cannot be opened is not reported: there is nobody to tell.
         (void)platform.system->startProcess(
@@ -39,15 +84,10 @@ int runRole(const std::vector<std::string>& args) {
             false);
         return 0;
     }
-    if (role == "--agent" || role == "--launch") {
+    if (agentRole) {
 #ifndef _WIN32
         // On Linux the agent is also stopped with SIGINT or SIGTERM; a thread of its own turns
         // them into the quit message the API sends.
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
         std::thread([&process, signals] {
             int received = 0;
             sigwait(&signals, &received);

@@ -114,4 +114,14 @@ struct Platform {
 // The real one for this build: win32 on Windows, the simulated desktop on Linux.
 Platform makeNativePlatform();
 
+// The desktop the agent acts on, and why that one, for the agent to say at start.
+struct Desktop {
+    Platform platform;
+    std::string name;    // "Windows", "X11" or "simulated"
+    std::string reason;  // one line: what was found or missing
+};
+// Windows: the native platform. Linux: the X11 desktop when the display named by DISPLAY opens
+// (with XTEST and XInput 2.1) and QV_DESKTOP is not "sim"; otherwise the simulated desktop.
+Desktop chooseDesktop();
+
 }  // namespace platform

@@ -7,6 +7,9 @@
 # SIGTERM and leave no sanitizer report. Last line:
 #   attack: N requests tried, M got through
 set -uo pipefail
+# The simulated desktop, whatever DISPLAY says: these runs must not act on an X screen (the
+# Wine scenarios' Xvfb, or a person's desktop).
+export QV_DESKTOP=sim
 root=$(cd "$(dirname "$0")/../.." && pwd)
 agent_bin=$1
 work=$(mktemp -d)

@@ -5,6 +5,9 @@
 # leave no sanitizer report in its output: the asan preset runs this same script, and ASan/UBSan
 # findings in a process that still exits 0 would otherwise go unseen.
 set -uo pipefail
+# The simulated desktop, whatever DISPLAY says: these runs must not act on an X screen (the
+# Wine scenarios' Xvfb, or a person's desktop).
+export QV_DESKTOP=sim
 agent_bin=$1
 work=$(mktemp -d)
 export LOCALAPPDATA=$work/local XDG_CONFIG_HOME=$work/config

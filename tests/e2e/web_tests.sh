@@ -4,6 +4,9 @@
 # Usage: tests/e2e/web_tests.sh path/to/QuorvantileAgent [artifact folder]
 # Prints "web unit: N passed, M failed" and "web browser: N passed, M failed" for summaries.
 set -uo pipefail
+# The simulated desktop, whatever DISPLAY says: these runs must not act on an X screen (the
+# Wine scenarios' Xvfb, or a person's desktop).
+export QV_DESKTOP=sim
 root=$(cd "$(dirname "$0")/../.." && pwd)
 agent_bin=${1:?usage: web_tests.sh path/to/QuorvantileAgent [artifact folder]}
 artifacts=${2:-$root/build/web-artifacts}

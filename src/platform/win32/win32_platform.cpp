@@ -316,4 +316,6 @@ Platform makeNativePlatform() {
     return p;
 }
 
+Desktop chooseDesktop() { return {makeNativePlatform(), "Windows", "the Windows desktop"}; }
+
 }  // namespace platform

@@ -1,0 +1,347 @@
+#include "platform/x11/x11_desktop.h"
+
+#include "platform/x11/x11_xlib.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sim/sim_hotkeys.h"
+#include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_keys.h"
+
+namespace platform::x11 {
+
+namespace {
+
+// RegisterHotKey's modifier bits.
+constexpr std::uint32_t kModAlt = 0x1;
+constexpr std::uint32_t kModControl = 0x2;
+constexpr std::uint32_t kModShift = 0x4;
+constexpr std::uint32_t kModWin = 0x8;
+
+constexpr std::uint32_t kWmKeyDown = 0x0100;
+constexpr std::uint32_t kWmSysKeyDownMsg = kWmSysKeyDown;
+
+bool isAltKeysym(KeySym keysym) { return keysym == XK_Alt_L || keysym == XK_Alt_R; }
+
+unsigned maskFor(std::uint32_t modifiers) {
+    unsigned mask = 0;
+    if (modifiers & kModAlt) mask |= Mod1Mask;
+    if (modifiers & kModControl) mask |= ControlMask;
+    if (modifiers & kModShift) mask |= ShiftMask;
+    if (modifiers & kModWin) mask |= Mod4Mask;
+    return mask;
+}
+
+// The modifier bit a keysym is bound to in the modifier map (NumLock is usually Mod2, but the
+// map decides); 0 when no modifier carries it.
+unsigned modifierBit(Display* display, KeySym keysym) {
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    if (code == 0) return 0;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (map == nullptr) return 0;
+    unsigned bit = 0;
+    for (int modifier = 0; modifier < 8 && bit == 0; ++modifier) {
+        for (int k = 0; k < map->max_keypermod; ++k) {
+            if (map->modifiermap[modifier * map->max_keypermod + k] == code) {
+                bit = 1u << modifier;
+                break;
+            }
+        }
+    }
+    XFreeModifiermap(map);
+    return bit;
+}
+
+}  // namespace
+
+X11Desktop::X11Desktop(Display* display, std::shared_ptr<InjectionLedger> ledger)
+    : display_(display), root_(DefaultRootWindow(display)), ledger_(std::move(ledger)) {
+    int event = 0;
+    int error = 0;
+    XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &error);
+    // Every XTEST slave device: any client's XTest input arrives through one of them.
+    int count = 0;
+    if (XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count)) {
+        for (int i = 0; i < count; ++i) {
+            if (devices[i].name != nullptr && std::strstr(devices[i].name, "XTEST") != nullptr) {
+                xtestDevices_.insert(devices[i].deviceid);
+            }
+        }
+        XIFreeDeviceInfo(devices);
+    }
+    // A held hotkey repeats as presses without releases in between, so one press is one stop.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display_, True, &supported);
+    XSelectInput(display_, root_, KeyPressMask | KeyReleaseMask);
+}
+
+X11Desktop::~X11Desktop() { XCloseDisplay(display_); }
+
+void X11Desktop::drain() {
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handle(event);
+    }
+    deliverMove();
+    XFlush(display_);
+}
+
+void X11Desktop::handle(XEvent& event) {
+    if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
+        if (XGetEventData(display_, &event.xcookie)) {
+            handleRaw(event.xcookie);
+            XFreeEventData(display_, &event.xcookie);
+        }
+        return;
+    }
+    if (event.type == KeyPress || event.type == KeyRelease) {
+        handleKey(event.xkey, event.type == KeyPress);
+        return;
+    }
+    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+}
+
+void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
+    const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+    const bool fromXtest = xtestDevices_.contains(raw->sourceid);
+    const auto now = InjectionLedger::Clock::now();
+    const auto ours = [&](InjectionLedger::Kind kind, std::uint32_t detail, bool press) {
+        return fromXtest && ledger_->claim(kind, detail, press, now);
+    };
+    switch (cookie.evtype) {
+        case XI_RawKeyPress:
+        case XI_RawKeyRelease: {
+            const bool press = cookie.evtype == XI_RawKeyPress;
+            const auto keycode = static_cast<std::uint32_t>(raw->detail);
+            const bool injected = ours(InjectionLedger::Kind::Key, keycode, press);
+            const KeySym keysym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0);
+            // Alt held turns every key into the system variant, Alt itself included.
+            if (isAltKeysym(keysym)) altDown_ = press;
+            if (keyboardHandler_ == nullptr) return;
+            deliverMove();
+            KeyboardHookRecord record;
+            const bool sys = altDown_ || isAltKeysym(keysym);
+            record.message =
+                press ? (sys ? kWmSysKeyDownMsg : kWmKeyDown) : (sys ? kWmSysKeyUp : kWmKeyUp);
+            record.vkCode = virtualKeyForKeysym(static_cast<std::uint32_t>(keysym));
+            record.scanCode = keycode >= 8 ? keycode - 8 : 0;  // the evdev code
+            record.flags = (press ? 0 : kLlkhfUp) | (injected ? kLlkhfInjected : 0);
+            record.time = static_cast<std::uint32_t>(raw->time);
+            if (record.vkCode != 0) keyboardHandler_->onKeyboard(record);
+            return;
+        }
+        case XI_RawButtonPress:
+        case XI_RawButtonRelease: {
+            const bool press = cookie.evtype == XI_RawButtonPress;
+            const auto button = static_cast<std::uint32_t>(raw->detail);
+            const bool injected = ours(InjectionLedger::Kind::Button, button, press);
+            if (mouseHandler_ == nullptr) return;
+            MouseHookRecord record;
+            switch (button) {
+                case 1: record.message = press ? kWmLButtonDown : kWmLButtonUp; break;
+                case 2: record.message = press ? kWmMButtonDown : kWmMButtonUp; break;
+                case 3: record.message = press ? kWmRButtonDown : kWmRButtonUp; break;
+                // One wheel step is a press and a release of 4/5 (6/7 sideways); the press
+                // counts, as one notch of 120.
+                case 4:
+                case 5:
+                case 6:
+                case 7: {
+                    if (!press) return;
+                    record.message = button <= 5 ? kWmMouseWheel : kWmMouseHWheel;
+                    const std::int16_t amount = (button == 4 || button == 7) ? 120 : -120;
+                    record.mouseData =
+                        static_cast<std::uint32_t>(static_cast<std::uint16_t>(amount)) << 16;
+                    break;
+                }
+                case 8:
+                case 9:
+                    record.message = press ? kWmXButtonDown : kWmXButtonUp;
+                    record.mouseData = (button - 7) << 16;
+                    break;
+                default: return;
+            }
+            deliverMove();
+            Window rootReturn = 0, child = 0;
+            int rootX = 0, rootY = 0, winX = 0, winY = 0;
+            unsigned state = 0;
+            XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY,
+                          &state);
+            record.x = rootX;
+            record.y = rootY;
+            record.flags = injected ? kLlmhfInjected : 0;
+            record.time = static_cast<std::uint32_t>(raw->time);
+            mouseHandler_->onMouse(record);
+            return;
+        }
+        case XI_RawMotion: {
+            const bool injected = ours(InjectionLedger::Kind::Motion, 0, true);
+            // The agent's own moves are not recorded, so they need no position either.
+            if (mouseHandler_ != nullptr && !injected) movePending_ = true;
+            return;
+        }
+        default: return;
+    }
+}
+
+void X11Desktop::deliverMove() {
+    if (!movePending_ || mouseHandler_ == nullptr) {
+        movePending_ = false;
+        return;
+    }
+    movePending_ = false;
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned state = 0;
+    XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &state);
+    MouseHookRecord record;
+    record.message = kWmMouseMove;
+    record.x = rootX;
+    record.y = rootY;
+    mouseHandler_->onMouse(record);
+}
+
+void X11Desktop::selectRaw() {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (keyboardHandler_ != nullptr) {
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+    }
+    if (mouseHandler_ != nullptr) {
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XISetMask(bits, XI_RawMotion);
+    }
+    XIEventMask mask;
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof bits;
+    mask.mask = bits;
+    XISelectEvents(display_, root_, &mask, 1);
+}
+
+base::Result<HookHandle> X11Desktop::installHook(bool keyboard, HookHandler& handler) {
+    if (xiOpcode_ == 0) return base::Error("the X server has no XInputExtension");
+    (keyboard ? keyboardHandler_ : mouseHandler_) = &handler;
+    ErrorTrap trap(display_);
+    selectRaw();
+    if (const auto error = trap.sync()) {
+        (keyboard ? keyboardHandler_ : mouseHandler_) = nullptr;
+        selectRaw();
+        return base::Error("XISelectEvents: " + errorText(display_, *error));
+    }
+    const HookHandle hook = nextHook_++;
+    (keyboard ? keyboardHook_ : mouseHook_) = hook;
+    return hook;
+}
+
+bool X11Desktop::removeHook(HookHandle hook) {
+    if (hook == 0) return false;
+    if (hook == keyboardHook_) {
+        keyboardHook_ = 0;
+        keyboardHandler_ = nullptr;
+    } else if (hook == mouseHook_) {
+        mouseHook_ = 0;
+        mouseHandler_ = nullptr;
+        movePending_ = false;
+    } else {
+        return false;
+    }
+    selectRaw();
+    XFlush(display_);
+    return true;
+}
+
+std::vector<unsigned> X11Desktop::lockCombinations() const {
+    // A grab matches one exact modifier state, and the lock keys add their bits to it: every
+    // combination of NumLock, CapsLock and ScrollLock is grabbed, so F8 works whatever is lit.
+    std::vector<unsigned> locks{LockMask};
+    if (const unsigned num = modifierBit(display_, XK_Num_Lock)) locks.push_back(num);
+    if (const unsigned scroll = modifierBit(display_, XK_Scroll_Lock)) locks.push_back(scroll);
+    std::vector<unsigned> out;
+    for (unsigned subset = 0; subset < (1u << locks.size()); ++subset) {
+        unsigned mask = 0;
+        for (std::size_t i = 0; i < locks.size(); ++i) {
+            if (subset & (1u << i)) mask |= locks[i];
+        }
+        out.push_back(mask);
+    }
+    return out;
+}
+
+void X11Desktop::ungrab(const Hotkey& key) {
+    for (const unsigned locks : lockCombinations()) {
+        XUngrabKey(display_, static_cast<int>(key.keycode), key.mask | locks, root_);
+    }
+}
+
+base::Status X11Desktop::grabHotkey(std::int32_t id, std::uint32_t modifiers,
+                                    std::uint32_t virtualKey) {
+    const std::uint32_t thread = queue_ != nullptr ? queue_->currentThreadId() : 0;
+    const auto combination = modifiers & ~kModNoRepeat;
+    for (const auto& h : hotkeys_) {
+        if (h.virtualKey == virtualKey && (h.modifiers & ~kModNoRepeat) == combination) {
+            return base::Error(std::string(sim::kHotkeyAlreadyRegistered));
+        }
+    }
+    const KeySym keysym = keysymForVirtualKey(virtualKey);
+    const KeyCode keycode = keysym != 0 ? XKeysymToKeycode(display_, keysym) : 0;
+    if (keycode == 0) return base::Error("no key of this keyboard makes the virtual key");
+    Hotkey key{thread, id, modifiers, virtualKey, keycode, maskFor(modifiers)};
+    // BadAccess, when another client holds the combination, arrives later as an error: one
+    // sync per registration turns it into this call's answer.
+    ErrorTrap trap(display_);
+    for (const unsigned locks : lockCombinations()) {
+        XGrabKey(display_, keycode, key.mask | locks, root_, False, GrabModeAsync, GrabModeAsync);
+    }
+    if (const auto error = trap.sync()) {
+        ungrab(key);
+        XSync(display_, False);
+        if (*error == BadAccess) return base::Error(std::string(sim::kHotkeyAlreadyRegistered));
+        return base::Error("XGrabKey: " + errorText(display_, *error));
+    }
+    hotkeys_.push_back(key);
+    // Whether the key is down now decides whether its next press is a repeat: a release that
+    // came while nothing was grabbed never reached us, and a key still held from the last stop
+    // must not fire again by repeating.
+    char keys[32] = {};
+    XQueryKeymap(display_, keys);
+    if ((keys[keycode / 8] & (1 << (keycode % 8))) != 0) {
+        hotkeyKeysDown_.insert(keycode);
+    } else {
+        hotkeyKeysDown_.erase(keycode);
+    }
+    return {};
+}
+
+bool X11Desktop::ungrabHotkey(std::int32_t id) {
+    const std::uint32_t thread = queue_ != nullptr ? queue_->currentThreadId() : 0;
+    const auto it = std::find_if(hotkeys_.begin(), hotkeys_.end(),
+                                 [&](const Hotkey& h) { return h.id == id && h.thread == thread; });
+    if (it == hotkeys_.end()) return false;
+    ungrab(*it);
+    XFlush(display_);
+    hotkeys_.erase(it);
+    return true;
+}
+
+void X11Desktop::handleKey(const XKeyEvent& event, bool press) {
+    if (!press) {
+        hotkeyKeysDown_.erase(event.keycode);
+        return;
+    }
+    const bool repeat = !hotkeyKeysDown_.insert(event.keycode).second;
+    const unsigned relevant = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+    for (const auto& h : hotkeys_) {
+        if (h.keycode != event.keycode || h.mask != (event.state & relevant)) continue;
+        if (repeat && (h.modifiers & kModNoRepeat) != 0) return;
+        if (queue_ == nullptr) return;
+        const auto lParam = static_cast<std::intptr_t>((h.virtualKey << 16) |
+                                                       ((h.modifiers & ~kModNoRepeat) & 0xFFFF));
+        queue_->postThreadMessage(h.thread, kWmHotkey, static_cast<std::uintptr_t>(h.id), lParam);
+        return;
+    }
+}
+
+}  // namespace platform::x11

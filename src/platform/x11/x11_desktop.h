@@ -1,0 +1,109 @@
+#pragma once
+
+// The UI thread's connection to the X server and what arrives on it: the raw input events the
+// recording hooks translate, and the key presses of the grabbed hotkeys. Only the UI thread
+// uses this connection; the message queue drains it while the UI thread waits for messages.
+
+#include "platform/x11/x11_xlib.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_ledger.h"
+
+namespace platform::x11 {
+
+class X11Desktop {
+public:
+    // Takes `display` (opened by the caller) and the ledger the input side writes.
+    X11Desktop(Display* display, std::shared_ptr<InjectionLedger> ledger);
+    ~X11Desktop();
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    Display* display() const { return display_; }
+    // Where WM_HOTKEY is posted; set once the queue exists.
+    void attachQueue(MessageQueue& queue) { queue_ = &queue; }
+
+    // Handles every event Xlib has read or can read without waiting. UI thread only.
+    void drain();
+
+    // ---- the recording hooks
+    base::Result<HookHandle> installHook(bool keyboard, HookHandler& handler);
+    bool removeHook(HookHandle hook);
+
+    // ---- the hotkeys
+    base::Status grabHotkey(std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey);
+    bool ungrabHotkey(std::int32_t id);
+
+private:
+    struct Hotkey {
+        std::uint32_t thread = 0;
+        std::int32_t id = 0;
+        std::uint32_t modifiers = 0;  // MOD_* bits as registered
+        std::uint32_t virtualKey = 0;
+        unsigned keycode = 0;
+        unsigned mask = 0;  // the X modifier mask, without the lock keys
+    };
+
+    void handle(XEvent& event);
+    void handleRaw(XGenericEventCookie& cookie);
+    void handleKey(const XKeyEvent& event, bool press);
+    void deliverMove();
+    void selectRaw();
+    std::vector<unsigned> lockCombinations() const;
+    void ungrab(const Hotkey& key);
+
+    Display* display_;
+    Window root_;
+    std::shared_ptr<InjectionLedger> ledger_;
+    MessageQueue* queue_ = nullptr;
+    int xiOpcode_ = 0;
+    std::set<int> xtestDevices_;
+
+    HookHandler* keyboardHandler_ = nullptr;
+    HookHandler* mouseHandler_ = nullptr;
+    HookHandle nextHook_ = 1;
+    HookHandle keyboardHook_ = 0;
+    HookHandle mouseHook_ = 0;
+    bool altDown_ = false;
+    // A person's moves are reported once per drained batch, at the pointer's position then.
+    bool movePending_ = false;
+
+    std::vector<Hotkey> hotkeys_;
+    std::set<unsigned> hotkeyKeysDown_;
+};
+
+class X11Hooks final : public Hooks {
+public:
+    explicit X11Hooks(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+    base::Result<HookHandle> installMouseHook(HookHandler& handler) override {
+        return desktop_->installHook(false, handler);
+    }
+    base::Result<HookHandle> installKeyboardHook(HookHandler& handler) override {
+        return desktop_->installHook(true, handler);
+    }
+    bool removeHook(HookHandle hook) override { return desktop_->removeHook(hook); }
+
+private:
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+class X11Hotkeys final : public Hotkeys {
+public:
+    explicit X11Hotkeys(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+    base::Status registerHotKey(std::int32_t id, std::uint32_t modifiers,
+                                std::uint32_t virtualKey) override {
+        return desktop_->grabHotkey(id, modifiers, virtualKey);
+    }
+    bool unregisterHotKey(std::int32_t id) override { return desktop_->ungrabHotkey(id); }
+
+private:
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,343 @@
+#include "platform/x11/x11_input.h"
+
+#include "platform/x11/x11_xlib.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/x11/x11_keys.h"
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr std::uint32_t kMouseEventMove = 0x0001;
+constexpr std::uint32_t kMouseEventXDown = 0x0080;
+constexpr std::uint32_t kMouseEventXUp = 0x0100;
+constexpr std::uint32_t kMouseEventHWheel = 0x1000;
+constexpr std::uint32_t kMouseEventAbsolute = 0x8000;
+constexpr std::int32_t kSmCxScreen = 0;
+constexpr std::int32_t kSmCyScreen = 1;
+constexpr std::int32_t kSmCMonitors = 80;
+
+// A character's spare keycode is restored once typing has paused this long: a client reads the
+// new mapping only when it handles the MappingNotify, so it must still be there by then.
+constexpr std::chrono::milliseconds kSpareHold{500};
+// How long a changed mapping may take to show on the server.
+constexpr std::chrono::milliseconds kMappingDeadline{1000};
+// At most this many keycodes are lent at once, all within kMaxSpan keycodes that every change
+// rewrites: Xlib clients fetch a changed mapping when they look a key up, and a change notice
+// that arrives during that fetch is not fetched again; with every lent key in each fetched span,
+// the key after it is still right.
+constexpr std::size_t kMaxSpares = 16;
+constexpr std::uint32_t kMaxSpan = 64;
+
+}  // namespace
+
+X11Input::X11Input(Display* display, std::shared_ptr<InjectionLedger> ledger)
+    : display_(display), ledger_(std::move(ledger)), trap_(display) {
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(display_, &minCode, &maxCode);
+    const int count = maxCode - minCode + 1;
+    KeySym* map =
+        XGetKeyboardMapping(display_, static_cast<KeyCode>(minCode), count, &keysymsPerKeycode_);
+    if (map != nullptr) {
+        std::vector<std::uint32_t> empty;
+        for (int i = 0; i < count; ++i) {
+            bool none = true;
+            for (int k = 0; k < keysymsPerKeycode_; ++k) {
+                if (map[i * keysymsPerKeycode_ + k] != NoSymbol) none = false;
+            }
+            if (none) empty.push_back(static_cast<std::uint32_t>(minCode + i));
+        }
+        XFree(map);
+        for (const auto code : chooseSpareKeycodes(empty, kMaxSpan, kMaxSpares)) {
+            spares_.push_back(Spare{static_cast<KeyCode>(code)});
+        }
+        if (!spares_.empty()) {
+            spanFirst_ = spares_.front().keycode;
+            spanCount_ = spares_.back().keycode - spares_.front().keycode + 1;
+        }
+    }
+    restorer_ = std::thread([this] { restorer(); });
+}
+
+X11Input::~X11Input() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    restorer_.join();
+    restoreSpares(true);
+    XSync(display_, False);
+    XCloseDisplay(display_);
+}
+
+base::Status X11Input::flush(const char* what) {
+    XFlush(display_);
+    // Errors of earlier sends have had time to arrive; none is waited for.
+    if (const auto error = trap_.first()) {
+        trap_.reset();
+        return base::Error(std::string(what) + ": " + errorText(display_, *error));
+    }
+    return {};
+}
+
+void X11Input::key(KeyCode keycode, bool press) {
+    ledger_->sent(InjectionLedger::Kind::Key, keycode, press, InjectionLedger::Clock::now());
+    XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+}
+
+void X11Input::button(unsigned number, bool press) {
+    ledger_->sent(InjectionLedger::Kind::Button, number, press, InjectionLedger::Clock::now());
+    XTestFakeButtonEvent(display_, number, press ? True : False, CurrentTime);
+}
+
+base::Status X11Input::sendInput(const InputRecord& record) {
+    std::lock_guard guard(lock_);
+    if (record.type == kInputKeyboard) return sendKeyboard(record);
+    if (record.type == kInputMouse) return sendMouse(record);
+    return base::Error("unknown input type " + std::to_string(record.type));
+}
+
+base::Status X11Input::sendKeyboard(const InputRecord& record) {
+    const bool release = (record.flags & kKeyEventKeyUp) != 0;
+    if ((record.flags & kKeyEventUnicode) != 0) {
+        return sendUnicode(static_cast<char16_t>(record.scanCode), release);
+    }
+    const KeySym keysym = keysymForVirtualKey(record.virtualKey);
+    // A key X has no name for is not sent, as Windows sends an unknown code to nobody.
+    if (keysym == 0) return {};
+    return pressKeysym(keysym, release);
+}
+
+base::Status X11Input::sendUnicode(char16_t unit, bool release) {
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        // The high half alone types nothing; its low half completes the character.
+        if (!release) highSurrogate_ = unit;
+        return {};
+    }
+    char32_t cp = unit;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (!release) {
+            if (!highSurrogate_) return {};  // a lone low half names no character
+            cp = 0x10000 + ((static_cast<char32_t>(*highSurrogate_) - 0xD800) << 10) +
+                 (unit - 0xDC00);
+            highSurrogate_.reset();
+            pairDown_ = cp;
+        } else {
+            if (!pairDown_) return {};
+            cp = *pairDown_;
+            pairDown_.reset();
+        }
+    }
+    return pressKeysym(keysymForCodePoint(cp), release);
+}
+
+base::Status X11Input::pressKeysym(KeySym keysym, bool release) {
+    auto keycode = keycodeFor(keysym, release);
+    if (!keycode) return keycode.error();
+    if (*keycode == 0) return {};  // a release of a key that was never pressed
+    key(*keycode, !release);
+    for (auto& spare : spares_) {
+        if (spare.keycode == *keycode) {
+            spare.down = !release;
+            spare.usedAt = std::chrono::steady_clock::now();
+        }
+    }
+    if (release) {
+        pressed_.erase(keysym);
+        wake_.notify_all();
+    }
+    return flush("XTestFakeKeyEvent");
+}
+
+base::Result<KeyCode> X11Input::keycodeFor(KeySym keysym, bool release) {
+    if (const auto it = pressed_.find(keysym); it != pressed_.end()) return it->second;
+    for (const auto& spare : spares_) {
+        if (spare.keysym == keysym) {
+            if (!release) pressed_[keysym] = spare.keycode;
+            return spare.keycode;
+        }
+    }
+    // A keycode that gives the keysym without any modifier; a keysym only reachable with Shift
+    // or a second group gets a spare keycode of its own, so nothing the user holds is changed.
+    KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (code != 0 && XkbKeycodeToKeysym(display_, code, 0, 0) != keysym) code = 0;
+    if (code == 0) {
+        if (release) return KeyCode{0};
+        auto lent = lendSpare(keysym);
+        if (!lent) return lent.error();
+        code = *lent;
+    }
+    if (!release) pressed_[keysym] = code;
+    return code;
+}
+
+base::Result<KeyCode> X11Input::lendSpare(KeySym keysym) {
+    Spare* chosen = nullptr;
+    for (auto& spare : spares_) {
+        if (spare.down) continue;
+        if (spare.keysym == 0) {
+            chosen = &spare;
+            break;
+        }
+        if (chosen == nullptr || spare.usedAt < chosen->usedAt) chosen = &spare;
+    }
+    if (chosen == nullptr) return base::Error("no free keycode to type the character with");
+    // A client looks a key up with the mapping as it is when it gets to the event, which may be
+    // well after the key went out: a keycode is given to another character only once it has
+    // rested as long as before a restore. Past kMaxSpares new characters in that time, typing
+    // slows down rather than typing wrong characters.
+    if (chosen->keysym != 0) std::this_thread::sleep_until(chosen->usedAt + kSpareHold);
+    chosen->keysym = keysym;
+    writeSpan();
+    // The key goes out only once the server's mapping shows the character.
+    const auto deadline = std::chrono::steady_clock::now() + kMappingDeadline;
+    for (;;) {
+        int per = 0;
+        KeySym* now = XGetKeyboardMapping(display_, chosen->keycode, 1, &per);
+        const bool done = now != nullptr && per > 0 && now[0] == keysym;
+        if (now != nullptr) XFree(now);
+        if (done) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            chosen->keysym = 0;
+            return base::Error("the keyboard mapping did not take the character");
+        }
+        std::this_thread::yield();
+    }
+    chosen->keysym = keysym;
+    chosen->usedAt = std::chrono::steady_clock::now();
+    return chosen->keycode;
+}
+
+void X11Input::restoreSpares(bool all) {
+    const auto now = std::chrono::steady_clock::now();
+    bool changed = false;
+    for (auto& spare : spares_) {
+        if (spare.keysym == 0 || spare.down) continue;
+        if (!all && now - spare.usedAt < kSpareHold) continue;
+        spare.keysym = 0;
+        changed = true;
+    }
+    if (changed) {
+        writeSpan();
+        XFlush(display_);
+    }
+}
+
+void X11Input::writeSpan() {
+    if (spanCount_ == 0) return;
+    int per = 0;
+    KeySym* current = XGetKeyboardMapping(display_, spanFirst_, spanCount_, &per);
+    if (current == nullptr || per <= 0) {
+        if (current != nullptr) XFree(current);
+        return;
+    }
+    std::vector<KeySym> syms(current, current + static_cast<std::size_t>(per) * spanCount_);
+    XFree(current);
+    for (const auto& spare : spares_) {
+        const auto at = static_cast<std::size_t>(spare.keycode - spanFirst_) * per;
+        std::fill_n(syms.begin() + static_cast<std::ptrdiff_t>(at), per,
+                    spare.keysym != 0 ? spare.keysym : NoSymbol);
+    }
+    XChangeKeyboardMapping(display_, spanFirst_, per, syms.data(), spanCount_);
+}
+
+void X11Input::restorer() {
+    std::unique_lock guard(lock_);
+    while (!stopping_) {
+        bool lent = false;
+        auto next = std::chrono::steady_clock::time_point::max();
+        for (const auto& spare : spares_) {
+            if (spare.keysym != 0 && !spare.down) {
+                lent = true;
+                next = std::min(next, spare.usedAt + kSpareHold);
+            }
+        }
+        if (!lent) {
+            wake_.wait(guard);
+            continue;
+        }
+        if (wake_.wait_until(guard, next) == std::cv_status::timeout) restoreSpares(false);
+    }
+}
+
+base::Status X11Input::sendMouse(const InputRecord& record) {
+    switch (record.flags) {
+        case kMouseEventLeftDown: button(1, true); break;
+        case kMouseEventLeftUp: button(1, false); break;
+        case kMouseEventMiddleDown: button(2, true); break;
+        case kMouseEventMiddleUp: button(2, false); break;
+        case kMouseEventRightDown: button(3, true); break;
+        case kMouseEventRightUp: button(3, false); break;
+        case kMouseEventXDown:
+        case kMouseEventXUp: {
+            const unsigned number = record.mouseData == 2 ? 9 : 8;
+            button(number, record.flags == kMouseEventXDown);
+            break;
+        }
+        case kMouseEventWheel:
+        case kMouseEventHWheel: {
+            // Each 120 is one step of the wheel button; a remainder of at least half a step
+            // counts as one, so a small turn still scrolls.
+            const auto amount = static_cast<std::int32_t>(record.mouseData);
+            int steps = (std::abs(amount) + 60) / 120;
+            if (steps == 0 && amount != 0) steps = 1;
+            const bool vertical = record.flags == kMouseEventWheel;
+            const unsigned number = vertical ? (amount > 0 ? 4 : 5) : (amount > 0 ? 7 : 6);
+            for (int i = 0; i < steps; ++i) {
+                button(number, true);
+                button(number, false);
+            }
+            break;
+        }
+        default:
+            if ((record.flags & kMouseEventMove) != 0) {
+                if ((record.flags & kMouseEventAbsolute) != 0) {
+                    // Absolute moves are normalised to 0..65535 over the screen.
+                    const int width = DisplayWidth(display_, DefaultScreen(display_));
+                    const int height = DisplayHeight(display_, DefaultScreen(display_));
+                    ledger_->sent(InjectionLedger::Kind::Motion, 0, true,
+                                  InjectionLedger::Clock::now());
+                    XTestFakeMotionEvent(display_, -1, record.dx * width / 65536,
+                                         record.dy * height / 65536, CurrentTime);
+                } else {
+                    ledger_->sent(InjectionLedger::Kind::Motion, 0, true,
+                                  InjectionLedger::Clock::now());
+                    XTestFakeRelativeMotionEvent(display_, record.dx, record.dy, CurrentTime);
+                }
+                break;
+            }
+            return base::Error("unsupported mouse input flags " + std::to_string(record.flags));
+    }
+    return flush("XTestFakeButtonEvent");
+}
+
+base::Status X11Input::setCursorPos(std::int32_t x, std::int32_t y) {
+    std::lock_guard guard(lock_);
+    // A motion through XTest, not a warp: a warp makes no raw event, and under Xwayland only
+    // XTest reaches other clients.
+    ledger_->sent(InjectionLedger::Kind::Motion, 0, true, InjectionLedger::Clock::now());
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    return flush("XTestFakeMotionEvent");
+}
+
+std::int32_t X11Input::systemMetrics(std::int32_t index) {
+    std::lock_guard guard(lock_);
+    const int screen = DefaultScreen(display_);
+    switch (index) {
+        // The root window is the virtual screen; X has no monitor left of or above (0, 0).
+        case kSmXVirtualScreen:
+        case kSmYVirtualScreen: return 0;
+        case kSmCxScreen:
+        case kSmCxVirtualScreen: return DisplayWidth(display_, screen);
+        case kSmCyScreen:
+        case kSmCyVirtualScreen: return DisplayHeight(display_, screen);
+        case kSmCMonitors: return 1;
+        default: return 0;
+    }
+}
+
+}  // namespace platform::x11

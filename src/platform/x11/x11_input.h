@@ -1,0 +1,81 @@
+#pragma once
+
+// Synthesized input through XTest on a connection of its own: the playback task sends from its
+// thread while the UI thread waits on the other connection. Every event goes out without a
+// round trip (an XTest send costs microseconds and the playback's pacing depends on it); only a
+// character that needs a keyboard-mapping change waits for the server.
+
+#include "platform/x11/x11_xlib.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_ledger.h"
+
+namespace platform::x11 {
+
+class X11Input final : public Input {
+public:
+    // Takes `display`, a connection for this object alone.
+    X11Input(Display* display, std::shared_ptr<InjectionLedger> ledger);
+    ~X11Input() override;
+    X11Input(const X11Input&) = delete;
+    X11Input& operator=(const X11Input&) = delete;
+
+    base::Status sendInput(const InputRecord& record) override;
+    base::Status setCursorPos(std::int32_t x, std::int32_t y) override;
+    std::int32_t systemMetrics(std::int32_t index) override;
+
+private:
+    // A keycode with no keysyms at start, lent to one character at a time.
+    struct Spare {
+        KeyCode keycode = 0;
+        KeySym keysym = 0;  // what it carries now; 0 when restored
+        bool down = false;
+        std::chrono::steady_clock::time_point usedAt{};
+    };
+
+    base::Status sendKeyboard(const InputRecord& record);
+    base::Status sendMouse(const InputRecord& record);
+    base::Status sendUnicode(char16_t unit, bool release);
+    base::Status pressKeysym(KeySym keysym, bool release);
+    base::Result<KeyCode> keycodeFor(KeySym keysym, bool release);
+    base::Result<KeyCode> lendSpare(KeySym keysym);
+    void key(KeyCode keycode, bool press);
+    void button(unsigned button, bool press);
+    base::Status flush(const char* what);
+    void restoreSpares(bool all);
+    // Writes the span with each spare's current character, the other keys as the server has them.
+    void writeSpan();
+    void restorer();
+
+    Display* display_;
+    std::shared_ptr<InjectionLedger> ledger_;
+    std::mutex lock_;
+    ErrorTrap trap_;
+    int keysymsPerKeycode_ = 1;
+    std::vector<Spare> spares_;
+    // The keycodes every change rewrites: from the first spare to the last.
+    KeyCode spanFirst_ = 0;
+    int spanCount_ = 0;
+    // The keycode each pressed keysym went down on, so its release lifts the same key.
+    std::map<KeySym, KeyCode> pressed_;
+    // A high surrogate waits here for its low half; the pair is one character.
+    std::optional<char16_t> highSurrogate_;
+    std::optional<char32_t> pairDown_;
+
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread restorer_;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the agent itself sent through XTest, so that the recording can tell it apart. On X, a
+// person's input may come through XTest too (remote desktops, input sharing, xdotool), so "came
+// from the XTEST device" does not mean "ours". Each raw event from the XTEST device is matched
+// against what the agent sent, in order, within a short window; a match is ours, everything else
+// is the person's.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace platform::x11 {
+
+class InjectionLedger {
+public:
+    using Clock = std::chrono::steady_clock;
+    enum class Kind : std::uint8_t { Key, Button, Motion };
+
+    // How long a sent event waits for its raw event. The server answers in microseconds; the
+    // margin is for a loaded machine, short enough that a person's event rarely finds a stale
+    // entry of the same kind and key.
+    static constexpr std::chrono::milliseconds kWindow{1000};
+    // Past this many unmatched entries the oldest go (an agent sending faster than the server
+    // answers), so the ledger never grows without end.
+    static constexpr std::size_t kLimit = 4096;
+
+    // Called just before the event goes to the server, so that its raw event always finds it.
+    void sent(Kind kind, std::uint32_t detail, bool press, Clock::time_point now);
+    // True when a raw event from the XTEST device is one the agent sent: the oldest unexpired
+    // entry of the same kind, detail (keycode or button; 0 for motion) and direction is taken.
+    // Entries older than the window are dropped on the way.
+    bool claim(Kind kind, std::uint32_t detail, bool press, Clock::time_point now);
+    std::size_t pending() const;
+
+private:
+    struct Entry {
+        Kind kind;
+        std::uint32_t detail;
+        bool press;
+        Clock::time_point at;
+    };
+    mutable std::mutex lock_;
+    std::deque<Entry> entries_;
+};
+
+}  // namespace platform::x11

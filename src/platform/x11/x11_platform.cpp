@@ -1,0 +1,177 @@
+#include "platform/x11/x11_platform.h"
+
+#include "platform/x11/x11_xlib.h"
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sim/sim_accounts.h"
+#include "platform/sim/sim_dialogs.h"
+#include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_registry.h"
+#include "platform/sim/sim_windows.h"
+#include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_input.h"
+
+namespace platform::x11 {
+
+X11MessageQueue::~X11MessageQueue() {
+    for (auto& [thread, queue] : queues_) {
+        if (queue->wakeFd >= 0) close(queue->wakeFd);
+    }
+}
+
+std::uint32_t X11MessageQueue::currentThreadId() {
+    static std::atomic<std::uint32_t> next{1000};
+    thread_local const std::uint32_t id = next.fetch_add(4);
+    return id;
+}
+
+void X11MessageQueue::createQueue() { (void)queueOf(currentThreadId()); }
+
+std::shared_ptr<X11MessageQueue::Queue> X11MessageQueue::queueOf(std::uint32_t thread) {
+    std::lock_guard guard(lock_);
+    auto& queue = queues_[thread];
+    if (!queue) {
+        queue = std::make_shared<Queue>();
+        queue->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
+    return queue;
+}
+
+bool X11MessageQueue::postThreadMessage(std::uint32_t threadId, std::uint32_t message,
+                                        std::uintptr_t wParam, std::intptr_t lParam) {
+    std::lock_guard guard(lock_);
+    const auto it = queues_.find(threadId);
+    if (it == queues_.end()) return false;
+    it->second->messages.push_back(Message{0, message, wParam, lParam});
+    it->second->ready.notify_one();
+    if (it->second->wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        (void)!write(it->second->wakeFd, &one, sizeof one);
+    }
+    return true;
+}
+
+bool X11MessageQueue::getMessage(Message& out) {
+    const std::uint32_t self = currentThreadId();
+    const auto queue = queueOf(self);
+    bool ownsDisplay = false;
+    {
+        std::lock_guard guard(lock_);
+        if (displayThread_ == 0) displayThread_ = self;
+        ownsDisplay = displayThread_ == self;
+    }
+    for (;;) {
+        {
+            std::unique_lock guard(lock_);
+            if (!ownsDisplay) queue->ready.wait(guard, [&] { return !queue->messages.empty(); });
+            if (!queue->messages.empty()) {
+                out = queue->messages.front();
+                queue->messages.pop_front();
+                return out.message != kQuit;
+            }
+        }
+        // Xlib reads events into its own queue while it waits for replies, and then the socket
+        // has nothing left to wake poll: everything already read is handled first.
+        desktop_->drain();
+        {
+            std::lock_guard guard(lock_);
+            if (!queue->messages.empty()) continue;
+        }
+        pollfd fds[2] = {{queue->wakeFd, POLLIN, 0},
+                         {ConnectionNumber(desktop_->display()), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!read(queue->wakeFd, &count, sizeof count);
+        }
+        if (fds[1].revents & (POLLERR | POLLHUP)) return false;  // the X server went away
+    }
+}
+
+void X11MessageQueue::dispatchMessage(const Message&) {
+    // The agent's windows are not X windows yet; window messages end here.
+}
+
+base::Result<Platform> makeX11Platform(Display* display) {
+    int opcode = 0, event = 0, error = 0;
+    int major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        XCloseDisplay(display);
+        return base::Error("the X server has no XTEST extension");
+    }
+    // 2.1: raw events reach the root window even while another client grabs the device.
+    major = 2;
+    minor = 1;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error) ||
+        XIQueryVersion(display, &major, &minor) != Success || major < 2 ||
+        (major == 2 && minor < 1)) {
+        XCloseDisplay(display);
+        return base::Error("the X server has no XInput 2.1");
+    }
+    Display* inputDisplay = XOpenDisplay(DisplayString(display));
+    if (inputDisplay == nullptr) {
+        XCloseDisplay(display);
+        return base::Error("a second connection to the X display could not be opened");
+    }
+    auto ledger = std::make_shared<InjectionLedger>();
+    auto desktop = std::make_shared<X11Desktop>(display, ledger);
+
+    Platform p;
+    p.system = std::make_unique<sim::SimSystem>();
+    auto queue = std::make_unique<X11MessageQueue>(desktop);
+    desktop->attachQueue(*queue);
+    p.messages = std::move(queue);
+    p.registry = std::make_unique<sim::SimRegistry>(sim::SimRegistry::defaultFile());
+    p.input = std::make_unique<X11Input>(inputDisplay, ledger);
+    p.hooks = std::make_unique<X11Hooks>(desktop);
+    p.timers = std::make_unique<ConditionTimers>();
+    p.hotkeys = std::make_unique<X11Hotkeys>(desktop);
+    p.windows = std::make_unique<sim::SimWindows>();
+    p.dialogs = std::make_unique<sim::SimDialogs>();
+    p.accounts = std::make_unique<sim::ProcAccounts>();
+    return p;
+}
+
+}  // namespace platform::x11
+
+namespace platform {
+
+Desktop chooseDesktop() {
+    const auto env = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        return value != nullptr ? value : "";
+    };
+    if (env("QV_DESKTOP") == "sim") {
+        return {makeNativePlatform(), "simulated", "QV_DESKTOP=sim asks for it"};
+    }
+    const std::string display = env("DISPLAY");
+    if (display.empty()) {
+        if (!env("WAYLAND_DISPLAY").empty() || env("XDG_SESSION_TYPE") == "wayland") {
+            return {makeNativePlatform(), "simulated",
+                    "a Wayland session without an X display: Wayland lets no program record "
+                    "or play the desktop's input"};
+        }
+        return {makeNativePlatform(), "simulated", "no X display (DISPLAY is not set)"};
+    }
+    XInitThreads();
+    x11::installErrorHandler();
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return {makeNativePlatform(), "simulated",
+                "the X display " + display + " could not be opened"};
+    }
+    auto x11 = x11::makeX11Platform(connection);
+    if (!x11) {
+        return {makeNativePlatform(), "simulated",
+                "the X display " + display + " cannot be used: " + x11.error().text()};
+    }
+    return {std::move(*x11), "X11", "on the X display " + display};
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+
+// The real X11 desktop of the Linux build: XTest for input, XInput2 raw events for recording,
+// key grabs for the hotkeys. What X has no part in (files, registry, processes) is shared with
+// the simulated desktop.
+
+#include "platform/x11/x11_xlib.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_desktop.h"
+
+namespace platform::x11 {
+
+// A queue per thread, like the simulated one; the thread that owns the X connection (the UI
+// thread) waits on the connection and on its queue's eventfd together, so hotkeys and raw input
+// are handled while it waits for messages.
+class X11MessageQueue final : public MessageQueue {
+public:
+    static constexpr std::uint32_t kQuit = 0x0012;  // WM_QUIT
+
+    explicit X11MessageQueue(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+    ~X11MessageQueue() override;
+
+    std::uint32_t currentThreadId() override;
+    void createQueue() override;
+    bool postThreadMessage(std::uint32_t threadId, std::uint32_t message, std::uintptr_t wParam,
+                           std::intptr_t lParam) override;
+    bool getMessage(Message& out) override;
+    void dispatchMessage(const Message& message) override;
+
+private:
+    struct Queue {
+        std::deque<Message> messages;
+        std::condition_variable ready;
+        int wakeFd = -1;  // an eventfd, written on every post
+    };
+    std::shared_ptr<Queue> queueOf(std::uint32_t thread);
+
+    std::shared_ptr<X11Desktop> desktop_;
+    std::mutex lock_;
+    std::map<std::uint32_t, std::shared_ptr<Queue>> queues_;
+    // The first thread to wait for messages owns the X connection.
+    std::uint32_t displayThread_ = 0;
+};
+
+// The X11 desktop on `display`, or an error saying why it cannot be used (an extension missing).
+base::Result<Platform> makeX11Platform(Display* display);
+
+}  // namespace platform::x11

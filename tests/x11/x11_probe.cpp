@@ -1,0 +1,138 @@
+// A small X client for the X11 scenarios.
+//   x11_probe type FILE X Y    a window at (X, Y) that takes the keyboard focus and appends
+//                              every character it receives to FILE as UTF-8
+//   x11_probe grab-f8          holds F8 as another program would
+//   x11_probe keymap           prints the server's keyboard mapping, one keycode a line
+// The first two print "ready" once they are in place and end with 0 on SIGTERM. With
+// X11_PROBE_TRACE set, `type` also prints each key's keycode and keysym to standard error.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+volatile std::sig_atomic_t stopping = 0;
+void onTerm(int) { stopping = 1; }
+
+int usage() {
+    std::fprintf(stderr, "usage: x11_probe type FILE X Y | grab-f8 | keymap\n");
+    return 2;
+}
+
+// Waits for events until SIGTERM; `handle` gets each one.
+template <typename Handle>
+void loop(Display* display, Handle handle) {
+    while (!stopping) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            handle(event);
+        }
+        pollfd p{ConnectionNumber(display), POLLIN, 0};
+        poll(&p, 1, 100);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    std::signal(SIGTERM, onTerm);
+    if (argc < 2) return usage();
+    const std::string mode = argv[1];
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "x11_probe: no display\n");
+        return 1;
+    }
+    const Window root = DefaultRootWindow(display);
+    if (mode == "keymap") {
+        int minCode = 0, maxCode = 0, per = 0;
+        XDisplayKeycodes(display, &minCode, &maxCode);
+        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minCode),
+                                          maxCode - minCode + 1, &per);
+        for (int code = minCode; code <= maxCode && map != nullptr; ++code) {
+            std::printf("%d", code);
+            for (int k = 0; k < per; ++k) std::printf(" %lx", map[(code - minCode) * per + k]);
+            std::printf("\n");
+        }
+        if (map != nullptr) XFree(map);
+        XCloseDisplay(display);
+        return 0;
+    }
+    if (mode == "grab-f8") {
+        XGrabKey(display, XKeysymToKeycode(display, XK_F8), 0, root, False, GrabModeAsync,
+                 GrabModeAsync);
+        XSync(display, False);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        loop(display, [](XEvent&) {});
+        XCloseDisplay(display);
+        return 0;
+    }
+    if (mode != "type" || argc != 5) return usage();
+    std::FILE* out = std::fopen(argv[2], "a");
+    if (out == nullptr) return 1;
+    XSetLocaleModifiers("");
+    XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
+    const Window window = XCreateSimpleWindow(display, root, std::atoi(argv[3]), std::atoi(argv[4]),
+                                              200, 100, 0, 0, 0xFFFFFF);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
+    XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+    XIC ic = im != nullptr ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                                       XNClientWindow, window, XNFocusWindow, window, nullptr)
+                           : nullptr;
+    XMapRaised(display, window);
+    loop(display, [&](XEvent& event) {
+        if (event.type == MapNotify) {
+            // A client that has been running a while has its copy of the keyboard mapping; this
+            // one fetches it now, not at its first key.
+            XKeysymToKeycode(display, XK_a);
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+            std::printf("ready\n");
+            std::fflush(stdout);
+            return;
+        }
+        // What every X client does when the keyboard mapping changes; the agent types
+        // characters outside the keymap by changing it.
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            return;
+        }
+        if (event.type != KeyPress) return;
+        char text[64] = {};
+        KeySym keysym = NoSymbol;
+        Status status = 0;
+        int n = ic != nullptr
+                    ? Xutf8LookupString(ic, &event.xkey, text, sizeof text - 1, &keysym, &status)
+                    : XLookupString(&event.xkey, text, sizeof text - 1, &keysym, nullptr);
+        if (keysym == XK_Return || keysym == XK_KP_Enter) {
+            text[0] = '\n';
+            n = 1;
+        }
+        if (std::getenv("X11_PROBE_TRACE") != nullptr) {
+            std::fprintf(stderr, "key %u sym %lx n %d\n", event.xkey.keycode, keysym, n);
+        }
+        if (n > 0) {
+            std::fwrite(text, 1, static_cast<std::size_t>(n), out);
+            std::fflush(out);
+        }
+    });
+    std::fclose(out);
+    if (ic != nullptr) XDestroyIC(ic);
+    if (im != nullptr) XCloseIM(im);
+    XCloseDisplay(display);
+    return 0;
+}
