@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -89,8 +90,32 @@ public:
     }
     bool removeHook(HookHandle hook) override { return desktop_->removeHook(hook); }
 
+    // The raw events arrive on the UI thread's own connection, which only that thread may
+    // use: on X the hooks' thread is the UI thread, and what is handed over runs at once when
+    // the UI thread hands it over. Nothing else may install or remove the hooks. The raw
+    // events come from the server's queue, which no procedure of ours can hold up, so nothing
+    // is ever taken out behind our back and no watch is needed.
+    base::Status startHookThread() override {
+        owner_ = std::this_thread::get_id();
+        return {};
+    }
+    bool callOnHookThread(std::function<void()> call) override {
+        if (std::this_thread::get_id() != owner_) return false;
+        call();
+        return true;
+    }
+    void stopHookThread() override {}
+    base::Result<WatchHandle> startWatch(WatchHandler&) override {
+        return base::Error("X11: the raw events need no watch");
+    }
+    bool watchSessions(WatchHandle) override { return false; }
+    void setWatchTimer(WatchHandle, std::uint32_t, std::chrono::milliseconds) override {}
+    void killWatchTimer(WatchHandle, std::uint32_t) override {}
+    void stopWatch(WatchHandle) override {}
+
 private:
     std::shared_ptr<X11Desktop> desktop_;
+    std::thread::id owner_;
 };
 
 class X11Hotkeys final : public Hotkeys {
