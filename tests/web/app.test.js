@@ -1,8 +1,7 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const path = require("node:path");
-const page = require(path.join(__dirname, "..", "..", "web", "app.v17_6.js"));
+const page = require("./load.js").loadPageRules();
 
 test("only a token of 64 lower-case hex digits is taken", () => {
   const cases = [
