@@ -151,6 +151,7 @@ function applyMode(mode, continuous) {
 
 // A start or stop this page made: the epoch moves on, so that a status reply asked for before
 // the change cannot put the old mode back. The agent's own word goes through applyMode alone.
+// Alone, for callers that draw the page right after (or, after a stop, once the timeline is in).
 function setMode(mode, continuous = false) {
   modeEpoch++;
   applyMode(mode, continuous);
