@@ -23,7 +23,7 @@
 
 #include "agent/agent.h"
 #include "api/routes.h"
-#include "app/agent_process.h"
+#include "app/ui_thread.h"
 #include "data_files_support.h"
 #include "fake_platform.h"
 

@@ -343,6 +343,7 @@
     "error.request": { "ko": "연결 요청에 실패했어요 (HTTP ${status}).", "en": "The request failed (HTTP ${status}).", "ja": "リクエストに失敗しました (HTTP ${status})。", "zh-CN": "请求失败（HTTP ${status}）。" },
     "error.native": { "ko": "Windows 실행 중 오류가 발생했어요. 실행 도구 상태를 확인해 주세요.", "en": "Something went wrong while running on Windows. Please check the helper.", "ja": "Windows での実行中にエラーが発生しました。実行ツールの状態を確認してください。", "zh-CN": "在 Windows 上运行时出错，请检查运行工具的状态。" },
     "error.elevatedTarget": { "ko": "대상 창이 관리자 권한으로 실행 중이라 클릭과 키 입력이 차단돼요. 그 프로그램을 일반 권한으로 실행해 주세요.", "en": "The target window is running as administrator, so Windows blocks our clicks and keys. Please run that program without administrator rights.", "ja": "対象のウィンドウが管理者として実行されているため、クリックとキー入力がブロックされます。そのプログラムを通常の権限で実行してください。", "zh-CN": "目标窗口以管理员身份运行，点击和按键会被 Windows 阻止。请以普通权限运行该程序。" },
+    "error.desktopLocked": { "ko": "화면이 잠겨 재생을 중지했어요. 잠금을 풀고 다시 실행해 주세요.", "en": "The screen was locked, so the run stopped. Unlock it and start the run again.", "ja": "画面がロックされたため、再生を停止しました。ロックを解除してもう一度実行してください。", "zh-CN": "屏幕已锁定，播放已停止。请解锁后重新运行。" },
     "status.agentI18nOutdated": { "ko": "설치된 실행 도구의 번역이 이전 버전이에요.", "en": "The installed helper still has older translations.", "ja": "インストール済みの実行ツールの翻訳が古いバージョンです。", "zh-CN": "已安装的运行工具使用的是旧版翻译。" },
     "status.updateWindowsAgent": { "ko": "Windows 실행 도구 업데이트", "en": "Update the Windows helper", "ja": "Windows 実行ツールを更新", "zh-CN": "更新 Windows 运行工具" },
     // catalog:end

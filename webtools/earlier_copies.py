@@ -6,7 +6,9 @@ i18n.js). Deriving them at build time keeps one source: each copy is the current
 lines that the newer version added, and the build stops when a line is not found exactly once,
 so an edit of the current file cannot silently leave the copy behind.
 
-  earlier_copies.py WEB_DIR OUT_DIR
+  earlier_copies.py APP_SCRIPT CATALOG OUT_DIR
+
+APP_SCRIPT is the assembled page script (webtools/page_script.py), CATALOG web/i18n.v17_6.js.
 """
 import pathlib
 import sys
@@ -57,14 +59,13 @@ def write_if_changed(path, text):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) != 4:
         print(__doc__)
         return 2
-    web, out = pathlib.Path(argv[1]), pathlib.Path(argv[2])
+    app, catalog, out = pathlib.Path(argv[1]), pathlib.Path(argv[2]), pathlib.Path(argv[3])
     out.mkdir(parents=True, exist_ok=True)
-    write_if_changed(out / "app.js", earlier_app((web / "app.v17_6.js").read_text(encoding="utf-8")))
-    write_if_changed(out / "i18n.js",
-                     earlier_catalog((web / "i18n.v17_6.js").read_text(encoding="utf-8")))
+    write_if_changed(out / "app.js", earlier_app(app.read_text(encoding="utf-8")))
+    write_if_changed(out / "i18n.js", earlier_catalog(catalog.read_text(encoding="utf-8")))
     return 0
 
 

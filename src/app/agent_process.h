@@ -1,78 +1,17 @@
 #pragma once
 
 // The agent role of the executable: one per logon session; run state, API token, data files,
-// HTTP server, session expiry and the UI thread's message loop, until msgQuit arrives.
+// HTTP server, session expiry and the UI thread's message loop (app/ui_thread.h), until msgQuit
+// arrives.
 
-#include <cstdint>
 #include <string_view>
 
 #include "agent/agent.h"
-#include "agent/recording.h"
-#include "input/hotkeys.h"
-#include "overlay/overlay_windows.h"
 #include "platform/platform.h"
 
 namespace app {
 
 inline constexpr std::string_view kSingleInstanceName = "Local\\QuorvantileAgentSingleV2";
-
-// What the UI thread owns and does with the messages of its queue, and its half of every start.
-// Everything here runs on the UI thread only.
-class UiThread final : private agent::StartSide {
-public:
-    UiThread(agent::Agent& agent, platform::Platform& platform);
-    ~UiThread() override;
-    UiThread(const UiThread&) = delete;
-    UiThread& operator=(const UiThread&) = delete;
-
-    // Registers the window class of the overlay and the indicator; at start, before the HTTP
-    // server runs. A failure is recorded and the agent carries on: every later window fails.
-    void registerWindowClass();
-    // One message of the loop; false when the loop is to end (msgQuit).
-    bool handleMessage(const platform::Message& message);
-    // The UI thread's part of the shutdown: the recording hooks first, then F7, the indicator
-    // and F8, then the overlay, which also saves the working macro.
-    void shutdown();
-
-    bool stopHotkeyArmed() const { return stopHotkey_.armed(); }
-    bool startHotkeyArmed() const { return startHotkey_.armed(); }
-    const overlay::OverlayWindows& windows() const { return overlay_; }
-
-private:
-    // The agent as the overlay's windows see it.
-    class OverlayHost final : public overlay::Host {
-    public:
-        explicit OverlayHost(UiThread& ui) : ui_(ui) {}
-        void withTimeline(const std::function<void(timeline::Timeline&)>& change) override;
-        std::string language() override;
-        overlay::RunLabel runLabel() override;
-        void recordError(std::string_view text) override;
-        void overlayFailed() override;
-        void overlayClosed() override;
-        void releaseStopKey() override;
-
-    private:
-        UiThread& ui_;
-    };
-
-    void handleThreadMessage(std::uint32_t message);
-    // A start: F8 first, then the recording hooks and the indicator, the indicator alone for a
-    // playback, or the overlay.
-    base::Status setUp(agent::Mode mode) override;
-    // Everything a run holds on this thread: what stopInput removes, and the overlay.
-    void tearDown() override;
-    // Removes what the input side holds: recording hooks, the indicator and F8.
-    void stopInput();
-
-    agent::Agent& agent_;
-    platform::Platform& platform_;
-    input::HotkeyRegistration stopHotkey_;
-    input::HotkeyRegistration startHotkey_;
-    agent::RecordingHooks recording_;
-    OverlayHost host_{*this};
-    // Last: its windows go first, while the host and the registrations still exist.
-    overlay::OverlayWindows overlay_;
-};
 
 class AgentProcess {
 public:

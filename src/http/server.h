@@ -72,7 +72,7 @@ public:
     // `grace`, then closes everything. serve() returns afterwards. Safe from any thread.
     void shutdown(std::chrono::milliseconds grace);
 
-    struct Impl;  // the Beast side, visible only in server.cpp
+    struct Impl;  // the Asio side, in server_impl.h, seen by server.cpp and session.cpp only
 
 private:
     std::unique_ptr<Impl> impl_;

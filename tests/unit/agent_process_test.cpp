@@ -1,5 +1,6 @@
 // What the UI thread does with each message it takes from its queue, and the agent's start.
 #include "app/agent_process.h"
+#include "app/ui_thread.h"
 
 #include <gtest/gtest.h>
 

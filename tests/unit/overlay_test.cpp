@@ -8,7 +8,7 @@
 
 #include "api/routes.h"
 #include "base/utf.h"
-#include "app/agent_process.h"
+#include "app/ui_thread.h"
 #include "data_files_support.h"
 #include "fake_platform.h"
 #include "overlay/markers.h"

@@ -1,8 +1,7 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const path = require("node:path");
-const page = require(path.join(__dirname, "..", "..", "web", "app.v17_6.js"));
+const page = require("./load.js").loadPageRules();
 const { readWeb, loadCatalog } = require("./load.js");
 
 test("only a token of 64 lower-case hex digits is taken", () => {
@@ -92,6 +91,7 @@ test("an agent error is shown once per distinct text, even after it was cleared"
 test("agent errors the user can act on get their own translated notice", () => {
   const cases = [
     ["대상 창이 관리자 권한으로 실행 중이라 클릭과 키 입력이 차단됩니다", "error.elevatedTarget"],
+    ["화면이 잠겨 재생을 중지했습니다", "error.desktopLocked"],
     ["Windows 입력 녹화 후크 설치 실패: mouse=x keyboard=y", "error.native"],
     ["매크로 자동 저장 실패: 1: 스크롤 값 오류", "error.native"],
     ["오류: 대상 창이 관리자 권한으로 실행 중이라", "error.native"],
@@ -102,6 +102,7 @@ test("agent errors the user can act on get their own translated notice", () => {
   const { catalog } = loadCatalog(readWeb("i18n.v17_6.js")).i18n;
   for (const lang of ["ko", "en", "ja", "zh-CN"]) {
     assert.ok(catalog["error.elevatedTarget"][lang].length > 0, lang);
+    assert.ok(catalog["error.desktopLocked"][lang].length > 0, lang);
   }
 });
 

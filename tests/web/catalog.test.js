@@ -6,7 +6,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
-const { root, readWeb, loadCatalog, plain } = require("./load.js");
+const { root, web, pageScriptPath, readWeb, loadCatalog, plain } = require("./load.js");
 
 const LANGUAGES = ["ko", "en", "ja", "zh-CN"];
 const NAMED = [
@@ -171,7 +171,8 @@ test("the table in the served catalog is what webtools/catalog.json gives", () =
 test("the earlier copies differ from the current files exactly where the older version did", () => {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "qv-earlier-"));
   try {
-    execFileSync("python3", [path.join(root, "webtools", "earlier_copies.py"), path.join(root, "web"), out], { stdio: "pipe" });
+    execFileSync("python3", [path.join(root, "webtools", "earlier_copies.py"), pageScriptPath(),
+      path.join(web, "i18n.v17_6.js"), out], { stdio: "pipe" });
     const earlierSource = fs.readFileSync(path.join(out, "i18n.js"), "utf8");
     assert.match(earlierSource.split("\n")[0], /^\/\/ Quor Vantile 17\.5 keyed localizations, no DOM text matching$/);
     const earlier = loadCatalog(earlierSource).i18n;
@@ -188,11 +189,12 @@ test("the earlier copies differ from the current files exactly where the older v
     const earlierApp = fs.readFileSync(path.join(out, "app.js"), "utf8").split("\n");
     const removed = app.filter((line) => !earlierApp.includes(line));
     assert.equal(earlierApp.length, app.length - 3);
-    assert.deepEqual(removed.map((l) => l.trim()), [
+    // In the order of the page's parts, which says nothing about the older version.
+    assert.deepEqual(removed.map((l) => l.trim()).sort(), [
       'agentVersion: "",',
       "state.agentVersion = version;",
       '$("helpBuildInfo").textContent = helpBuildLine(document.documentElement.getAttribute("data-ui-build"), state.agentVersion, i18n.build);',
-    ]);
+    ].sort());
   } finally {
     fs.rmSync(out, { recursive: true, force: true });
   }

@@ -2,8 +2,7 @@
 // The editing screens' and saved macros' rules, with the served catalog's texts.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const path = require("node:path");
-const page = require(path.join(__dirname, "..", "..", "web", "app.v17_6.js"));
+const page = require("./load.js").loadPageRules();
 const { readWeb, loadCatalog, plain } = require("./load.js");
 
 const catalogSource = readWeb("i18n.v17_6.js");

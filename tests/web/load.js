@@ -2,14 +2,37 @@
 // Loads the served catalog scripts into a sandbox with just the browser surface they use, so
 // their rules run under node's test runner without a browser.
 const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
 const vm = require("node:vm");
+const { execFileSync } = require("node:child_process");
 
 const root = path.resolve(__dirname, "..", "..");
 const web = path.join(root, "web");
 
+// The page script is not in web/: the build assembles it from webapp/. The tests assemble it the
+// same way, once per test file, so that they load the bytes the agent serves.
+const PAGE_SCRIPT = "app.v17_6.js";
+let pageScript = null;
+function pageScriptPath() {
+  if (pageScript === null) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "qv-page-"));
+    pageScript = path.join(dir, PAGE_SCRIPT);
+    execFileSync("python3", [path.join(root, "webtools", "page_script.py"), path.join(root, "webapp"), pageScript],
+      { stdio: "pipe" });
+    process.on("exit", () => fs.rmSync(dir, { recursive: true, force: true }));
+  }
+  return pageScript;
+}
+
+// A served file's text; the page script is the assembled one.
 function readWeb(name) {
-  return fs.readFileSync(path.join(web, name), "utf8");
+  return fs.readFileSync(name === PAGE_SCRIPT ? pageScriptPath() : path.join(web, name), "utf8");
+}
+
+// The page script as node loads it: its pure rules, exported before the page part begins.
+function loadPageRules() {
+  return require(pageScriptPath());
 }
 
 // storage: a Map of stored values, or "blocked" for a browser that throws on every access.
@@ -64,4 +87,4 @@ function plain(value) {
   return JSON.parse(JSON.stringify(value));
 }
 
-module.exports = { root, web, readWeb, loadCatalog, plain };
+module.exports = { root, web, PAGE_SCRIPT, pageScriptPath, readWeb, loadPageRules, loadCatalog, plain };

@@ -2,7 +2,6 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const path = require("node:path");
 const { web, readWeb, loadCatalog } = require("./load.js");
 
 const catalog = loadCatalog(readWeb("i18n.v17_6.js")).i18n.catalog;
@@ -115,6 +114,6 @@ test("the served tree keeps every version marker", () => {
   assert.deepEqual(names.filter((n) => n.endsWith(".svg")).sort(), [...markers, "installed.svg"].sort());
   for (const file of ["index.html", "app.v17_6.js", "i18n.v17_6.js", "style.css", "ui-v16.css", "ui_locale.css",
     "connection-check.html", "connection-check.js", "connection-check.css"]) {
-    assert.ok(fs.statSync(path.join(web, file)).size > 0, file);
+    assert.ok(readWeb(file).length > 0, file);
   }
 });

@@ -1,0 +1,201 @@
+// ---- the click editor: positions, the action list and adding by hand ----
+// The screen's one render path: the positions, the action list and the summary beside ▶.
+// `editing` is the list whose own box made the change, which keeps its rows (see markEdited).
+function renderClickScreen(editing) {
+  if (editing !== "positions") renderPositions();
+  if (editing !== "sequence") renderSequence();
+  else renderClickSummary();
+}
+
+// The run controls, from the mode.
+function renderClickControls() {
+  const busy = state.mode !== "idle";
+  for (const id of ["clickSaveTop", "clickPlay", "openOverlay", "addWait", "clickContinuous"]) $(id).disabled = busy;
+  $("clickStop").disabled = !busy;
+  const ready = $("clickReady");
+  setKeyed(ready, busy ? (state.continuousRunning ? TEXT.readyForever : TEXT.readyBusy) : TEXT.readyIdle);
+  ready.classList.toggle("is-busy", busy);
+}
+
+// The summary follows the run settings too, which change without an edit of the actions.
+function renderClickSummary() {
+  $("clickSummary").textContent = clickSummary(state.events.length, $("clickRepeat").value, $("clickContinuous").checked, t);
+}
+
+function renderPositions() {
+  const list = $("positionList");
+  keepingFocus(list, () => {
+    list.textContent = "";
+    let n = 0;
+    state.events.forEach((step, index) => {
+      if (!step || step.type !== "click") return;
+      n++;
+      const number = n;
+      const row = element("li", "position");
+      const x = Math.trunc(Number(step.x)) || 0;
+      const y = Math.trunc(Number(step.y)) || 0;
+      row.innerHTML = t(TEXT.positionRow, { v0: number, v1: x, v2: y });
+      for (const input of row.querySelectorAll("input[data-field]")) {
+        const field = input.dataset.field;
+        input.setAttribute("aria-label", t(field === "x" ? "status.positionX" : "status.positionY", { n: number }));
+        input.dataset.focus = `position-${index}-${field}`;
+        input.addEventListener("change", () => {
+          const value = positionValue(input.value);
+          state.events[index][field] = value;
+          input.value = String(value);
+          markEdited("positions");
+        });
+      }
+      row.append(removeButton(TEXT.removePosition, t("status.positionIndex", { n: number }), `position-${index}-remove`, () => {
+        state.events.splice(index, 1);
+        markEdited();
+        refocusAfterRemoval(list, number - 1, $("addPosition"));
+      }));
+      list.append(row);
+    });
+    if (n === 0) list.append(element("li", "position position--empty", t(TEXT.noPositions)));
+  });
+}
+
+function waitEditor(step, index) {
+  const box = element("input", "input input--wait");
+  box.type = "number";
+  box.min = "0.1";
+  box.max = "600";
+  box.step = "0.1";
+  box.value = waitSecondsText(step.ms);
+  box.dataset.focus = `sequence-wait-${index}`;
+  box.addEventListener("change", () => {
+    const old = Number(step.ms) || 0;
+    if (!requireIdle()) {
+      box.value = waitSecondsText(old);
+      return;
+    }
+    const ms = waitMs(box.value, old);
+    step.ms = ms;
+    box.value = waitSecondsText(ms);
+    markEdited("sequence");
+    toastKey("notice.waitChange", { seconds: ms / 1000 });
+  });
+  return box;
+}
+
+function sequenceRow(step, index) {
+  const list = $("sequenceList");
+  const row = element("li", "seq-row");
+  row.dataset.index = String(index);
+  const s = step || {};
+  row.append(dragHandle(list, index, "sequence"));
+  row.append(element("span", "seq-row__num", String(index + 1)));
+  const icon = element("span", "seq-row__icon seq-row__icon--" + (s.type === "wait" ? "wait" : s.type === "click" ? "click" : "key"), iconOf(s.type));
+  icon.setAttribute("aria-hidden", "true");
+  row.append(icon);
+  if (s.type === "wait") {
+    const label = element("span", "seq-row__label", t(TEXT.typeWait));
+    label.id = `sequence-wait-label-${index}`;
+    const unit = element("span", "seq-row__unit", t(TEXT.seconds));
+    unit.id = `sequence-wait-unit-${index}`;
+    const box = waitEditor(s, index);
+    box.setAttribute("aria-labelledby", `${label.id} ${unit.id}`);
+    const wait = element("span", "seq-row__wait");
+    wait.append(box, unit);
+    row.append(label, wait);
+  } else {
+    row.append(element("span", "seq-row__label", stepLabel(s, t)));
+  }
+  row.append(removeButton(TEXT.removeAction, t("status.actionIndex", { n: index + 1 }), `sequence-remove-${index}`, () => {
+    if (!requireIdle()) return;
+    state.events.splice(index, 1);
+    markEdited();
+    refocusAfterRemoval(list, index, $("addWait"));
+  }));
+  return row;
+}
+
+function renderSequence() {
+  const list = $("sequenceList");
+  keepingFocus(list, () => {
+    list.textContent = "";
+    state.events.slice(0, LIST_LIMIT).forEach((step, index) => list.append(sequenceRow(step, index)));
+  });
+  const count = state.events.length;
+  const empty = $("sequenceEmpty");
+  empty.hidden = count > 0;
+  if (!count) empty.innerHTML = t(TEXT.emptySequence);
+  const more = $("sequenceMore");
+  more.hidden = count <= LIST_LIMIT;
+  if (count > LIST_LIMIT) more.textContent = t(TEXT.sequenceMore, { v0: count });
+  $("sequenceCount").textContent = actionCountText(count, t);
+  renderClickSummary();
+}
+
+// The shortcut chooser's choices carry words, which follow the language.
+function renderShortcutChooser() {
+  const select = $("shortcutSelect");
+  const chosen = select.value || SHORTCUT_OPTIONS[0].value;
+  select.textContent = "";
+  for (const option of SHORTCUT_OPTIONS) {
+    select.append(new Option(option.text ? t(option.text) : option.label, option.value));
+  }
+  select.value = chosen;
+}
+
+function addText() {
+  if (!requireIdle()) return;
+  const box = $("textInput");
+  const problem = typedTextProblem(box.value);
+  if (problem) {
+    toastKey(problem);
+    box.focus();
+    return;
+  }
+  if (textControlChar(box.value)) {
+    toastKey(TEXT.textControl, { v0: state.events.length + 1 });
+    box.focus();
+    return;
+  }
+  append({ type: "text", text: box.value, delay_ms: 200 });
+  box.value = "";
+  toastKey(TEXT.textAdded);
+}
+
+function addShortcut() {
+  if (!requireIdle()) return;
+  const option = SHORTCUT_OPTIONS.find((o) => o.value === $("shortcutSelect").value) || SHORTCUT_OPTIONS[0];
+  append({ type: "hotkey", keys: option.keys.slice(), delay_ms: 200 });
+  toastKey("notice.shortcutAdded", { key: option.label });
+}
+
+function addWait() {
+  if (!requireIdle()) return;
+  append({ type: "wait", ms: 1000, delay_ms: 0 });
+  // Only the list scrolls: the window stays where the user is.
+  const list = $("sequenceList");
+  list.scrollTop = list.scrollHeight;
+  toastKey(TEXT.waitAdded);
+}
+
+function addPosition() {
+  if (!requireIdle() || !liveAllowed()) return;
+  append(centreClick(state.screen));
+  openOverlay();
+}
+
+async function openOverlay() {
+  if (!requireIdle() || !liveAllowed()) return;
+  if (state.demo) {
+    if (global.confirm(t(TEXT.overlayPreviewOne) + "\n\n" + t(TEXT.overlayPreviewTwo))) {
+      global.location.href = "http://127.0.0.1:8765/?start=click";
+    }
+    return;
+  }
+  if (!state.events.some((step) => step && step.type === "click")) append(centreClick(state.screen));
+  try {
+    await syncEvents();
+    await startRun("overlay", {});
+    showMode("overlay");
+    toastKey(TEXT.overlayOpened);
+  } catch (error) {
+    toastFailure(TEXT.overlayFailed, error);
+  }
+}

@@ -1,0 +1,150 @@
+// ---- the detailed editor: every action with all its fields ----
+function numberField(step, index, field, labelKey, min, max) {
+  const label = element("label", "field");
+  const caption = element("span", "field__label", labelKey.startsWith("ui.") ? t(labelKey) : labelKey);
+  const box = element("input", "input input--field");
+  box.type = "number";
+  box.min = String(min);
+  box.max = String(max);
+  box.step = "1";
+  box.value = String(Number(step[field]) || 0);
+  box.dataset.focus = `timeline-${index}-${field}`;
+  box.addEventListener("change", () => {
+    const value = fieldValue(box.value, min, max, Number(step[field]) || 0);
+    step[field] = value;
+    box.value = String(value);
+    markEdited("timeline");
+  });
+  label.append(caption, box);
+  return label;
+}
+
+function textField(step, index) {
+  const label = element("label", "field field--wide");
+  const box = element("input", "input input--field");
+  box.type = "text";
+  box.maxLength = 200;
+  box.value = String(step.text ?? "");
+  box.dataset.focus = `timeline-${index}-text`;
+  box.addEventListener("change", () => {
+    if (box.value === "") {
+      toastKey(TEXT.emptyTextRefused);
+      box.value = String(step.text ?? "");
+      return;
+    }
+    if (codePoints(box.value) > 200) {
+      toastKey(TEXT.textTooLong);
+      box.value = String(step.text ?? "");
+      return;
+    }
+    if (textControlChar(box.value)) {
+      toastKey(TEXT.textControl, { v0: index + 1 });
+      box.value = String(step.text ?? "");
+      return;
+    }
+    step.text = box.value;
+    markEdited("timeline");
+  });
+  label.append(element("span", "field__label", t(TEXT.fieldText)), box);
+  return label;
+}
+
+function keysField(step, index) {
+  const label = element("label", "field field--wide");
+  const select = element("select", "input input--field");
+  select.dataset.focus = `timeline-${index}-keys`;
+  for (const option of SHORTCUT_OPTIONS) {
+    select.append(new Option(option.text ? t(option.text) : option.label, option.value));
+  }
+  const current = shortcutOption(step.keys);
+  if (current) {
+    select.value = current.value;
+  } else {
+    const other = new Option(shortcutLabel(step.keys), "");
+    select.prepend(other);
+    select.value = "";
+  }
+  select.addEventListener("change", () => {
+    const chosen = SHORTCUT_OPTIONS.find((option) => option.value === select.value);
+    if (!chosen) return;
+    step.keys = chosen.keys.slice();
+    markEdited("timeline");
+  });
+  label.append(element("span", "field__label", t(TEXT.fieldKeys)), select);
+  return label;
+}
+
+function timelineRow(step, index) {
+  const list = $("timelineList");
+  const s = step || {};
+  const row = element("li", "step-row");
+  row.dataset.index = String(index);
+  row.append(dragHandle(list, index, "timeline"));
+  row.append(element("span", "step-row__num", String(index + 1)));
+  row.append(element("span", "step-row__name", displayName(s.type, t)));
+  const fields = element("div", "step-row__fields");
+  fields.append(numberField(s, index, "delay_ms", TEXT.fieldDelay, 0, 600000));
+  if (POINTER_TYPES.includes(s.type)) {
+    fields.append(numberField(s, index, "x", "X", -100000, 100000), numberField(s, index, "y", "Y", -100000, 100000));
+  }
+  if (s.type === "wait") fields.append(numberField(s, index, "ms", TEXT.fieldMs, 0, 600000));
+  if (s.type === "scroll") fields.append(numberField(s, index, "delta", TEXT.fieldDelta, -12000, 12000));
+  if (s.type === "key_down" || s.type === "key_up") fields.append(numberField(s, index, "key", TEXT.fieldKey, 1, 254));
+  if (s.type === "text") fields.append(textField(s, index));
+  if (s.type === "hotkey") fields.append(keysField(s, index));
+  row.append(fields);
+  row.append(removeButton(TEXT.remove, t("status.actionIndex", { n: index + 1 }), `timeline-remove-${index}`, () => {
+    if (!requireIdle()) return;
+    state.events.splice(index, 1);
+    markEdited();
+    refocusAfterRemoval(list, index, $("tlAddClick"));
+  }));
+  return row;
+}
+
+// The screen's one render path. `editing` is "timeline" when one of its own boxes made the
+// change: the rows already show it (see markEdited).
+function renderTimelineScreen(editing) {
+  if (editing === "timeline") return;
+  const list = $("timelineList");
+  keepingFocus(list, () => {
+    list.textContent = "";
+    state.events.slice(0, LIST_LIMIT).forEach((step, index) => list.append(timelineRow(step, index)));
+  });
+  const count = state.events.length;
+  $("timelineEmpty").hidden = count > 0;
+  const more = $("timelineMore");
+  more.hidden = count <= LIST_LIMIT;
+  if (count > LIST_LIMIT) more.textContent = t(TEXT.timelineMore, { v0: count });
+}
+
+function addTypedInTimeline() {
+  const answer = global.prompt(t(TEXT.textPrompt));
+  if (answer === null || answer === "") return;
+  if (codePoints(answer) > 200) {
+    toastKey(TEXT.textTooLong);
+    return;
+  }
+  if (textControlChar(answer)) {
+    toastKey(TEXT.textControl, { v0: state.events.length + 1 });
+    return;
+  }
+  append({ type: "text", text: answer, delay_ms: 200 });
+}
+
+async function applyEdits() {
+  if (!liveAllowed()) return;
+  try {
+    await syncEvents();
+    toastKey(TEXT.editsApplied);
+    navigate(state.previousRoute || "home");
+  } catch (error) {
+    toastFailure(TEXT.applyFailed, error);
+  }
+}
+
+function clearAll() {
+  if (!global.confirm(t(TEXT.clearAllQuestion))) return;
+  state.events = [];
+  markEdited();
+}

@@ -1,0 +1,114 @@
+// Wiring the page's controls to their handlers, then the start.
+
+// ---- wiring and start-up ----
+function wire() {
+  for (const button of document.querySelectorAll("[data-route]")) {
+    button.addEventListener("click", () => navigate(button.dataset.route));
+  }
+  $("timelineBack").addEventListener("click", () => navigate(state.previousRoute || "home"));
+  $("helpButton").addEventListener("click", openHelp);
+  $("copyInstallPath").addEventListener("click", copyInstallPath);
+  for (const button of document.querySelectorAll("[data-close-dialog]")) {
+    button.addEventListener("click", () => button.closest("dialog").close());
+  }
+  // click editor
+  $("addText").addEventListener("click", addText);
+  $("textInput").addEventListener("keydown", (event) => {
+    if (event.key === "Enter" && !event.isComposing) {
+      event.preventDefault();
+      addText();
+    }
+  });
+  $("addShortcut").addEventListener("click", addShortcut);
+  $("addWait").addEventListener("click", addWait);
+  $("addPosition").addEventListener("click", addPosition);
+  $("openOverlay").addEventListener("click", openOverlay);
+  for (const button of document.querySelectorAll("[data-preset]")) {
+    button.addEventListener("click", () => {
+      $("clickRepeat").value = button.dataset.preset;
+      onSettingsChanged();
+    });
+  }
+  for (const id of ["clickRepeat", "recordRepeat"]) $(id).addEventListener("input", onSettingsChanged);
+  for (const id of ["clickContinuous", "recordContinuous", "clickCountdown", "recordSpeed"]) {
+    $(id).addEventListener("change", onSettingsChanged);
+  }
+  $("clickPlay").addEventListener("click", () => play("click"));
+  $("recordPlay").addEventListener("click", () => play("record"));
+  for (const button of document.querySelectorAll("[data-stop]")) button.addEventListener("click", stopRun);
+  $("recordButton").addEventListener("click", () => (state.mode === "recording" ? stopRun() : startRecording()));
+  // detailed editor
+  $("tlAddClick").addEventListener("click", () => append(centreClick(state.screen)));
+  $("tlAddWait").addEventListener("click", () => append({ type: "wait", ms: 500, delay_ms: 0 }));
+  $("tlAddEnter").addEventListener("click", () => append({ type: "hotkey", keys: [13], delay_ms: 100 }));
+  $("tlAddText").addEventListener("click", addTypedInTimeline);
+  $("tlAddScroll").addEventListener("click", () => append({ type: "scroll", x: 500, y: 350, delta: 120, delay_ms: 100 }));
+  $("applyEdits").addEventListener("click", applyEdits);
+  $("clearAll").addEventListener("click", clearAll);
+  // saved macros
+  for (const button of document.querySelectorAll("[data-save]")) {
+    button.addEventListener("click", () => openSaveDialog(button.dataset.save));
+  }
+  $("quickSaveForm").addEventListener("submit", (event) => {
+    event.preventDefault();
+    submitSaveDialog();
+  });
+  $("saveCurrent").addEventListener("click", saveCurrent);
+  $("saveName").addEventListener("keydown", (event) => {
+    if (event.key === "Enter" && !event.isComposing) saveCurrent();
+  });
+  $("exportCurrent").addEventListener("click", exportCurrent);
+  $("importButton").addEventListener("click", () => $("importFile").click());
+  $("undoReplace").addEventListener("click", undoReplace);
+  $("importFile").addEventListener("change", () => {
+    const chooser = $("importFile");
+    const file = chooser.files && chooser.files[0];
+    // Reset at once, so that choosing the same file again is a change too.
+    chooser.value = "";
+    importFile(file);
+  });
+  // The preview answers F7 and F8 itself; the installed agent owns them system-wide.
+  document.addEventListener("keydown", (event) => {
+    if (!state.demo || event.repeat) return;
+    if (event.key === "F7") {
+      event.preventDefault();
+      if (state.mode === "idle") play(state.activeEditor);
+    } else if (event.key === "F8") {
+      event.preventDefault();
+      stopRun();
+    }
+  });
+  document.addEventListener("quorvantile:language", onLanguageChange);
+  global.addEventListener("pagehide", closeTabSession);
+  global.addEventListener("beforeunload", closeTabSession);
+  // A page restored from the back-forward cache closed its session on the way out: connect
+  // again as a fresh load would.
+  global.addEventListener("pageshow", (event) => {
+    if (!event.persisted || state.demo) return;
+    unloading = false;
+    state.online = false;
+    reconnectAgent(false);
+  });
+}
+
+function start() {
+  renderShortcutChooser();
+  wire();
+  if (state.demo) {
+    restorePreviewRecord();
+    $("demoNotice").hidden = false;
+    setBadge("demo", TEXT.previewBadge);
+  } else {
+    reconnectAgent(true);
+    setInterval(refresh, 1100);
+    setInterval(() => {
+      if (!state.online) reconnectAgent(false);
+    }, 4500);
+  }
+  highlightPreset();
+  updateRepeatVisibility();
+  renderPage();
+  navigate(startRoute(global.location.search), false);
+}
+
+start();
