@@ -16,7 +16,8 @@ const NAMED = [
   "notice.waitSeconds", "status.actionIndex", "status.positionIndex", "status.positionX",
   "status.positionY", "status.countRecorded", "status.moreCount", "status.loading",
   "status.agentOld", "status.agentReady", "status.agentLegacy", "status.defaultFolder",
-  "status.chooseFolder", "error.request", "error.native", "error.elevatedTarget", "status.agentI18nOutdated",
+  "status.chooseFolder", "error.request", "error.native", "error.elevatedTarget", "error.desktopLocked",
+  "status.agentI18nOutdated",
   "status.updateWindowsAgent",
 ];
 const NAMED_PLACEHOLDERS = {
@@ -31,7 +32,8 @@ const NAMED_PLACEHOLDERS = {
   "status.loading": ["attempt", "total"], "status.agentOld": ["version"],
   "status.agentReady": ["version"], "status.agentLegacy": ["version"],
   "status.defaultFolder": ["path"], "status.chooseFolder": ["file"], "error.request": ["status"],
-  "error.native": [], "error.elevatedTarget": [], "status.agentI18nOutdated": [], "status.updateWindowsAgent": [],
+  "error.native": [], "error.elevatedTarget": [], "error.desktopLocked": [],
+  "status.agentI18nOutdated": [], "status.updateWindowsAgent": [],
 };
 
 const current = readWeb("i18n.v17_6.js");
@@ -60,7 +62,7 @@ test("every entry has the four languages, each a non-empty text with the same pl
   }
 });
 
-test("the 33 named keys are there with their placeholders, and no other named key", () => {
+test("the 34 named keys are there with their placeholders, and no other named key", () => {
   const { catalog } = loadCatalog(current).i18n;
   const named = Object.keys(catalog).filter((k) => !k.startsWith("ui."));
   assert.deepEqual([...named].sort(), [...NAMED].sort());
