@@ -34,9 +34,7 @@ int runRole(const std::vector<std::string>& args) {
     const std::string role = args.empty() ? "" : args.front();
     if (role == "--open") {
         // A browser that cannot be opened is not reported: there is nobody to tell.
-        (void)platform.system->startProcess(
-            "rundll32.exe", {"url.dll,FileProtocolHandler", std::string(http::kEditorAddress)},
-            false);
+        install::openEditor(*platform.system);
         return 0;
     }
     if (role == "--agent" || role == "--launch") {
