@@ -333,9 +333,10 @@ plant() {  # plant FOLDER: a planted reg.exe and rundll32.exe in FOLDER
     local name
     for name in reg rundll32; do cp "$work/planted.exe" "$1/$name.exe" || return 1; done
 }
-no_marker() {
+no_marker() {  # each step's failure names only what ran during that step
     [[ ! -e $markers ]] && return 0
     why="planted programs ran: $(tr -d '\r' <"$markers" | tr '\n' ';')"
+    mv "$markers" "$markers.seen"
     return 1
 }
 check "the planted program builds" x86_64-w64-mingw32-gcc -O2 -mwindows \
