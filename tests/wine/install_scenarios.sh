@@ -91,10 +91,15 @@ install_key='HKCU\Software\Quorvantile'
 # In the virtual desktop the boxes are drawn inside Wine's desktop window, not as X windows of
 # their own, so a box is recognised by the screen changing from what it showed before it.
 screen_shot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null; }
+pixels_differing() {  # pixels_differing A B: how many pixels differ ("" when compare fails)
+    # ImageMagick writes large counts in exponent form (2.07e+06); awk reads both forms.
+    compare -metric AE "$1" "$2" null: 2>&1 >/dev/null |
+        awk '$1 ~ /^[0-9.]+(e[+-]?[0-9]+)?$/ { printf "%d", $1 }'
+}
 differs_from() {  # differs_from BASELINE: the screen now differs in more than 2000 pixels
     screen_shot "$work/now.png" || return 1
     local n
-    n=$(compare -metric AE "$1" "$work/now.png" null: 2>&1 >/dev/null | cut -d' ' -f1)
+    n=$(pixels_differing "$1" "$work/now.png")
     [[ $n =~ ^[0-9]+$ ]] && ((n > 2000))
 }
 desktop_window() { xdotool search --name 'Wine desktop' 2>/dev/null | head -1; }
@@ -118,9 +123,13 @@ unchanged_from() {  # unchanged_from BASELINE
     screen_shot "$work/now.png" && same_screen "$1" "$work/now.png"
 }
 same_screen() {  # same_screen A B: not one pixel differs
-    local n
-    n=$(compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1)
-    [[ $n == 0 ]]
+    [[ $(pixels_differing "$1" "$2") == 0 ]]
+}
+desktop_painted() {  # the desktop window has drawn its background: the screen is no longer black
+    screen_shot "$work/painted.png" || return 1
+    local mean
+    mean=$(convert "$work/painted.png" -format '%[fx:mean]' info: 2>/dev/null)
+    awk -v m="$mean" 'BEGIN { exit !(m + 0 > 0.01) }'
 }
 settled() {  # settled FILE: two pictures half a second apart are equal; FILE is the last one
     screen_shot "$work/settle.png" || return 1
@@ -174,6 +183,9 @@ xdotool search --name 'Wine desktop' >/dev/null 2>&1 || {
 }
 poll 30 bash -c "xdotool search --name 'Wine desktop' >/dev/null 2>&1" ||
     abort "the Wine desktop window appears"
+# A baseline taken while the new desktop window is still black would make its first paint pass
+# for a message box.
+poll 30 desktop_painted || abort "the Wine desktop draws its background"
 
 mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<EOF
