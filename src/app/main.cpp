@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/agent_process.h"
-#include "http/http.h"
 #include "install/install.h"
 #include "overlay/native_text.h"
 #include "platform/platform.h"
