@@ -107,9 +107,10 @@ public:
     bool claimSingleInstance(std::string_view name) override {
         return native_->claimSingleInstance(name);
     }
+    base::Result<std::string> systemFolder() override { return native_->systemFolder(); }
     base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                              bool hidden) override {
-        return native_->startProcess(program, arguments, hidden);
+                              bool hidden, const std::string& workingFolder) override {
+        return native_->startProcess(program, arguments, hidden, workingFolder);
     }
     base::Result<platform::ProcessOutput> runProcess(const std::string& program,
                                                      const std::vector<std::string>& arguments,

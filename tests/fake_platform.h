@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
+#include "installpaths/paths.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_accounts.h"
 #include "platform/sim/sim_hooks.h"
@@ -44,8 +46,15 @@ public:
     }
     void setProcessDpiAware() override {}
     bool claimSingleInstance(std::string_view) override { return true; }
+    std::optional<std::string> systemFolderPath = std::string(
+        installpaths::kNativeStyle == installpaths::PathStyle::Windows ? "C:\\Windows\\System32"
+                                                                       : "/windows/system32");
+    base::Result<std::string> systemFolder() override {
+        if (!systemFolderPath) return base::Error("GetSystemDirectoryW: failed");
+        return *systemFolderPath;
+    }
     base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                              bool) override {
+                              bool, const std::string&) override {
         started.emplace_back(program, arguments);
         return {};
     }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "agentversion/versions.h"
 #include "data_files_support.h"
 #include "http/server.h"
+#include "installpaths/paths.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "platform/sim/sim_dialogs.h"
@@ -32,8 +34,18 @@ public:
         std::string program;
         std::vector<std::string> arguments;
         bool hidden = false;
+        std::string workingFolder;
         bool operator==(const Start&) const = default;
     };
+
+    // What GetSystemDirectoryW answers; an error when it is nothing.
+    std::optional<std::string> systemFolderPath = std::string(
+        installpaths::kNativeStyle == installpaths::PathStyle::Windows ? "C:\\Windows\\System32"
+                                                                       : "/windows/system32");
+    // The full path of a system program as the fake names it.
+    std::string systemProgram(std::string_view name) const {
+        return installpaths::join(*systemFolderPath, name);
+    }
 
     InstallSystem() : native_(platform::makeNativePlatform().system) {}
 
@@ -66,9 +78,13 @@ public:
     }
     void setProcessDpiAware() override {}
     bool claimSingleInstance(std::string_view) override { return true; }
+    base::Result<std::string> systemFolder() override {
+        if (!systemFolderPath) return base::Error("GetSystemDirectoryW: failed");
+        return *systemFolderPath;
+    }
     base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                              bool hidden) override {
-        const Start start{program, arguments, hidden};
+                              bool hidden, const std::string& workingFolder) override {
+        const Start start{program, arguments, hidden, workingFolder};
         {
             std::lock_guard guard(lock_);
             starts_.push_back(start);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/agent_process.h"
-#include "http/http.h"
 #include "install/install.h"
 #include "overlay/native_text.h"
 #include "platform/platform.h"
@@ -79,9 +78,7 @@ int runRole(const std::vector<std::string>& args) {
 
     if (role == "--open") {
         // A browser that cannot be opened is not reported: there is nobody to tell.
-        (void)platform.system->startProcess(
-            "rundll32.exe", {"url.dll,FileProtocolHandler", std::string(http::kEditorAddress)},
-            false);
+        install::openEditor(*platform.system);
         return 0;
     }
     if (agentRole) {

@@ -43,7 +43,13 @@ void UiThread::OverlayHost::overlayClosed() { ui_.agent_.overlayClosed(); }
 
 void UiThread::OverlayHost::releaseStopKey() { ui_.stopHotkey_.disarm(); }
 
-void UiThread::registerWindowClass() { agent_.markErr(overlay_.ensureOverlayClass()); }
+void UiThread::registerWindowClass() {
+    if (auto registered = overlay_.ensureOverlayClass(); !registered) {
+        agent_.markErr(registered);
+        return;
+    }
+    overlay_.spendStartupShow();
+}
 
 bool UiThread::handleMessage(const platform::Message& message) {
     // Thread messages are recognised by number alone, whatever window the record names.

@@ -27,6 +27,7 @@ public:
 
     // Registers the window class of the overlay and the indicator; at start, before the HTTP
     // server runs. A failure is recorded and the agent carries on: every later window fails.
+    // Then spends the process's start-up show command, so that the first overlay shows.
     void registerWindowClass();
     // One message of the loop; false when the loop is to end (msgQuit).
     bool handleMessage(const platform::Message& message);

@@ -8,6 +8,7 @@
 #include "install/registration.h"
 #include "installpaths/app_path.h"
 #include "installpaths/installpaths.h"
+#include "installpaths/system_program.h"
 #include "platform/files.h"
 
 namespace install {
@@ -47,12 +48,14 @@ bool answersWithThisVersion(const http::Client& client, const AgentAddress& addr
 }
 
 // Starts `target` as the agent and waits for it. A later attempt may start a second copy while
-// the first is still starting; the single-instance guard ends the extra one by itself.
+// the first is still starting; the single-instance guard ends the extra one by itself. The agent
+// runs in its install folder: the installer's own current folder is usually Downloads, and the
+// agent would keep it (and whatever lies in it) as its own for as long as it runs.
 base::Status startAndWait(platform::System& system, const std::string& target,
-                          const InstallSettings& settings) {
+                          const std::string& folder, const InstallSettings& settings) {
     const http::Client client(http::ClientOptions{settings.pollTimeout, false});
     for (int attempt = 0; attempt < settings.startAttempts; ++attempt) {
-        if (auto started = system.startProcess(target, {"--agent"}, true); !started) {
+        if (auto started = system.startProcess(target, {"--agent"}, true, folder); !started) {
             return base::wrap(kStartFailed, started.error());
         }
         for (int poll = 0; poll < settings.pollsPerStart; ++poll) {
@@ -64,6 +67,14 @@ base::Status startAndWait(platform::System& system, const std::string& target,
 }
 
 }  // namespace
+
+void openEditor(platform::System& system, installpaths::PathStyle style) {
+    auto program = installpaths::systemProgram(system, "rundll32.exe", style);
+    if (!program) return;
+    (void)system.startProcess(*program,
+                              {"url.dll,FileProtocolHandler", std::string(http::kEditorAddress)},
+                              false, installpaths::folderOf(*program, style));
+}
 
 InstallSettings shippedSettings() {
     InstallSettings settings;
@@ -130,7 +141,11 @@ base::Status install(platform::Platform& platform, const InstallSettings& settin
 
     // From here on the new executable stays on disk even when it never answers: the previous
     // one is still registered and keeps working.
-    if (auto ready = startAndWait(system, *target, settings); !ready) return ready;
+    if (auto ready =
+            startAndWait(system, *target, installpaths::folderOf(*target, style), settings);
+        !ready) {
+        return ready;
+    }
 
     // The installer's own record of the agent's executable is the new one; the autostart value
     // is built from it.
@@ -143,9 +158,7 @@ base::Status install(platform::Platform& platform, const InstallSettings& settin
         return base::wrap(kUninstallFailed, set.error());
     }
 
-    // The editor opens in the default browser; a browser that cannot be opened is no failure.
-    (void)system.startProcess(
-        "rundll32.exe", {"url.dll,FileProtocolHandler", std::string(http::kEditorAddress)}, false);
+    openEditor(system, style);
     return {};
 }
 

@@ -52,6 +52,11 @@ struct PickedFolder {
 [[nodiscard]] base::Result<PickedFolder> pickInstallDir(
     platform::Dialogs& dialogs, installpaths::PathStyle style = installpaths::kNativeStyle);
 
+// Opens the editor's address in the default browser through the system's rundll32.exe, run in
+// the system folder. Nothing is reported: a browser that cannot be opened is no failure.
+void openEditor(platform::System& system,
+                installpaths::PathStyle style = installpaths::kNativeStyle);
+
 // The whole flow. No error when it is done or the user declined; the caller shows an error in
 // the install error box.
 [[nodiscard]] base::Status install(platform::Platform& platform, const InstallSettings& settings,

@@ -4,6 +4,7 @@
 #include "base/embedded_files.h"
 #include "install/new_file.h"
 #include "installpaths/installpaths.h"
+#include "installpaths/system_program.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -46,8 +47,10 @@ base::Status setRunKey(platform::Registry& registry, std::string_view exePath, b
 }
 
 bool autoStartEnabled(platform::Platform& platform) {
+    auto reg = installpaths::systemProgram(*platform.system, "reg.exe");
+    if (!reg) return false;
     auto result = platform.system->runProcess(
-        "reg",
+        *reg,
         {"query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
          std::string(kRunValue)},
         std::chrono::seconds(10));

@@ -23,6 +23,19 @@ base::Status OverlayWindows::ensureOverlayClass() {
     return {};
 }
 
+void OverlayWindows::spendStartupShow() {
+    // No size, fully transparent, never activated, not in the taskbar, gone at once: started
+    // without a hide command, the show below shows nothing anyone could see or click.
+    const OwnedWindow window(windows_,
+                             windows_.createWindow(kClickThroughExStyle, kClassName, kStartupTitle,
+                                                   platform::kWsPopup, 0, 0, 0, 0));
+    if (!window) return;
+    (void)windows_.setLayeredAttributes(window.get(), platform::Rgb{}, 0, platform::kLwaAlpha);
+    // SW_SHOWDEFAULT asks for the start's command explicitly, whatever other rules Windows
+    // applies to decide which window is the main one.
+    windows_.show(window.get(), platform::kSwShowDefault);
+}
+
 OwnedWindow OverlayWindows::createScrimWindow(std::int32_t x, std::int32_t y, std::int32_t width,
                                               std::int32_t height) {
     OwnedWindow window(windows_, windows_.createWindow(kScrimExStyle, kClassName, kScrimTitle,

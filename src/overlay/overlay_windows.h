@@ -24,6 +24,7 @@ inline constexpr std::string_view kClassName = "QuorvantileOverlayClassV3";
 inline constexpr std::string_view kScrimTitle = "Quor Vantile 실제 Windows 좌표 배치";
 inline constexpr std::string_view kMarkerTitle = "Quor Vantile 좌표 표시";
 inline constexpr std::string_view kIndicatorTitle = "Quor Vantile · 실행 상태";
+inline constexpr std::string_view kStartupTitle = "Quor Vantile";
 
 inline constexpr std::uint32_t kScrimExStyle =
     platform::kWsExLayered | platform::kWsExToolWindow | platform::kWsExTopmost;
@@ -105,6 +106,11 @@ public:
 
     // Registers the window class, once, at agent start.
     [[nodiscard]] base::Status ensureOverlayClass();
+    // Uses up the show command the process was started with on a window nobody sees. The
+    // installer starts the agent hidden, and Windows turns the process's first ShowWindow into
+    // that hide: without this, the first overlay would be an invisible veil that lets every click
+    // through. Call once, after the class is registered and before any other window is shown.
+    void spendStartupShow();
 
     // Opens the scrim and the marker layer over the whole virtual screen; nothing when already
     // open. A failure is recorded through the host and leaves the overlay closed.

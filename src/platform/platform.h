@@ -55,11 +55,16 @@ public:
     // Takes the session-wide named object (CreateMutexW); false when another process already
     // holds the name (ERROR_ALREADY_EXISTS). The object stays held until the process ends.
     virtual bool claimSingleInstance(std::string_view name) = 0;
-    // Starts a program without waiting for it (hidden: no console window).
+    // The folder of the system's own programs (GetSystemDirectoryW), UTF-8.
+    [[nodiscard]] virtual base::Result<std::string> systemFolder() = 0;
+    // Starts `program`, a full path, without waiting for it (hidden: STARTF_USESHOWWINDOW with
+    // SW_HIDE and no console window), in `workingFolder` (empty: the caller's current folder).
     [[nodiscard]] virtual base::Status startProcess(const std::string& program,
                                                     const std::vector<std::string>& arguments,
-                                                    bool hidden) = 0;
-    // Runs a program hidden, waits for it (at most `timeout`) and returns its output.
+                                                    bool hidden,
+                                                    const std::string& workingFolder) = 0;
+    // Runs `program`, a full path, hidden, waits for it (at most `timeout`) and returns its
+    // output.
     [[nodiscard]] virtual base::Result<ProcessOutput> runProcess(
         const std::string& program, const std::vector<std::string>& arguments,
         std::chrono::milliseconds timeout) = 0;

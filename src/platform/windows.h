@@ -63,8 +63,12 @@ inline constexpr std::uint32_t kWsExLayered = 0x00080000;
 inline constexpr std::uint32_t kWsExNoActivate = 0x08000000;
 inline constexpr std::uint32_t kLwaColorKey = 1;
 inline constexpr std::uint32_t kLwaAlpha = 2;
+inline constexpr std::int32_t kSwHide = 0;
+inline constexpr std::int32_t kSwShowNormal = 1;
 inline constexpr std::int32_t kSwShow = 5;
 inline constexpr std::int32_t kSwShowNoActivate = 8;
+// The show command the process was started with (STARTUPINFO), else SW_SHOWNORMAL.
+inline constexpr std::int32_t kSwShowDefault = 10;
 
 inline constexpr std::uint32_t kWmPaint = 0x000F;
 inline constexpr std::uint32_t kWmClose = 0x0010;

@@ -7,6 +7,7 @@
 #include "http/client.h"
 #include "installpaths/app_path.h"
 #include "installpaths/installpaths.h"
+#include "installpaths/system_program.h"
 #include "platform/files.h"
 
 namespace remover {
@@ -40,9 +41,13 @@ void notice(platform::Dialogs& dialogs, std::string_view text, bool failure) {
 }
 
 // The registry changes go through the system's own program, as a person would make them; its
-// result is not looked at.
-void reg(platform::System& system, const Settings& settings, std::vector<std::string> arguments) {
-    (void)system.runProcess("reg.exe", arguments, settings.regTimeout);
+// result is not looked at. The remover lies in a folder of its own that others can write to
+// as well, so the program is named by its path in the system folder, never found by search.
+void reg(platform::System& system, const Settings& settings, installpaths::PathStyle style,
+         std::vector<std::string> arguments) {
+    auto program = installpaths::systemProgram(system, "reg.exe", style);
+    if (!program) return;
+    (void)system.runProcess(*program, arguments, settings.regTimeout);
 }
 
 }  // namespace
@@ -113,10 +118,10 @@ void run(platform::Platform& platform, const Settings& settings, installpaths::P
     if (dialogs.messageBox(kCaption, question, kQuestionStyle) != platform::kIdYes) return;
 
     stopAgent(settings);
-    reg(system, settings,
+    reg(system, settings, style,
         {"delete", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
          "QuorvantileAgent", "/f"});
-    reg(system, settings, {"delete", "HKCU\\Software\\Classes\\quorvantile", "/f"});
+    reg(system, settings, style, {"delete", "HKCU\\Software\\Classes\\quorvantile", "/f"});
     if (auto removed = platform::files::removeTree(folder); !removed) {
         // The uninstall entry and the install-location value stay, so the removal can run again.
         return notice(dialogs,
@@ -124,7 +129,7 @@ void run(platform::Platform& platform, const Settings& settings, installpaths::P
                           removed.error().text(),
                       true);
     }
-    reg(system, settings,
+    reg(system, settings, style,
         {"delete", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvantile",
          "/f"});
     (void)platform.registry->removeKey(installpaths::kInstallKey);

@@ -12,6 +12,7 @@
 #include "data_files_support.h"
 #include "fake_platform.h"
 #include "install/registration.h"
+#include "installpaths/paths.h"
 #include "platform/registry.h"
 
 namespace {
@@ -209,7 +210,8 @@ TEST_F(ControlEndpointsTest, AutostartSettingWritesAndRemovesTheRunValue) {
     EXPECT_EQ(registry.queryValue(key.get(), install::kRunValue, &type, data.data(), &size), 2);
 }
 
-// The agent learns at start whether autostart is on by asking the system's "reg" program.
+// The agent learns at start whether autostart is on by asking the system's reg.exe, named by
+// its path in the system folder.
 TEST(AutoStartEnabled, ReadsRegQueryOutputAndTreatsEveryTroubleAsOff) {
     struct Case {
         const char* name;
@@ -232,12 +234,19 @@ TEST(AutoStartEnabled, ReadsRegQueryOutputAndTreatsEveryTroubleAsOff) {
         fake.system->processOutput = c.output;
         EXPECT_EQ(install::autoStartEnabled(fake.platform), c.enabled) << c.name;
         ASSERT_EQ(fake.system->started.size(), 1u);
-        EXPECT_EQ(fake.system->started[0].first, "reg");
+        EXPECT_EQ(fake.system->started[0].first,
+                  installpaths::join(*fake.system->systemFolderPath, "reg.exe"));
         EXPECT_EQ(fake.system->started[0].second,
                   (std::vector<std::string>{
                       "query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
                       "QuorvantileAgent"}));
     }
+    // Without a system folder nothing is searched for by name: autostart reads as off.
+    testing_support::FakePlatform fake;
+    fake.system->systemFolderPath.reset();
+    fake.system->processOutput = platform::ProcessOutput{0, "QuorvantileAgent"};
+    EXPECT_FALSE(install::autoStartEnabled(fake.platform));
+    EXPECT_TRUE(fake.system->started.empty());
 }
 
 TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {

@@ -97,9 +97,13 @@ TEST_F(InstallFlow, AFreshInstallCopiesStartsRegistersAndOpensTheEditor) {
     EXPECT_TRUE(installpaths::ValidInstalledExe(target));
     EXPECT_EQ(readText(target), readText(p.system->exePath));
 
+    // The agent runs in its install folder, the browser opener is the system's own, by path.
     const std::vector<InstallSystem::Start> starts = {
-        {target, {"--agent"}, true},
-        {"rundll32.exe", {"url.dll,FileProtocolHandler", "http://127.0.0.1:8765"}, false},
+        {target, {"--agent"}, true, installpaths::clean(defaultFolder())},
+        {p.system->systemProgram("rundll32.exe"),
+         {"url.dll,FileProtocolHandler", "http://127.0.0.1:8765"},
+         false,
+         *p.system->systemFolderPath},
     };
     EXPECT_EQ(p.system->starts(), starts);
 
@@ -209,6 +213,18 @@ TEST_F(InstallFlow, ATooSmallRemoverFailsTheUninstallEntryAfterRunValueAndScheme
         p.registry->hasKey("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvantile"));
     // The new agent runs; the browser is not opened.
     EXPECT_EQ(p.system->starts().size(), 1u);
+}
+
+// Without a system folder there is no safe rundll32.exe to start: the install succeeds and the
+// browser stays closed rather than a program of that name being searched for.
+TEST_F(InstallFlow, WithoutASystemFolderTheEditorIsNotOpenedByABareName) {
+    p.system->systemFolderPath.reset();
+    p.dialogs->scriptAnswers({platform::kIdOk});
+    auto status = run();
+    ASSERT_TRUE(status) << status.error().text();
+    const auto starts = p.system->starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments, std::vector<std::string>{"--agent"});
 }
 
 TEST_F(InstallFlow, EachEarlyFailureReturnsItsText) {

@@ -68,13 +68,15 @@ TEST_F(InstallRemover, YesRemovesTheRegistrationsAndTheWholeInstallFolder) {
     EXPECT_EQ(run(), expected);
     EXPECT_FALSE(exists(folder()));
     EXPECT_TRUE(exists(local.str()));
+    // reg.exe by its path in the system folder: the remover's own folder is not searched.
+    const std::string reg = p.system->systemProgram("reg.exe");
     const std::vector<InstallSystem::Start> regs = {
-        {"reg.exe",
+        {reg,
          {"delete", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
           "QuorvantileAgent", "/f"},
          false},
-        {"reg.exe", {"delete", "HKCU\\Software\\Classes\\quorvantile", "/f"}, false},
-        {"reg.exe",
+        {reg, {"delete", "HKCU\\Software\\Classes\\quorvantile", "/f"}, false},
+        {reg,
          {"delete", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvantile",
           "/f"},
          false},
@@ -82,6 +84,22 @@ TEST_F(InstallRemover, YesRemovesTheRegistrationsAndTheWholeInstallFolder) {
     EXPECT_EQ(p.system->runs(), regs);
     EXPECT_EQ(p.registry->deletedKeys, std::vector<std::string>{"Software\\Quorvantile"});
     EXPECT_FALSE(p.registry->hasKey("Software\\Quorvantile"));
+}
+
+// Without a system folder no reg.exe is searched for by name: those steps are skipped, the rest
+// of the removal runs.
+TEST_F(InstallRemover, WithoutASystemFolderNoRegExeRunsAndTheFolderStillGoes) {
+    const std::string exe = installpaths::join(folder(), "QuorvantileAgent-00112233445566ff.exe");
+    writeText(exe, "agent");
+    p.registry->put("Software\\Quorvantile", "InstallPath", exe);
+    p.system->systemFolderPath.reset();
+    p.dialogs->scriptAnswers({platform::kIdYes});
+    const auto shown = run();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, kRemoved);
+    EXPECT_TRUE(p.system->runs().empty());
+    EXPECT_FALSE(exists(folder()));
+    EXPECT_EQ(p.registry->deletedKeys, std::vector<std::string>{"Software\\Quorvantile"});
 }
 
 TEST_F(InstallRemover, WithoutAnInstallLocationTheDefaultFolderIsTheOneAskedAbout) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "data_files_support.h"
+#include "fake_platform.h"
 #include "installpaths/app_path.h"
 #include "installpaths/paths.h"
+#include "installpaths/system_program.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -402,6 +405,42 @@ TEST(InstallPathsRegisterAppPath, Failures) {
     ASSERT_FALSE(set.ok());
     EXPECT_EQ(set.error().text(), "설치 위치 저장 실패: 1021");
     EXPECT_EQ(noValue.open, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A system program is the system folder joined with its name; a folder that is missing or not
+// absolute gives an error, never a bare name that a search would complete.
+TEST(InstallPathsSystemProgram, JoinsTheSystemFolderOrFails) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> folder;
+        PathStyle style;
+        std::optional<std::string> program;  // nothing: an error
+    };
+    const Case cases[] = {
+        {"drive", "C:\\Windows\\System32", kWin, "C:\\Windows\\System32\\reg.exe"},
+        {"trailing separator", "C:\\Windows\\System32\\", kWin, "C:\\Windows\\System32\\reg.exe"},
+        {"share", "\\\\host\\share\\sys", kWin, "\\\\host\\share\\sys\\reg.exe"},
+        {"posix", "/windows/system32", kPosix, "/windows/system32/reg.exe"},
+        {"relative", "System32", kWin, std::nullopt},
+        {"drive-relative", "C:System32", kWin, std::nullopt},
+        {"empty", "", kWin, std::nullopt},
+        {"no folder", std::nullopt, kWin, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        testing_support::FakeSystem system;
+        system.systemFolderPath = c.folder;
+        const auto program = installpaths::systemProgram(system, "reg.exe", c.style);
+        if (c.program) {
+            ASSERT_TRUE(program) << c.name << ": " << program.error().text();
+            EXPECT_EQ(*program, *c.program) << c.name;
+        } else {
+            EXPECT_FALSE(program) << c.name;
+        }
+    }
 }
 
 }  // namespace

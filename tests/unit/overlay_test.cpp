@@ -129,6 +129,56 @@ public:
     }
 };
 
+// The simulated desktop's rule for a process started with STARTF_USESHOWWINDOW: its first show,
+// whatever it asks for, carries out the start-up command instead, once; SW_SHOWDEFAULT asks for
+// the start-up command and is SW_SHOWNORMAL without one.
+TEST(SimWindowsStartupShow, TheFirstShowOfAStartedProcessTakesTheStartUpCommandOnce) {
+    struct Case {
+        const char* name;
+        std::optional<std::int32_t> startupShow;
+        bool createVisible;  // the first show is CreateWindowExW's own (WS_VISIBLE)
+        std::int32_t command;
+        bool firstVisible;
+        bool firstActivated;
+    };
+    const Case cases[] = {
+        {"hidden start, SW_SHOW", platform::kSwHide, false, platform::kSwShow, false, false},
+        {"hidden start, SW_SHOWNOACTIVATE", platform::kSwHide, false, platform::kSwShowNoActivate,
+         false, false},
+        {"hidden start, SW_SHOWDEFAULT", platform::kSwHide, false, platform::kSwShowDefault, false,
+         false},
+        {"hidden start, created visible", platform::kSwHide, true, platform::kSwShowNoActivate,
+         false, false},
+        {"plain start, SW_SHOWDEFAULT", std::nullopt, false, platform::kSwShowDefault, true, true},
+        {"plain start, SW_SHOWNOACTIVATE", std::nullopt, false, platform::kSwShowNoActivate, true,
+         false},
+        {"started normal, SW_SHOWNOACTIVATE", platform::kSwShowNormal, false,
+         platform::kSwShowNoActivate, true, true},
+    };
+    for (const auto& c : cases) {
+        platform::sim::SimWindows windows;
+        windows.startupShow = c.startupShow;
+        NoMessages handler;
+        ASSERT_TRUE(windows.registerClass("C", handler).ok());
+        const std::uint32_t style =
+            platform::kWsPopup | (c.createVisible ? platform::kWsVisible : 0);
+        const auto first = windows.createWindow(0, "C", "first", style, 0, 0, 10, 10);
+        if (!c.createVisible) windows.show(first, c.command);
+        EXPECT_EQ(windows.window(first)->visible, c.firstVisible) << c.name;
+        EXPECT_EQ(windows.window(first)->activated, c.firstActivated) << c.name;
+        // Once used, the start-up command is gone: the next show does what it says.
+        const auto second =
+            windows.createWindow(0, "C", "second", platform::kWsPopup, 0, 0, 10, 10);
+        windows.show(second, platform::kSwShow);
+        EXPECT_TRUE(windows.window(second)->visible) << c.name;
+        EXPECT_EQ(windows.foreground(), second) << c.name;
+        // And a hide hides.
+        windows.show(second, platform::kSwHide);
+        EXPECT_FALSE(windows.window(second)->visible) << c.name;
+        EXPECT_EQ(windows.foreground(), 0u) << c.name;
+    }
+}
+
 // The draw calls of one paint on a window of the given client size.
 std::vector<DrawCall> paintOn(std::int32_t width, std::int32_t height,
                               const std::function<void(platform::Canvas&)>& paint,
@@ -408,6 +458,31 @@ TEST_F(OverlayWindowsTest, OpeningMakesAVeilAndAClickThroughMarkerLayerOverEvery
     EXPECT_TRUE(open().ok());
     EXPECT_EQ(fake.windows->liveWindows().size(), before);
     EXPECT_EQ(overlay().scrimWindow(), veil->handle);
+}
+
+// The installer starts the agent with SW_HIDE. The agent spends that command at start on a
+// window nobody sees, so the veil of its first overlay shows and takes the clicks instead of
+// being an invisible layer they fall through.
+TEST_F(OverlayWindowsTest, AfterAHiddenStartTheFirstOverlayIsVisible) {
+    fake.windows->startupShow = platform::kSwHide;
+    ui->registerWindowClass();
+    // The window that took the start-up command is gone again and was never visible.
+    const auto spent = fake.windows->window(0x10010);
+    ASSERT_TRUE(spent);
+    EXPECT_EQ(spent->title, "Quor Vantile");
+    EXPECT_TRUE(spent->destroyed);
+    EXPECT_FALSE(spent->activated);
+    EXPECT_TRUE(fake.windows->liveWindows().empty());
+
+    ASSERT_TRUE(open().ok());
+    const auto veil = fake.windows->window(scrim());
+    ASSERT_TRUE(veil);
+    EXPECT_TRUE(veil->visible);
+    EXPECT_TRUE(veil->activated);
+    EXPECT_EQ(fake.windows->foreground(), scrim());
+    const auto layer = fake.windows->window(marker());
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(layer->visible);
 }
 
 // Two positions placed, the first dragged, the second deleted, Enter: exactly the dragged click

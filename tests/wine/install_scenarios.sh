@@ -91,10 +91,15 @@ install_key='HKCU\Software\Quorvantile'
 # In the virtual desktop the boxes are drawn inside Wine's desktop window, not as X windows of
 # their own, so a box is recognised by the screen changing from what it showed before it.
 screen_shot() { import -display "$DISPLAY" -window root "$1" 2>/dev/null; }
+pixels_differing() {  # pixels_differing A B: how many pixels differ ("" when compare fails)
+    # ImageMagick writes large counts in exponent form (2.07e+06); awk reads both forms.
+    compare -metric AE "$1" "$2" null: 2>&1 >/dev/null |
+        awk '$1 ~ /^[0-9.]+(e[+-]?[0-9]+)?$/ { printf "%d", $1 }'
+}
 differs_from() {  # differs_from BASELINE: the screen now differs in more than 2000 pixels
     screen_shot "$work/now.png" || return 1
     local n
-    n=$(compare -metric AE "$1" "$work/now.png" null: 2>&1 >/dev/null | cut -d' ' -f1)
+    n=$(pixels_differing "$1" "$work/now.png")
     [[ $n =~ ^[0-9]+$ ]] && ((n > 2000))
 }
 desktop_window() { xdotool search --name 'Wine desktop' 2>/dev/null | head -1; }
@@ -118,9 +123,13 @@ unchanged_from() {  # unchanged_from BASELINE
     screen_shot "$work/now.png" && same_screen "$1" "$work/now.png"
 }
 same_screen() {  # same_screen A B: not one pixel differs
-    local n
-    n=$(compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1)
-    [[ $n == 0 ]]
+    [[ $(pixels_differing "$1" "$2") == 0 ]]
+}
+desktop_painted() {  # the desktop window has drawn its background: the screen is no longer black
+    screen_shot "$work/painted.png" || return 1
+    local mean
+    mean=$(convert "$work/painted.png" -format '%[fx:mean]' info: 2>/dev/null)
+    awk -v m="$mean" 'BEGIN { exit !(m + 0 > 0.01) }'
 }
 settled() {  # settled FILE: two pictures half a second apart are equal; FILE is the last one
     screen_shot "$work/settle.png" || return 1
@@ -174,6 +183,9 @@ xdotool search --name 'Wine desktop' >/dev/null 2>&1 || {
 }
 poll 30 bash -c "xdotool search --name 'Wine desktop' >/dev/null 2>&1" ||
     abort "the Wine desktop window appears"
+# A baseline taken while the new desktop window is still black would make its first paint pass
+# for a message box.
+poll 30 desktop_painted || abort "the Wine desktop draws its background"
 
 mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<EOF
@@ -304,6 +316,105 @@ check "the installer ends with exit code 0" ends_with "$installer" 0 30
 check "nothing installed" test "$(agents_installed)" = 0
 kill "$stranger" 2>/dev/null
 wait "$stranger" 2>/dev/null
+
+# === 6. programs planted where a download lands ======================================================
+# A reg.exe and a rundll32.exe that only write a line to a marker file, beside the installer (the
+# Downloads folder), in the current folder of every program started here, beside the installed
+# agent and beside the remover copy. Install, update, a start of the agent and the removal must
+# each run the system's own programs: no marker may appear, and the system's programs must have
+# done their work (the browser opened, the registry cleaned up).
+markers=$work/markers.txt
+downloads=$work/Downloads
+current=$work/current
+mkdir -p "$downloads" "$current"
+cat >"$work/planted.c" <<'C'
+#include <windows.h>
+#include <stdio.h>
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR line, int show) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(NULL, self, MAX_PATH);
+    FILE* f = fopen(MARKER, "a");
+    if (f) {
+        fprintf(f, "%s ran: %s\n", self, GetCommandLineA());
+        fclose(f);
+    }
+    return 0;
+}
+C
+plant() {  # plant FOLDER: a planted reg.exe and rundll32.exe in FOLDER
+    local name
+    for name in reg rundll32; do cp "$work/planted.exe" "$1/$name.exe" || return 1; done
+}
+no_marker() {  # each step's failure names only what ran during that step
+    [[ ! -e $markers ]] && return 0
+    why="planted programs ran: $(tr -d '\r' <"$markers" | tr '\n' ';')"
+    mv "$markers" "$markers.seen"
+    return 1
+}
+check "the planted program builds" x86_64-w64-mingw32-gcc -O2 -mwindows \
+    -DMARKER="\"Z:$markers\"" -o "$work/planted.exe" "$work/planted.c"
+cp "$exe" "$downloads/QuorvantileAgent.exe"
+plant "$downloads"
+plant "$current"
+rm -f "$work/browser.log"
+start_in_current() {  # start_in_current LOGFILE PROGRAM ARGS...: start_bg with $current as folder
+    pushd "$current" >/dev/null || return 1
+    start_bg "$@"
+    popd >/dev/null || return 1
+}
+
+fresh_baseline "$work/base6.png"
+start_in_current "$work/install6.log" "$downloads/QuorvantileAgent.exe"
+installer=$bg
+check "planted: the install question is answered with Return" answer_box 6-install-question \
+    Return "$work/base6.png"
+check "planted: the installer ends with exit code 0" ends_with "$installer" 0 60
+check "planted: the new agent answers with $version" poll 20 answers_version
+check "planted: the system's rundll32.exe opened the editor" \
+    poll 10 grep -q 'http://127.0.0.1:8765' "$work/browser.log"
+check "planted: no marker after the install" no_marker
+
+plant "$(install_dir)"
+fresh_baseline "$work/base7.png"
+start_in_current "$work/install7.log" "$downloads/QuorvantileAgent.exe"
+installer=$bg
+check "planted: the update question is answered with Return" answer_box 6-update-question \
+    Return "$work/base7.png"
+check "planted: the updating installer ends with exit code 0" ends_with "$installer" 0 90
+check "planted: the updated agent answers with $version" poll 20 answers_version
+check "planted: no marker after the update" no_marker
+
+# The agent as the Run value or the URL scheme starts it: by its path, from some other folder.
+installed=$(reg_q "$install_key" /v InstallPath && sed -n 's/.*REG_SZ *//p' <<<"$reg_out")
+installed_linux=$(compgen -G "$(install_dir)/QuorvantileAgent-*.exe" | while read -r f; do
+    [[ ${installed##*\\} == "$(basename "$f")" ]] && echo "$f"; done)
+check "planted: the registered agent is on disk" test -f "$installed_linux"
+stop_agents
+check "planted: the agent was asked to quit" nothing_listens
+start_in_current "$work/agent6.log" "$installed_linux" --agent
+agent=$bg
+check "planted: the agent started from another folder answers" poll 20 answers_version
+autostart_on() {
+    local t
+    t=$(token_now)
+    [[ -n $t ]] && curl -s -m 5 -H "X-Macro-Token: $t" "$base/api/status" | grep -q '"autostart":true'
+}
+check "planted: the agent read the autostart value through the system's reg.exe" autostart_on
+check "planted: no marker after the agent's start" no_marker
+
+plant "$(dirname "$(remover_copy)")"
+fresh_baseline "$work/base8.png"
+start_in_current "$work/remove6.log" "$(remover_copy)"
+remover=$bg
+check "planted: the removal question is answered with Yes" answer_box 6-remove-question Return \
+    "$work/base8.png"
+check "planted: the agent has stopped" poll 15 nothing_listens
+check "planted: the agent started here ends" ends_with "$agent" 0 15
+check "planted: the success notice is closed" answer_box 6-remove-done Return "$work/base8.png"
+check "planted: the remover ends with exit code 0" ends_with "$remover" 0 30
+check "planted: the system's reg.exe removed the Run value" reg_absent "$run_key" /v QuorvantileAgent
+check "planted: the system's reg.exe removed the uninstall key" reg_absent "$uninstall_key"
+check "planted: no marker after the removal" no_marker
 
 echo "      screenshots of every box: $shots"
 finish

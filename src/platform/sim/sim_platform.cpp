@@ -95,15 +95,26 @@ bool SimSystem::claimSingleInstance(std::string_view name) {
     return true;  // the descriptor stays open, and the lock held, until the process ends
 }
 
+base::Result<std::string> SimSystem::systemFolder() {
+    return std::string("/nonexistent/quorvantile-sim/system32");
+}
+
 base::Status SimSystem::startProcess(const std::string& program,
-                                     const std::vector<std::string>& arguments, bool hidden) {
+                                     const std::vector<std::string>& arguments, bool hidden,
+                                     const std::string& workingFolder) {
     {
         std::lock_guard guard(lock_);
-        started_.push_back(StartedProcess{program, arguments, hidden});
+        started_.push_back(StartedProcess{program, arguments, hidden, workingFolder});
     }
     auto args = argv(program, arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    }
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return base::Error("start " + program + ": " + std::strerror(rc));
     // Reap the child whenever it ends; nobody waits for it otherwise.
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
@@ -122,7 +133,7 @@ base::Result<ProcessOutput> SimSystem::runProcess(const std::string& program,
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     auto args = argv(program, arguments);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (rc != 0) {

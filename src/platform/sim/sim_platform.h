@@ -23,8 +23,11 @@ public:
     void setProcessDpiAware() override {}
     // A lock file per user stands in for the session-wide named mutex.
     bool claimSingleInstance(std::string_view name) override;
+    // The simulated Windows has no programs of its own: its system folder exists nowhere, so a
+    // start of reg.exe or rundll32.exe fails as a missing program would.
+    base::Result<std::string> systemFolder() override;
     base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                              bool hidden) override;
+                              bool hidden, const std::string& workingFolder) override;
     base::Result<ProcessOutput> runProcess(const std::string& program,
                                            const std::vector<std::string>& arguments,
                                            std::chrono::milliseconds timeout) override;
@@ -39,6 +42,7 @@ public:
         std::string program;
         std::vector<std::string> arguments;
         bool hidden = false;
+        std::string workingFolder;
         bool operator==(const StartedProcess&) const = default;
     };
     std::vector<StartedProcess> startedProcesses() const;

@@ -93,8 +93,12 @@ WindowHandle SimWindows::createWindow(std::uint32_t extendedStyle, std::string_v
     w.extendedStyle = extendedStyle;
     w.style = style;
     w.screen = Rect{x, y, x + width, y + height};
-    w.visible = (style & kWsVisible) != 0;
     windows_[w.handle] = w;
+    // A window made visible is shown by CreateWindowExW itself, and that show counts as the
+    // process's first as much as a ShowWindow would. Activation is left to the calls after it.
+    if ((style & kWsVisible) != 0) {
+        applyShow(windows_[w.handle], effectiveShow(kSwShowNoActivate));
+    }
     return w.handle;
 }
 
@@ -121,10 +125,27 @@ void SimWindows::show(WindowHandle window, std::int32_t command) {
     std::lock_guard guard(lock_);
     const auto it = windows_.find(window);
     if (it == windows_.end() || it->second.destroyed) return;
-    it->second.visible = true;
-    if (command == kSwShow) {
-        it->second.activated = true;
-        foreground_ = window;
+    applyShow(it->second, effectiveShow(command));
+}
+
+std::int32_t SimWindows::effectiveShow(std::int32_t command) {
+    if (startupShow && !startupShowUsed_) {
+        startupShowUsed_ = true;
+        return *startupShow;
+    }
+    return command == kSwShowDefault ? kSwShowNormal : command;
+}
+
+void SimWindows::applyShow(SimWindow& window, std::int32_t command) {
+    if (command == kSwHide) {
+        window.visible = false;
+        if (foreground_ == window.handle) foreground_ = 0;
+        return;
+    }
+    window.visible = true;
+    if (command == kSwShow || command == kSwShowNormal) {
+        window.activated = true;
+        foreground_ = window.handle;
     }
 }
 

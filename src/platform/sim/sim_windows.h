@@ -66,6 +66,11 @@ public:
     std::optional<std::optional<LayeredAttributes>> readBack;
     bool failPaint = false;  // BeginPaint yields no device context
     bool failFonts = false;  // CreateFontW fails
+    // The show command of STARTUPINFO when the process was started with STARTF_USESHOWWINDOW
+    // (the installer starts the agent with SW_HIDE). Like Windows, the process's first show (a
+    // ShowWindow, or a window created visible) takes this command instead of its own, once;
+    // SW_SHOWDEFAULT always asks for it.
+    std::optional<std::int32_t> startupShow;
 
     base::Status registerClass(std::string_view className, WindowHandler& handler) override;
     WindowHandle createWindow(std::uint32_t extendedStyle, std::string_view className,
@@ -130,6 +135,11 @@ private:
     std::map<WindowHandle, std::optional<std::uint32_t>> foreign_;
     WindowHandle nextForeign_ = 0x7f0010;
     std::deque<WindowHandle> invalidated_;
+    bool startupShowUsed_ = false;
+
+    // The command a show really carries out, and its effect; both with lock_ held.
+    std::int32_t effectiveShow(std::int32_t command);
+    void applyShow(SimWindow& window, std::int32_t command);
 };
 
 }  // namespace platform::sim

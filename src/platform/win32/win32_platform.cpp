@@ -67,6 +67,33 @@ std::optional<std::wstring> commandLine(const std::string& program,
     return line;
 }
 
+// A program is named by its full path and handed to CreateProcessW as the application name
+// too: given only a command line, CreateProcessW searches the executable's own folder and the
+// current folder before the system's, and as the application name a relative path is completed
+// from the current folder. Both are where a planted program would wait.
+bool fullPath(const std::wstring& path) {
+    const bool drive =
+        path.size() >= 3 &&
+        ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+        path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+    const bool share = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+    return drive || share;
+}
+
+// Before any static object of ours is made, and so before anything of ours loads a library: the
+// libraries this process loads by name (and those they load in turn) come from the system folder
+// only, never from the executable's folder or the current folder, where a download can sit beside
+// the installer. The call is looked up because Windows 7 has it only with KB2533623; kernel32 is
+// loaded in every process, so the look-up itself loads nothing.
+__attribute__((constructor(101))) void restrictLibrarySearch() {
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    if (const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll"); kernel32 != nullptr) {
+        const auto set = reinterpret_cast<SetDirectories>(
+            reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
+        if (set != nullptr) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+}
+
 void closeKernelHandle(HANDLE handle) { CloseHandle(handle); }
 void closeAlgorithm(BCRYPT_ALG_HANDLE handle) { BCryptCloseAlgorithmProvider(handle, 0); }
 void closeHash(BCRYPT_HASH_HANDLE handle) { BCryptDestroyHash(handle); }
@@ -141,15 +168,19 @@ public:
     // Per-monitor (v2) awareness: with a 100 % and a 150 % monitor side by side, plain
     // system awareness would scale one of them, and the overlay, the hook coordinates and
     // SetCursorPos would disagree there. The call is looked up at run time: systems before
-    // Windows 10 1703 lack it and get the system-wide awareness instead.
+    // Windows 10 1703 lack it and get the system-wide awareness instead. The application
+    // manifest declares the same awareness before the first instruction runs; this call is the
+    // fallback for a copy of the program that runs without it.
     void setProcessDpiAware() override {
         using SetContext = BOOL(WINAPI*)(HANDLE);
         if (const HMODULE user32 = GetModuleHandleW(L"user32.dll"); user32 != nullptr) {
             const auto set = reinterpret_cast<SetContext>(
                 reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
             // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-            if (set != nullptr && set(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-4)))) {
-                return;
+            if (set != nullptr) {
+                if (set(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-4)))) return;
+                // The application manifest has set the awareness already; it cannot change.
+                if (GetLastError() == ERROR_ACCESS_DENIED) return;
             }
         }
         SetProcessDPIAware();
@@ -162,10 +193,24 @@ public:
         return GetLastError() != ERROR_ALREADY_EXISTS;
     }
 
+    base::Result<std::string> systemFolder() override {
+        wchar_t buffer[MAX_PATH + 1];
+        const UINT n = GetSystemDirectoryW(buffer, MAX_PATH + 1);
+        if (n == 0 || n > MAX_PATH) {
+            return base::Error("GetSystemDirectoryW: " + win32text::errorText(GetLastError()));
+        }
+        return win32text::narrow(buffer, n);
+    }
+
     base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                              bool hidden) override {
+                              bool hidden, const std::string& workingFolder) override {
         auto command = commandLine(program, arguments);
-        if (!command) return base::Error("start " + program + ": invalid argument");
+        const auto application = win32text::wideString(program);
+        const auto folder = win32text::wideString(workingFolder);
+        if (!command || !application || !folder) {
+            return base::Error("start " + program + ": invalid argument");
+        }
+        if (!fullPath(*application)) return base::Error("start " + program + ": not a full path");
         std::wstring& line = *command;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -175,8 +220,9 @@ public:
             startup.wShowWindow = SW_HIDE;
         }
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                            hidden ? CREATE_NO_WINDOW : 0, nullptr, nullptr, &startup, &info)) {
+        if (!CreateProcessW(application->c_str(), line.data(), nullptr, nullptr, FALSE,
+                            hidden ? CREATE_NO_WINDOW : 0, nullptr,
+                            folder->empty() ? nullptr : folder->c_str(), &startup, &info)) {
             return base::Error("start " + program + ": " + win32text::errorText(GetLastError()));
         }
         // Nobody waits for this one: its handles go at once.
@@ -195,7 +241,9 @@ public:
         }
         SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
         auto command = commandLine(program, arguments);
-        if (!command) return base::Error("start " + program + ": invalid argument");
+        const auto application = win32text::wideString(program);
+        if (!command || !application) return base::Error("start " + program + ": invalid argument");
+        if (!fullPath(*application)) return base::Error("start " + program + ": not a full path");
         std::wstring& line = *command;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -204,8 +252,8 @@ public:
         startup.hStdError = writeEnd.get();
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                            nullptr, &startup, &info)) {
+        if (!CreateProcessW(application->c_str(), line.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
             return base::Error("start " + program + ": " + win32text::errorText(GetLastError()));
         }
         const KernelHandle process(info.hProcess);
