@@ -153,7 +153,8 @@ std::optional<bool> Agent::foregroundElevated() {
 }
 
 Agent::Diagnostics Agent::diagnostics() {
-    return Diagnostics{hookHealth_.snapshot(hookQueue_), foregroundElevated()};
+    return Diagnostics{hookHealth_.snapshot(hookQueue_), foregroundElevated(), desktop_,
+                       desktopReason_};
 }
 
 void Agent::stopAll() {

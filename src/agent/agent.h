@@ -139,8 +139,16 @@ public:
     struct Diagnostics {
         input::HookHealth::Snapshot hooks;
         std::optional<bool> foregroundElevated;
+        std::string desktop;        // "Windows", "X11" or "simulated"
+        std::string desktopReason;  // why that one
     };
     Diagnostics diagnostics();
+    // Which desktop the agent acts on and why it was chosen. Written once before the HTTP
+    // server starts and read without a lock afterwards.
+    void setDesktop(std::string name, std::string reason) {
+        desktop_ = std::move(name);
+        desktopReason_ = std::move(reason);
+    }
 
     // Asks Windows to repaint the overlay's markers and the indicator, whichever exist. Safe
     // from a request task: the handles are read atomically and the repaint is delivered to the
@@ -212,6 +220,8 @@ private:
     void forgetStart(std::uint64_t id);
 
     platform::Platform& platform_;
+    std::string desktop_;
+    std::string desktopReason_;
     // Each held across a file write, with the state lock taken inside it only for the copy or
     // the change: two saves of workspace.json never interleave their renames, and the language
     // in force is the one in its file.

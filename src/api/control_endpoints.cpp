@@ -54,6 +54,8 @@ void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& resp
     const auto d = agent.diagnostics();
     json::Writer w;
     w.beginObject();
+    w.key("desktop").string(d.desktop);
+    w.key("desktopReason").string(d.desktopReason);
     w.key("foregroundElevated");
     if (d.foregroundElevated) {
         w.boolean(*d.foregroundElevated);

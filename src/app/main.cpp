@@ -71,6 +71,7 @@ int runRole(const std::vector<std::string>& args) {
                      desktop.reason.c_str());
     }
     app::AgentProcess process(platform);
+    process.agent().setDesktop(desktop.name, desktop.reason);
     // Every role speaks the saved language from its first message on.
     if (auto language = overlay::readLanguage(*platform.system)) {
         process.agent().useLanguage(std::move(*language));

@@ -298,7 +298,10 @@ TEST_F(AgentHooksTest, PausesComeFromTheStampsHoweverLateTheQueueIsDrained) {
 }
 
 TEST_F(AgentHooksTest, DiagnosticsReportReinstallsTheQueueAndAnElevatedForeground) {
+    run.agent->setDesktop("simulated", "QV_DESKTOP=sim asks for it");
     auto before = diagnostics();
+    EXPECT_EQ(before["desktop"].get<std::string>(), "simulated");
+    EXPECT_EQ(before["desktopReason"].get<std::string>(), "QV_DESKTOP=sim asks for it");
     EXPECT_EQ(before["hookReinstalls"].get<std::int64_t>(), 0);
     EXPECT_EQ(before["lastReinstallReason"].get<std::string>(), "");
     EXPECT_EQ(before["hookWatch"].get<bool>(), true);

@@ -114,11 +114,15 @@ simulated_start() {  # simulated_start EXPECTED-REASON ENV...
     env "$@" "$agent_bin" --agent >"$work/sim.log" 2>&1 &
     pid=$!
     poll 20 answers_health || { why="no answer"; kill -KILL "$pid"; wait "$pid"; return 1; }
+    local said
+    said=$(curl -s -m 5 "$base/api/diagnostics")
     kill -TERM "$pid"
     wait "$pid"
     rc=$?
     [[ $rc -eq 0 ]] || { why="exit code $rc"; return 1; }
     grep -qF "desktop: simulated ($reason" "$work/sim.log" || { why="$(head -3 "$work/sim.log")"; return 1; }
+    [[ $said == *'"desktop":"simulated","desktopReason":"'"$reason"* ]] ||
+        { why="/api/diagnostics said [$said]"; return 1; }
 }
 check "QV_DESKTOP=sim picks the simulated desktop" simulated_start "QV_DESKTOP=sim asks" \
     QV_DESKTOP=sim
@@ -131,6 +135,14 @@ check "no display picks the simulated desktop" simulated_start "no X display" -u
 check "agent starts on the X display" start_agent
 check "agent names the X11 desktop on stderr" grep -q "desktop: X11 (on the X display $display)" \
     "$agent_log"
+diagnostics_name_x11() {
+    local said
+    said=$(curl -s -m 5 "$base/api/diagnostics")
+    [[ $said == *'"desktop":"X11","desktopReason":"on the X display '"$display"'"'* ]] && return 0
+    why="/api/diagnostics said [$said]"
+    return 1
+}
+check "/api/diagnostics names the X11 desktop" diagnostics_name_x11
 
 # ---- recording what the person does -------------------------------------------------------------
 post /api/record '{}'
