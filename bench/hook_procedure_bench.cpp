@@ -22,6 +22,7 @@
 
 #include "agent/agent.h"
 #include "api/routes.h"
+#include "api_readers.h"
 #include "input/hook_thread.h"
 #include "input/recorder.h"
 #include "platform/platform.h"
@@ -106,18 +107,8 @@ void HookProcedureUnderLoad(benchmark::State& state) {
     std::vector<std::thread> load;
     for (int i = 0; i < kClients; ++i) {
         const char* path = i % 2 == 0 ? "/api/status" : "/api/events";
-        load.emplace_back([&, path] {
-            http::Request request;
-            request.method = "GET";
-            request.path = path;
-            request.host = "127.0.0.1:8765";
-            request.headers.add("Host", request.host);
-            while (!done) {
-                http::Response response;
-                api(request, response);
-                if (response.status == 200) ++answered;
-            }
-        });
+        load.emplace_back(bench_load::readWithoutPause, std::cref(api), path, std::cref(done),
+                          std::ref(answered));
     }
     const auto big = twoMegabyteWorkspace();
     const auto bigFile = (dir / "big-workspace.json").string();

@@ -16,6 +16,7 @@
 #include "agent/recording.h"
 #include "input/hook_thread.h"
 #include "api/routes.h"
+#include "api_readers.h"
 #include "http/server.h"
 #include "input/player.h"
 #include "platform/platform.h"
@@ -142,18 +143,8 @@ void RecorderAppend(benchmark::State& state) {
                                  std::ref(answered));
             continue;
         }
-        readers.emplace_back([&, path] {
-            http::Request request;
-            request.method = "GET";
-            request.path = path;
-            request.host = "127.0.0.1:8765";
-            request.headers.add("Host", request.host);
-            while (!done) {
-                http::Response response;
-                api(request, response);
-                if (response.status == 200) ++answered;
-            }
-        });
+        readers.emplace_back(bench_load::readWithoutPause, std::cref(api), path, std::cref(done),
+                             std::ref(answered));
     }
     std::vector<double> growing, atCap;
     std::int64_t answeredBefore = 0;
