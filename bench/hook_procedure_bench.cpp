@@ -22,7 +22,7 @@
 
 #include "agent/agent.h"
 #include "api/routes.h"
-#include "api_readers.h"
+#include "agent_load.h"
 #include "input/hook_thread.h"
 #include "input/recorder.h"
 #include "platform/platform.h"
@@ -72,16 +72,6 @@ timeline::Timeline twoMegabyteWorkspace() {
         e.DelayMs = 12345;
     }
     return events;
-}
-
-// Starts (or restarts) a recording of the working macro, as startRecord's claim does.
-void beginRecording(agent::Agent& agent) {
-    std::lock_guard guard(agent.state.stateLock);
-    agent.state.mode = agent::Mode::Recording;
-    agent.state.events.clear();
-    agent.state.events.reserve(timeline::kMaxActions);
-    input::startRecordingClock(agent.state.recordingClock, input::RecordClock::now());
-    ++agent.state.recordingSerial;
 }
 
 // range(0): 0 = the locked procedure, 1 = the queued one, 2 = the queued one on a thread of
@@ -156,7 +146,7 @@ void HookProcedureUnderLoad(benchmark::State& state) {
         auto next = bench_timing::Clock::now();
         for (std::size_t i = 0; i < kEvents; ++i) {
             // A recording of a full macro at a time, then the next one.
-            if (i % timeline::kMaxActions == 0) beginRecording(agent);
+            if (i % timeline::kMaxActions == 0) bench_load::beginRecording(agent);
             // A device sends at its own pace: a thread that was kept off the processor finds the
             // next event due, not a backlog of them. (The pause is spun: a sleep of 10 us on a
             // loaded machine lasts milliseconds, and the run would take many minutes.)

@@ -16,7 +16,7 @@
 #include "agent/recording.h"
 #include "input/hook_thread.h"
 #include "api/routes.h"
-#include "api_readers.h"
+#include "agent_load.h"
 #include "http/server.h"
 #include "input/player.h"
 #include "platform/platform.h"
@@ -151,14 +151,7 @@ void RecorderAppend(benchmark::State& state) {
     std::int64_t answeredDuring = 0;
     for (auto _ : state) {
         answeredBefore = answered.load();
-        {
-            std::lock_guard guard(agent.state.stateLock);
-            agent.state.mode = agent::Mode::Recording;
-            agent.state.events.clear();
-            agent.state.events.reserve(timeline::kMaxActions);
-            input::startRecordingClock(agent.state.recordingClock, input::RecordClock::now());
-            ++agent.state.recordingSerial;
-        }
+        bench_load::beginRecording(agent);
         platform::KeyboardHookRecord record{0x0100, 65};
         for (std::size_t i = 0; i < timeline::kMaxActions + 2000; ++i) {
             record.message = i % 2 == 0 ? 0x0100 : 0x0101;
