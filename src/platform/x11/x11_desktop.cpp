@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/sim/sim_hotkeys.h"
+#include "platform/windows.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_keys.h"
 
@@ -18,9 +19,6 @@ constexpr std::uint32_t kModAlt = 0x1;
 constexpr std::uint32_t kModControl = 0x2;
 constexpr std::uint32_t kModShift = 0x4;
 constexpr std::uint32_t kModWin = 0x8;
-
-constexpr std::uint32_t kWmKeyDown = 0x0100;
-constexpr std::uint32_t kWmSysKeyDownMsg = kWmSysKeyDown;
 
 bool isAltKeysym(KeySym keysym) { return keysym == XK_Alt_L || keysym == XK_Alt_R; }
 
@@ -124,7 +122,7 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             KeyboardHookRecord record;
             const bool sys = altDown_ || isAltKeysym(keysym);
             record.message =
-                press ? (sys ? kWmSysKeyDownMsg : kWmKeyDown) : (sys ? kWmSysKeyUp : kWmKeyUp);
+                press ? (sys ? kWmSysKeyDown : kWmKeyDown) : (sys ? kWmSysKeyUp : kWmKeyUp);
             record.vkCode = virtualKeyForKeysym(static_cast<std::uint32_t>(keysym));
             record.scanCode = keycode >= 8 ? keycode - 8 : 0;  // the evdev code
             record.flags = (press ? 0 : kLlkhfUp) | (injected ? kLlkhfInjected : 0);
