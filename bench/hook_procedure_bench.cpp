@@ -67,9 +67,9 @@ private:
 timeline::Timeline twoMegabyteWorkspace() {
     timeline::Timeline events(timeline::kMaxActions);
     for (auto& e : events) {
-        e.Type = "text";
-        e.Text = std::string(25, 'q');
-        e.DelayMs = 12345;
+        e.type = "text";
+        e.text = std::string(25, 'q');
+        e.delayMs = 12345;
     }
     return events;
 }
@@ -78,7 +78,7 @@ timeline::Timeline twoMegabyteWorkspace() {
 // raised priority (SCHED_FIFO here, as the hook thread raises its own on Windows), so that 64
 // busy readers on two cores do not keep it off the processor. All in one run, under the same
 // load.
-void HookProcedureUnderLoad(benchmark::State& state) {
+void benchHookProcedureUnderLoad(benchmark::State& state) {
     const bool queued = state.range(0) != 0;
     const bool raised = state.range(0) == 2;
     auto platform = platform::makeNativePlatform();
@@ -103,11 +103,11 @@ void HookProcedureUnderLoad(benchmark::State& state) {
     const auto big = twoMegabyteWorkspace();
     const auto bigFile = (dir / "big-workspace.json").string();
     std::size_t bigBytes = 0;
-    if (auto encoded = storage::Encode(big)) bigBytes = encoded->size();
+    if (auto encoded = storage::encode(big)) bigBytes = encoded->size();
     load.emplace_back([&] {
         while (!done) {
             // The 2 MB save, and the agent's own save of what is being recorded.
-            if (storage::Save(bigFile, big)) ++saves;
+            if (storage::save(bigFile, big)) ++saves;
             agent.persistActive();
         }
     });
@@ -191,7 +191,8 @@ void HookProcedureUnderLoad(benchmark::State& state) {
     state.counters["queue_high_water"] = static_cast<double>(agent.hookQueue().highWater());
     state.counters["queue_dropped"] = static_cast<double>(agent.hookQueue().dropped());
 }
-BENCHMARK(HookProcedureUnderLoad)
+BENCHMARK(benchHookProcedureUnderLoad)
+    ->Name("HookProcedureUnderLoad")
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)

@@ -15,7 +15,7 @@ std::string manyKeysBody(int keys) {
     return body;
 }
 
-void BM_ParseFirstDistinctKeys(benchmark::State& state) {
+void benchParseFirstDistinctKeys(benchmark::State& state) {
     const std::string body = manyKeysBody(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto value = json::parseFirst(body);
@@ -26,6 +26,10 @@ void BM_ParseFirstDistinctKeys(benchmark::State& state) {
                             static_cast<std::int64_t>(body.size()));
 }
 // 160,000 keys make a body of 1.8 MB.
-BENCHMARK(BM_ParseFirstDistinctKeys)->Arg(10000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(benchParseFirstDistinctKeys)
+    ->Name("BM_ParseFirstDistinctKeys")
+    ->Arg(10000)
+    ->Arg(160000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

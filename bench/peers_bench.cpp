@@ -14,21 +14,21 @@
 namespace {
 
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
-void BM_JudgeAConnection(benchmark::State& state) {
+void benchJudgeAConnection(benchmark::State& state) {
     net::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    Tcp::acceptor acceptor(io, Tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
     // Other connections fill the table the lookup walks, each one two rows.
-    std::vector<std::unique_ptr<tcp::socket>> others;
+    std::vector<std::unique_ptr<Tcp::socket>> others;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-        others.push_back(std::make_unique<tcp::socket>(io));
+        others.push_back(std::make_unique<Tcp::socket>(io));
         others.back()->connect(acceptor.local_endpoint());
-        others.push_back(std::make_unique<tcp::socket>(acceptor.accept()));
+        others.push_back(std::make_unique<Tcp::socket>(acceptor.accept()));
     }
-    tcp::socket client(io);
+    Tcp::socket client(io);
     client.connect(acceptor.local_endpoint());
-    tcp::socket served = acceptor.accept();
+    Tcp::socket served = acceptor.accept();
     const platform::TcpEnd peer{served.remote_endpoint().address().to_v4().to_uint(),
                                 served.remote_endpoint().port()};
     const platform::TcpEnd local{served.local_endpoint().address().to_v4().to_uint(),
@@ -42,6 +42,11 @@ void BM_JudgeAConnection(benchmark::State& state) {
         benchmark::DoNotOptimize(verdict);
     }
 }
-BENCHMARK(BM_JudgeAConnection)->Arg(0)->Arg(64)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(benchJudgeAConnection)
+    ->Name("BM_JudgeAConnection")
+    ->Arg(0)
+    ->Arg(64)
+    ->Arg(400)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 namespace {
 
-void ReplayTiming(benchmark::State& state) {
+void benchReplayTiming(benchmark::State& state) {
     platform::ConditionTimers timers;
     for (auto _ : state) {
         const auto f = bench_timing::measure(timers, 1000, 7);
@@ -38,29 +38,29 @@ void ReplayTiming(benchmark::State& state) {
         state.counters["naive_drift_ms"] = f.naiveDriftMs;
     }
 }
-BENCHMARK(ReplayTiming)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(benchReplayTiming)->Name("ReplayTiming")->Iterations(1)->Unit(benchmark::kSecond);
 
-void EngineThroughput(benchmark::State& state) {
+void benchEngineThroughput(benchmark::State& state) {
     timeline::Timeline events;
     for (int i = 0; i < 1000; ++i) {
         timeline::Event e;
         switch (i % 4) {
             case 0:
-                e.Type = "key_down";
-                e.Key = 65;
+                e.type = "key_down";
+                e.key = 65;
                 break;
             case 1:
-                e.Type = "key_up";
-                e.Key = 65;
+                e.type = "key_up";
+                e.key = 65;
                 break;
             case 2:
-                e.Type = "move";
-                e.X = i;
-                e.Y = 5;
+                e.type = "move";
+                e.x = i;
+                e.y = 5;
                 break;
             default:
-                e.Type = "mouse_down";
-                e.Button = "left";
+                e.type = "mouse_down";
+                e.button = "left";
                 break;
         }
         events.push_back(e);
@@ -76,7 +76,7 @@ void EngineThroughput(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(EngineThroughput)->Unit(benchmark::kMicrosecond);
+BENCHMARK(benchEngineThroughput)->Name("EngineThroughput")->Unit(benchmark::kMicrosecond);
 
 // One client of the agent's own HTTP server: a kept-alive connection that asks for `path` again
 // as soon as the answer is in, until `done`.
@@ -111,7 +111,7 @@ void hammerOverHttp(unsigned short port, const char* path, const std::atomic<boo
 // once (the harshest case: 64 readers of the shared lock), or connections to the agent's own
 // HTTP server, which is how they reach it (the server answers these reads on its one I/O
 // thread, so at most one of them holds the lock at a time).
-void RecorderAppend(benchmark::State& state) {
+void benchRecorderAppend(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     const bool overHttp = state.range(1) != 0;
     auto platform = platform::makeNativePlatform();
@@ -177,7 +177,8 @@ void RecorderAppend(benchmark::State& state) {
     // Readers that got nothing answered would make the loaded figures those of an idle agent.
     state.counters["reads_answered"] = static_cast<double>(answeredDuring);
 }
-BENCHMARK(RecorderAppend)
+BENCHMARK(benchRecorderAppend)
+    ->Name("RecorderAppend")
     ->Args({0, 0})
     ->Args({64, 0})
     ->Args({64, 1})

@@ -63,9 +63,9 @@ inline Figures measure(platform::Timers& timers, int count, std::uint64_t seed) 
     timeline::Timeline events;
     for (int i = 0; i < count; ++i) {
         timeline::Event e;
-        e.Type = "move";
-        e.X = i % 1000;
-        e.DelayMs = 1 + static_cast<std::int64_t>(random() % 20);
+        e.type = "move";
+        e.x = i % 1000;
+        e.delayMs = 1 + static_cast<std::int64_t>(random() % 20);
         events.push_back(e);
     }
     Figures f;
@@ -83,9 +83,9 @@ inline Figures measure(platform::Timers& timers, int count, std::uint64_t seed) 
         std::int64_t paused = 0;
         for (int i = 0; i < count; ++i) {
             errors.push_back(ms(input.began[i] - previousEnd) -
-                             static_cast<double>(events[i].DelayMs));
+                             static_cast<double>(events[i].delayMs));
             sending += input.ended[i] - input.began[i];
-            paused += events[i].DelayMs;
+            paused += events[i].delayMs;
             previousEnd = input.ended[i];
         }
         f.p50Ms = percentile(errors, 0.5);
@@ -103,11 +103,11 @@ inline Figures measure(platform::Timers& timers, int count, std::uint64_t seed) 
         std::int64_t paused = 0;
         for (const auto& e : events) {
             const auto before = Clock::now();
-            std::this_thread::sleep_for(std::chrono::milliseconds(e.DelayMs));
-            errors.push_back(ms(Clock::now() - before) - static_cast<double>(e.DelayMs));
+            std::this_thread::sleep_for(std::chrono::milliseconds(e.delayMs));
+            errors.push_back(ms(Clock::now() - before) - static_cast<double>(e.delayMs));
             (void)input.setCursorPos(0, 0);
             sending += input.ended.back() - input.began.back();
-            paused += e.DelayMs;
+            paused += e.delayMs;
         }
         f.rawP50Ms = percentile(errors, 0.5);
         f.rawP99Ms = percentile(errors, 0.99);

@@ -17,36 +17,36 @@ timeline::Timeline storedTimeline(std::size_t count) {
     events.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         timeline::Event e;
-        e.DelayMs = static_cast<std::int64_t>(i % 700);
+        e.delayMs = static_cast<std::int64_t>(i % 700);
         switch (i % 6) {
             case 0:
-                e.Type = "move";
-                e.X = static_cast<std::int64_t>(i % 3840);
-                e.Y = 900;
+                e.type = "move";
+                e.x = static_cast<std::int64_t>(i % 3840);
+                e.y = 900;
                 break;
             case 1:
-                e.Type = "mouse_down";
-                e.X = 10;
-                e.Y = 20;
-                e.Button = "left";
+                e.type = "mouse_down";
+                e.x = 10;
+                e.y = 20;
+                e.button = "left";
                 break;
             case 2:
-                e.Type = "mouse_up";
-                e.X = 10;
-                e.Y = 20;
-                e.Button = "left";
+                e.type = "mouse_up";
+                e.x = 10;
+                e.y = 20;
+                e.button = "left";
                 break;
             case 3:
-                e.Type = "key_down";
-                e.Key = 65;
+                e.type = "key_down";
+                e.key = 65;
                 break;
             case 4:
-                e.Type = "key_up";
-                e.Key = 65;
+                e.type = "key_up";
+                e.key = 65;
                 break;
             default:
-                e.Type = "text";
-                e.Text = "보고서 <초안> & notes";
+                e.type = "text";
+                e.text = "보고서 <초안> & notes";
                 break;
         }
         events.push_back(std::move(e));
@@ -71,16 +71,16 @@ private:
     std::filesystem::path path_;
 };
 
-void BM_WorkspaceSaveLoad20000(benchmark::State& state) {
+void benchWorkspaceSaveLoad20000(benchmark::State& state) {
     ScratchFolder folder;
     const std::string path = installpaths::join(folder.str(), "workspace.json");
     const auto events = storedTimeline(20000);
     for (auto _ : state) {
-        if (auto saved = storage::Save(path, events); !saved) {
+        if (auto saved = storage::save(path, events); !saved) {
             state.SkipWithError(saved.error().text().c_str());
             break;
         }
-        auto loaded = storage::Load(path);
+        auto loaded = storage::load(path);
         if (!loaded || loaded->size() != events.size()) {
             state.SkipWithError("load failed");
             break;
@@ -88,9 +88,11 @@ void BM_WorkspaceSaveLoad20000(benchmark::State& state) {
         benchmark::DoNotOptimize(loaded);
     }
 }
-BENCHMARK(BM_WorkspaceSaveLoad20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(benchWorkspaceSaveLoad20000)
+    ->Name("BM_WorkspaceSaveLoad20000")
+    ->Unit(benchmark::kMillisecond);
 
-void BM_ProfilesList200(benchmark::State& state) {
+void benchProfilesList200(benchmark::State& state) {
     ScratchFolder folder;
     const std::string store = installpaths::join(folder.str(), "profiles");
     auto platform = platform::makeNativePlatform();
@@ -99,14 +101,14 @@ void BM_ProfilesList200(benchmark::State& state) {
     for (int i = 0; i < 200; ++i) {
         // Sizes of ordinary saved macros, a few hundred actions at most.
         const auto events = storedTimeline(static_cast<std::size_t>(10 + (i * 37) % 300));
-        if (!profiles::SaveWithSettings(*platform.system, store, "매크로 " + std::to_string(i),
+        if (!profiles::saveWithSettings(*platform.system, store, "매크로 " + std::to_string(i),
                                         events, settings)) {
             state.SkipWithError("setup save failed");
             return;
         }
     }
     for (auto _ : state) {
-        auto names = profiles::List(*platform.system, store);
+        auto names = profiles::list(*platform.system, store);
         if (!names || names->size() != 200) {
             state.SkipWithError("list failed");
             break;
@@ -114,6 +116,6 @@ void BM_ProfilesList200(benchmark::State& state) {
         benchmark::DoNotOptimize(names);
     }
 }
-BENCHMARK(BM_ProfilesList200)->Unit(benchmark::kMillisecond);
+BENCHMARK(benchProfilesList200)->Name("BM_ProfilesList200")->Unit(benchmark::kMillisecond);
 
 }  // namespace

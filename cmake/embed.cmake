@@ -2,12 +2,14 @@
 # exactly the bytes the Windows build ships. The assembler's .incbin copies each file verbatim,
 # which keeps large files (the remover) cheap to build.
 #
-#   qv_embed_tree(target root [GENERATED name path ...] [DEPENDS build-target ...])
+#   qv_embed_tree(target root FUNCTION name [GENERATED name path ...] [DEPENDS build-target ...])
+#
+# FUNCTION names the generated accessor in namespace `embedded` (declared in base/embedded_files.h).
 #
 # GENERATED adds files made at build time (the earlier script copies, the remover) under their
 # served name; DEPENDS names the build targets that make them, so they exist before assembly.
 function(qv_embed_tree target root)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "GENERATED;DEPENDS")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "FUNCTION" "GENERATED;DEPENDS")
     file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
     # Each served name's source path, kept in a variable keyed by the name's hash.
     set(names ${files})
@@ -75,7 +77,7 @@ const File kFiles[] = {
 ${table}};
 }  // namespace
 
-std::span<const File> ${target}Files() { return kFiles; }
+std::span<const File> ${arg_FUNCTION}() { return kFiles; }
 }  // namespace embedded
 ")
     file(CONFIGURE OUTPUT ${out} CONTENT "${content}" @ONLY)

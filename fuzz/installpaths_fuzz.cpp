@@ -47,23 +47,24 @@ void checkStyle(std::string_view path, PathStyle style) {
               last == std::string(1, installpaths::separator(style)),
           "a last element holds no separator", last);
 
-    const bool valid = installpaths::ValidInstalledExe(path, style);
+    const bool valid = installpaths::validInstalledExe(path, style);
     if (valid) {
         check(installpaths::isAbsolute(path, style), "an installed agent has an absolute path",
               path);
-        check(installpaths::ValidInstalledExe(clean, style),
+        check(installpaths::validInstalledExe(clean, style),
               "an installed agent's cleaned path is one too", clean);
-        check(installpaths::equalFold(installpaths::lastElement(folder, style), "Quorvantile"),
-              "an installed agent lies in a Quorvantile folder", path);
+        check(
+            installpaths::equalFoldUnicode(installpaths::lastElement(folder, style), "Quorvantile"),
+            "an installed agent lies in a Quorvantile folder", path);
         check(hasLowerHexName(installpaths::lowerAscii(last)),
               "an installed agent has one of the two names", last);
         // The new executable that an install makes beside it is valid too.
         const std::string sibling =
             installpaths::join(folder, "QuorvantileAgent-0123456789abcdef.exe", style);
-        check(installpaths::ValidInstalledExe(sibling, style),
+        check(installpaths::validInstalledExe(sibling, style),
               "a fresh name in an install folder is valid", sibling);
     }
-    (void)installpaths::LooksSynced(path, style);
+    (void)installpaths::looksSynced(path, style);
 }
 
 }  // namespace

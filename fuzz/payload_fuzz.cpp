@@ -25,11 +25,11 @@ namespace {
 
 // The records the endpoints read, field for field as they declare them.
 struct EventsRecord {
-    timeline::Timeline Events;
+    timeline::Timeline events;
 };
 const json::Field<EventsRecord> kEventsFields[] = {
     {"events",
-     [](const json::Value& v, EventsRecord& r) { return timeline::readTimeline(v, r.Events); }}};
+     [](const json::Value& v, EventsRecord& r) { return timeline::readTimeline(v, r.events); }}};
 
 struct IdRecord {
     std::string id;
@@ -49,11 +49,11 @@ const json::Field<SaveRecord> kSaveFields[] = {
 };
 
 struct LanguageRecord {
-    std::string Lang;
+    std::string lang;
 };
 const json::Field<LanguageRecord> kLanguageFields[] = {
     {"lang",
-     [](const json::Value& v, LanguageRecord& r) { return json::readString(v, r.Lang, "lang"); }}};
+     [](const json::Value& v, LanguageRecord& r) { return json::readString(v, r.lang, "lang"); }}};
 
 const json::Field<input::RunSettings> kPlayFields[] = {
     {"repeat", [](const json::Value& v,
@@ -69,11 +69,11 @@ const json::Field<input::RunSettings> kPlayFields[] = {
 };
 
 struct AutostartRecord {
-    bool Autostart = false;
+    bool autostart = false;
 };
 const json::Field<AutostartRecord> kAutostartFields[] = {
     {"autostart", [](const json::Value& v, AutostartRecord& r) {
-         return json::readBool(v, r.Autostart, "autostart");
+         return json::readBool(v, r.autostart, "autostart");
      }}};
 
 bool sessionIdOracle(const std::string& id) {
@@ -91,16 +91,16 @@ bool sessionIdOracle(const std::string& id) {
 void eventsRecord(const json::Value& body) {
     EventsRecord record;
     if (!json::readObject<EventsRecord>(body, record, kEventsFields, "EventsRecord")) return;
-    const bool valid = static_cast<bool>(timeline::Validate(record.Events));
+    const bool valid = static_cast<bool>(timeline::validate(record.events));
     if (!valid) return;
     // What the agent accepted is what GET /api/events and workspace.json give back.
     json::Writer w;
-    timeline::writeTimeline(w, record.Events);
+    timeline::writeTimeline(w, record.events);
     auto reparsed = json::parseWhole(w.text());
     check(reparsed.ok(), "a written timeline parses", w.text());
     timeline::Timeline again;
     check(timeline::readTimeline(*reparsed, again).ok(), "a written timeline reads", w.text());
-    check(again == record.Events, "a written timeline reads back unchanged", w.text());
+    check(again == record.events, "a written timeline reads back unchanged", w.text());
 }
 
 void saveRecord(const json::Value& body) {
@@ -124,10 +124,10 @@ void saveRecord(const json::Value& body) {
 }
 
 void shortcutRecord(const json::Value& body) {
-    auto config = shortcuts::Read(body);
-    if (!config || !shortcuts::Validate(*config)) return;
-    const std::string encoded = shortcuts::Encode(*config);
-    auto again = shortcuts::Decode(encoded);
+    auto config = shortcuts::read(body);
+    if (!config || !shortcuts::validate(*config)) return;
+    const std::string encoded = shortcuts::encode(*config);
+    auto again = shortcuts::decode(encoded);
     check(again.ok() && *again == *config, "an accepted F7 setting reads back unchanged", encoded);
 }
 
@@ -162,12 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IdRecord id;
     if (json::readObject<IdRecord>(*value, id, kIdFields, "sessionRequest")) {
-        check(sessions::Tracker::ValidID(id.id) == sessionIdOracle(id.id), "the session id rule",
+        check(sessions::Tracker::validId(id.id) == sessionIdOracle(id.id), "the session id rule",
               id.id);
     }
     LanguageRecord language;
     if (json::readObject<LanguageRecord>(*value, language, kLanguageFields, "LanguageRecord")) {
-        (void)overlay::supportedLanguage(language.Lang);
+        (void)overlay::supportedLanguage(language.lang);
     }
     input::RunSettings play{0, 0, false, 0};
     (void)json::readObject<input::RunSettings>(*value, play, kPlayFields, "PlayRecord");

@@ -23,20 +23,20 @@ using fuzzsupport::check;
 namespace {
 
 struct Document {
-    std::string Name;
-    std::int64_t Version = 0;
-    timeline::Timeline Events;
-    std::optional<profiles::Settings> Settings;
+    std::string name;
+    std::int64_t version = 0;
+    timeline::Timeline events;
+    std::optional<profiles::Settings> settings;
 };
 
 const json::Field<Document> kFields[] = {
-    {"name", [](const json::Value& v, Document& d) { return json::readString(v, d.Name, "name"); }},
+    {"name", [](const json::Value& v, Document& d) { return json::readString(v, d.name, "name"); }},
     {"version",
-     [](const json::Value& v, Document& d) { return json::readInt(v, d.Version, "version"); }},
+     [](const json::Value& v, Document& d) { return json::readInt(v, d.version, "version"); }},
     {"events",
-     [](const json::Value& v, Document& d) { return timeline::readTimeline(v, d.Events); }},
+     [](const json::Value& v, Document& d) { return timeline::readTimeline(v, d.events); }},
     {"settings",
-     [](const json::Value& v, Document& d) { return profiles::readSettings(v, d.Settings); }},
+     [](const json::Value& v, Document& d) { return profiles::readSettings(v, d.settings); }},
 };
 
 // One file per process, rewritten for every input: the store reads files, not bytes.
@@ -61,7 +61,7 @@ void writeScratch(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes = fuzzsupport::expand(data, size);
     const unsigned allKeys =
-        storage::kNameKey | storage::kVersionKey | storage::kEventsKey | storage::kSettingsKey;
+        storage::NameKey | storage::VersionKey | storage::EventsKey | storage::SettingsKey;
 
     std::optional<Document> general;
     if (auto value = json::parseWhole(bytes)) {
@@ -72,18 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (auto plain = storage::readPlainDocument(bytes, allKeys)) {
         check(general.has_value(), "the general reader reads what the quick reader took");
-        check(general->Name == plain->name.value_or(""), "both readers see one name");
-        check(general->Version == plain->version.value_or(0), "both readers see one version");
-        check(general->Events == plain->events.value_or(timeline::Timeline{}),
+        check(general->name == plain->name.value_or(""), "both readers see one name");
+        check(general->version == plain->version.value_or(0), "both readers see one version");
+        check(general->events == plain->events.value_or(timeline::Timeline{}),
               "both readers see the same events");
-        check(general->Settings == plain->settings, "both readers see the same settings");
+        check(general->settings == plain->settings, "both readers see the same settings");
     }
 
     // The name the file claims, as a load of that name would ask for it; the store's callers
     // only ever ask for a name that passed validateName.
     std::string name = "fuzz";
     if (general) {
-        if (auto trimmed = profiles::validateName(general->Name)) {
+        if (auto trimmed = profiles::validateName(general->name)) {
             auto again = profiles::validateName(*trimmed);
             check(again.ok() && *again == *trimmed, "a trimmed name trims to itself", *trimmed);
             name = *trimmed;
@@ -92,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeScratch(bytes);
     auto profile = profiles::readValidProfile(scratchFile(), name);
     if (!profile) return 0;
-    check(general.has_value() && general->Version == 3 && general->Name == name,
+    check(general.has_value() && general->version == 3 && general->name == name,
           "a valid profile is a version 3 document of its own name", name);
-    check(timeline::Validate(profile->events).ok(), "a valid profile holds valid events");
+    check(timeline::validate(profile->events).ok(), "a valid profile holds valid events");
     check(profiles::validateSettings(profile->settings).ok(),
           "a valid profile holds valid settings");
     return 0;

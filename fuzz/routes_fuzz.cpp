@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (*served().api)(request, response);
     check(response.status != 500, "no request fails inside a handler", request.path);
 
-    if (!secureapi::AllowedHost(request.host, "8765")) {
+    if (!secureapi::allowedHost(request.host, "8765")) {
         check(response.status == 403 && response.body == "Invalid host\n",
               "a foreign Host gets 403 Invalid host", request.host);
         check(!response.headers.has("X-Frame-Options"),

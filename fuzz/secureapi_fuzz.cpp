@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string token = in.ConsumeBool() ? kToken : in.ConsumeRandomLengthString(70);
 
-    check(secureapi::AllowedHost(request.host, kPort) == hostOracle(request.host),
+    check(secureapi::allowedHost(request.host, kPort) == hostOracle(request.host),
           "AllowedHost follows the two allowed forms", request.host);
 
     std::string mediaType;
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a media type is one token or a type/subtype pair", mediaType);
     }
 
-    const bool admitted = secureapi::MutationGuard(request, token, kPort);
+    const bool admitted = secureapi::mutationGuard(request, token, kPort);
     const bool expected = request.method == "POST" && hostOracle(request.host) && !token.empty() &&
                           request.headers.get("X-Macro-Token") == token && parsed &&
                           mediaType == "application/json" &&

@@ -1,5 +1,5 @@
 // Timelines as they arrive (JSON read into Events) and as any code could build them (events made
-// straight from the input's bytes): Validate must agree with the rules written out again here,
+// straight from the input's bytes): validate must agree with the rules written out again here,
 // one by one, and a timeline that passes must write and read back unchanged.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -28,27 +28,27 @@ std::string expectedMessage(const timeline::Timeline& events) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& e = events[i];
         const std::string n = std::to_string(i + 1) + ": ";
-        const std::string& t = e.Type;
+        const std::string& t = e.type;
         static const char* const kTypes[] = {"move",   "click",    "mouse_down", "mouse_up",
                                              "scroll", "key_down", "key_up",     "wait",
                                              "text",   "hotkey"};
         bool known = false;
         for (const char* k : kTypes) known = known || t == k;
         if (!known) return n + "지원하지 않는 동작 " + base::quote(t);
-        if (!in(e.DelayMs, 0, 600000)) return n + "잘못된 대기 시간";
-        if (t == "wait" && !in(e.Ms, 0, 600000)) return n + "잘못된 대기 시간";
-        if ((t == "key_down" || t == "key_up") && !in(e.Key, 1, 254))
+        if (!in(e.delayMs, 0, 600000)) return n + "잘못된 대기 시간";
+        if (t == "wait" && !in(e.ms, 0, 600000)) return n + "잘못된 대기 시간";
+        if ((t == "key_down" || t == "key_up") && !in(e.key, 1, 254))
             return n + "키 코드 범위 오류";
-        if ((t == "mouse_down" || t == "mouse_up" || t == "click") && e.Button != "left" &&
-            e.Button != "right" && e.Button != "middle") {
+        if ((t == "mouse_down" || t == "mouse_up" || t == "click") && e.button != "left" &&
+            e.button != "right" && e.button != "middle") {
             return n + "클릭 버튼 오류";
         }
         if (t == "text") {
-            if (!base::validUtf8(e.Text)) return n + "입력할 글자는 1~200자여야 합니다";
+            if (!base::validUtf8(e.text)) return n + "입력할 글자는 1~200자여야 합니다";
             std::size_t count = 0;
             bool control = false;
-            for (std::size_t pos = 0; pos < e.Text.size();) {
-                const char32_t cp = base::decodeUtf8(e.Text, pos);
+            for (std::size_t pos = 0; pos < e.text.size();) {
+                const char32_t cp = base::decodeUtf8(e.text, pos);
                 ++count;
                 if ((cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) && cp != 0x09 && cp != 0x0A) {
                     control = true;
@@ -58,17 +58,17 @@ std::string expectedMessage(const timeline::Timeline& events) {
             if (control) return n + "지원하지 않는 제어 문자";
         }
         if (t == "hotkey") {
-            if (e.Keys.empty() || e.Keys.size() > 4) return n + "키 조합은 1~4개로 입력하세요";
-            for (std::size_t k = 0; k < e.Keys.size(); ++k) {
+            if (e.keys.empty() || e.keys.size() > 4) return n + "키 조합은 1~4개로 입력하세요";
+            for (std::size_t k = 0; k < e.keys.size(); ++k) {
                 bool seen = false;
-                for (std::size_t j = 0; j < k; ++j) seen = seen || e.Keys[j] == e.Keys[k];
-                if (!in(e.Keys[k], 1, 254) || seen) return n + "잘못된 키 조합";
+                for (std::size_t j = 0; j < k; ++j) seen = seen || e.keys[j] == e.keys[k];
+                if (!in(e.keys[k], 1, 254) || seen) return n + "잘못된 키 조합";
             }
         }
-        if (!in(e.Delta, -12000, 12000)) return n + "스크롤 값 오류";
+        if (!in(e.delta, -12000, 12000)) return n + "스크롤 값 오류";
         const bool positioned =
             t == "click" || t == "move" || t == "mouse_down" || t == "mouse_up" || t == "scroll";
-        if (positioned && (!in(e.X, -100000, 100000) || !in(e.Y, -100000, 100000))) {
+        if (positioned && (!in(e.x, -100000, 100000) || !in(e.y, -100000, 100000))) {
             return n + "화면 좌표 범위 오류";
         }
     }
@@ -114,27 +114,27 @@ timeline::Event pickEvent(FuzzedDataProvider& in) {
                                          "Click",    "",       "text "};
     static const char* const kButtons[] = {"left", "right", "middle", "", "Left", "x"};
     timeline::Event e;
-    e.Type = in.ConsumeBool() ? std::string(in.PickValueInArray(kTypes))
+    e.type = in.ConsumeBool() ? std::string(in.PickValueInArray(kTypes))
                               : in.ConsumeRandomLengthString(12);
     const std::uint8_t present = in.ConsumeIntegral<std::uint8_t>();
-    if (present & 1) e.X = pickInt(in);
-    if (present & 2) e.Y = pickInt(in);
-    if (present & 4) e.Key = pickInt(in);
-    if (present & 8) e.Delta = pickInt(in);
-    if (present & 16) e.Ms = pickInt(in);
-    e.DelayMs = (present & 32) ? pickInt(in) : in.ConsumeIntegralInRange<std::int64_t>(0, 1000);
-    e.Button = in.ConsumeBool() ? std::string(in.PickValueInArray(kButtons))
+    if (present & 1) e.x = pickInt(in);
+    if (present & 2) e.y = pickInt(in);
+    if (present & 4) e.key = pickInt(in);
+    if (present & 8) e.delta = pickInt(in);
+    if (present & 16) e.ms = pickInt(in);
+    e.delayMs = (present & 32) ? pickInt(in) : in.ConsumeIntegralInRange<std::int64_t>(0, 1000);
+    e.button = in.ConsumeBool() ? std::string(in.PickValueInArray(kButtons))
                                 : in.ConsumeRandomLengthString(8);
-    if (present & 64) e.Text = in.ConsumeRandomLengthString(700);
+    if (present & 64) e.text = in.ConsumeRandomLengthString(700);
     if (present & 128) {
         const std::size_t keys = in.ConsumeIntegralInRange<std::size_t>(0, 6);
-        for (std::size_t k = 0; k < keys; ++k) e.Keys.push_back(pickInt(in));
+        for (std::size_t k = 0; k < keys; ++k) e.keys.push_back(pickInt(in));
     }
     return e;
 }
 
 void checkTimeline(const timeline::Timeline& events) {
-    const auto status = timeline::Validate(events);
+    const auto status = timeline::validate(events);
     const std::string expected = expectedMessage(events);
     check(status.ok() == expected.empty(), "Validate accepts exactly what the rules accept",
           status.ok() ? expected : status.error().text());
@@ -146,7 +146,7 @@ void checkTimeline(const timeline::Timeline& events) {
     // Bytes that are not UTF-8 are written as U+FFFD; only the built events can hold them (in
     // fields their type does not use), never a document that was read.
     for (const auto& e : events) {
-        if (!base::validUtf8(e.Button) || !base::validUtf8(e.Text)) return;
+        if (!base::validUtf8(e.button) || !base::validUtf8(e.text)) return;
     }
     json::Writer w(json::Style::Indented);
     timeline::writeTimeline(w, events);

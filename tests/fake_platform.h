@@ -77,7 +77,7 @@ class FakeQueue final : public platform::MessageQueue {
 public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> posts;  // (thread, message)
     std::function<void(std::uint32_t)> onPost;
-    // The wParam of the latest post: which task a msgRunTask names.
+    // The wParam of the latest post: which task a kMsgRunTask names.
     std::uintptr_t lastWParam = 0;
 
     std::uint32_t currentThreadId() override { return 77; }

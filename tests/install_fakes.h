@@ -246,7 +246,7 @@ public:
     struct Behaviour {
         int bootStatus = 200;
         std::string bootBody;  // empty: a real agent's reply with `version` and a 64-byte token
-        std::string version = std::string(agentversion::agentVersion);
+        std::string version = std::string(agentversion::kAgentVersion);
         int quitStatus = 200;
         bool quitStops = true;               // stops listening once it has answered quit
         std::chrono::milliseconds delay{0};  // before every answer

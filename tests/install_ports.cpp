@@ -5,17 +5,17 @@
 namespace install_testing {
 
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 struct PortReservation::Socket {
     net::io_context io;
-    tcp::acceptor acceptor{io};
+    Tcp::acceptor acceptor{io};
 };
 
 PortReservation::PortReservation() : socket_(std::make_unique<Socket>()) {
     boost::system::error_code ec;
-    socket_->acceptor.open(tcp::v4(), ec);
-    if (!ec) socket_->acceptor.bind(tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), 0), ec);
+    socket_->acceptor.open(Tcp::v4(), ec);
+    if (!ec) socket_->acceptor.bind(Tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), 0), ec);
     if (ec) throw std::runtime_error("port reservation: " + ec.message());
     port_ = socket_->acceptor.local_endpoint().port();
 }

@@ -245,13 +245,13 @@ public:
     // has reached the UI thread, which has dealt with it.
     bool playbacksEnded(std::size_t runs) {
         // The end posts after it has freed the agent.
-        const bool ended = loop->waitForPosts(agent::msgRefreshIndicator, runs) && isFree();
+        const bool ended = loop->waitForPosts(agent::kMsgRefreshIndicator, runs) && isFree();
         settle();
         return ended;
     }
 
     // Returns once the UI thread has handled everything posted so far, and what handling it
-    // posted in turn (F8 posts msgStopInput): two markers went through the loop.
+    // posted in turn (F8 posts kMsgStopInput): two markers went through the loop.
     void settle() {
         EXPECT_TRUE(loop->settle() && loop->settle())
             << "the UI thread did not get round to its queue";

@@ -68,13 +68,13 @@ void Agent::setExePath(std::string exePath) {
 }
 
 void Agent::loadDataFiles() {
-    if (auto shortcut = shortcuts::Load(paths_.shortcutConfigFile); !shortcut) {
+    if (auto shortcut = shortcuts::load(paths_.shortcutConfigFile); !shortcut) {
         markErr(base::wrap(kShortcutLoadFailed, shortcut.error()));
     } else {
         std::lock_guard guard(state.stateLock);
         state.startShortcut = *shortcut;
     }
-    if (auto events = storage::Load(paths_.workspaceFile); !events) {
+    if (auto events = storage::load(paths_.workspaceFile); !events) {
         markErr(events.error());
     } else {
         std::lock_guard guard(state.stateLock);
@@ -91,7 +91,7 @@ void Agent::persistActive() {
         std::lock_guard guard(state.stateLock);
         copy = state.events;
     }
-    if (auto saved = storage::Save(paths_.workspaceFile, copy); !saved) {
+    if (auto saved = storage::save(paths_.workspaceFile, copy); !saved) {
         markErr(base::wrap(kAutoSaveFailed, saved.error()));
     }
 }
@@ -105,7 +105,7 @@ void Agent::quitAfter(std::chrono::milliseconds delay) {
         std::unique_lock held(lock);
         // Woken early only by the agent going away; then nothing is posted.
         (void)wake.wait_for(held, stop, delay, [] { return false; });
-        if (!stop.stop_requested()) post(msgQuit);
+        if (!stop.stop_requested()) post(kMsgQuit);
     });
 }
 
@@ -180,7 +180,7 @@ void Agent::stopAll() {
     }
     // A recording or an overlay edit survives being stopped.
     if (endedEditing) persistActive();
-    post(msgStopInput);
+    post(kMsgStopInput);
 }
 
 void Agent::desktopLocked() {
@@ -266,7 +266,7 @@ std::optional<base::Status> Agent::changeStartShortcut(const shortcuts::Config& 
         if (!state.isFree()) return std::nullopt;
         state.startShortcut = config;
     }
-    return shortcuts::Save(paths_.shortcutConfigFile, config);
+    return shortcuts::save(paths_.shortcutConfigFile, config);
 }
 
 std::string Agent::language() const {

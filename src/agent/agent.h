@@ -115,7 +115,7 @@ public:
     // The UI thread's half of every start; set by the UI thread before the server starts, and
     // cleared (nullptr) when it goes.
     void attachStartSide(StartSide* side) { startSide_ = side; }
-    // Posts msgQuit after `delay`, from a task the agent owns: the reply that asked for it goes
+    // Posts kMsgQuit after `delay`, from a task the agent owns: the reply that asked for it goes
     // out first. A quit already pending is not started twice.
     void quitAfter(std::chrono::milliseconds delay);
 

@@ -22,14 +22,14 @@
 namespace agent {
 
 // Notifications to the UI thread (UiTasks::post). Other tasks never touch hooks, hotkeys or
-// windows; they post one of these, or a task (msgRunTask), and the UI thread acts on it.
-inline constexpr std::uint32_t msgStopInput = platform::kWmApp + 0x12;
-inline constexpr std::uint32_t msgQuit = platform::kWmApp + 0x14;
-inline constexpr std::uint32_t msgRefreshIndicator = platform::kWmApp + 0x16;
-inline constexpr std::uint32_t msgArmStartHotkey = platform::kWmApp + 0x17;
-inline constexpr std::uint32_t msgDisarmStartHotkey = platform::kWmApp + 0x18;
+// windows; they post one of these, or a task (kMsgRunTask), and the UI thread acts on it.
+inline constexpr std::uint32_t kMsgStopInput = platform::kWmApp + 0x12;
+inline constexpr std::uint32_t kMsgQuit = platform::kWmApp + 0x14;
+inline constexpr std::uint32_t kMsgRefreshIndicator = platform::kWmApp + 0x16;
+inline constexpr std::uint32_t kMsgArmStartHotkey = platform::kWmApp + 0x17;
+inline constexpr std::uint32_t kMsgDisarmStartHotkey = platform::kWmApp + 0x18;
 // From the hook thread's watch: the session was locked.
-inline constexpr std::uint32_t msgDesktopLocked = platform::kWmApp + 0x19;
+inline constexpr std::uint32_t kMsgDesktopLocked = platform::kWmApp + 0x19;
 
 // What the agent is busy with. A text only where it is written to JSON (modeName).
 enum class Mode { Idle, Recording, Playing, Overlay };
@@ -58,7 +58,7 @@ struct AgentState {
     std::string lastError;
     bool autoStart = false;
     std::string language = "ko";
-    shortcuts::Config startShortcut = shortcuts::Default();
+    shortcuts::Config startShortcut = shortcuts::defaultConfig();
     std::optional<StartInFlight> starting;
     std::uint64_t lastStartId = 0;
     std::function<void()> cancelPlay;

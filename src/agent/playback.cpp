@@ -11,7 +11,7 @@ namespace {
 
 bool settingsValid(const input::RunSettings& s) {
     // NaN fails every comparison, so it is caught by asking for finiteness first.
-    return repeatmode::Validate(s.repeat).ok() && std::isfinite(s.speed) && s.speed >= 0.1 &&
+    return repeatmode::validate(s.repeat).ok() && std::isfinite(s.speed) && s.speed >= 0.1 &&
            s.speed <= 10 && s.countdown >= 0 && s.countdown <= 15;
 }
 
@@ -29,7 +29,7 @@ void endRun(Agent& agent) {
         agent.state.playbackActive = false;
     }
     cancel = nullptr;
-    agent.post(msgRefreshIndicator);
+    agent.post(kMsgRefreshIndicator);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
         if (!s.isFree()) return base::Error(std::string(kPlayBusy));
         if (s.events.empty()) return base::Error(std::string(kNothingToPlay));
         *copy = s.events;
-        if (auto valid = timeline::Validate(*copy); !valid) return valid;
+        if (auto valid = timeline::validate(*copy); !valid) return valid;
         s.cancelPlay = [timer] { timer->cancel(); };
         s.playbackActive = true;
         s.continuous = settings.continuous;
@@ -74,12 +74,12 @@ void playFromF7(Agent& agent) {
         if (!agent.state.isFree() || agent.state.events.empty()) return;
         config = agent.state.startShortcut;
     }
-    if (agent.state.sessionTracker.Count() == 0) return;
+    if (agent.state.sessionTracker.count() == 0) return;
     // play waits for this very thread's answer, so it runs elsewhere. The saved settings are
     // used, never the last ones the editor sent; the macro kind is not looked at.
     agent.playbackTasks().startStarter([&agent, config] {
-        const input::RunSettings settings{config.Repeat, config.Countdown, config.Continuous,
-                                          config.Speed};
+        const input::RunSettings settings{config.repeat, config.countdown, config.continuous,
+                                          config.speed};
         if (auto played = play(agent, settings); !played) {
             agent.markErr(base::wrap(kF7PlayFailed, played.error()));
         }

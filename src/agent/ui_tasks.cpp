@@ -19,7 +19,7 @@ std::optional<base::Status> UiTasks::ask(Task task, std::chrono::milliseconds de
     // A post that fails leaves the task unasked: the caller waits out its deadline as it would
     // for a UI thread that never gets round to it.
     if (const std::uint32_t thread = thread_; thread != 0) {
-        (void)messages_.postThreadMessage(thread, msgRunTask, id, 0);
+        (void)messages_.postThreadMessage(thread, kMsgRunTask, id, 0);
     }
 
     std::unique_lock waiting(answer->lock);

@@ -21,7 +21,7 @@
 namespace agent {
 
 // The message that carries a task; its wParam names the task.
-inline constexpr std::uint32_t msgRunTask = platform::kWmApp + 0x11;
+inline constexpr std::uint32_t kMsgRunTask = platform::kWmApp + 0x11;
 
 class UiTasks {
 public:
@@ -45,7 +45,7 @@ public:
     // what it set up must be undone by whoever owns it (the run checks a start's identity).
     [[nodiscard]] std::optional<base::Status> ask(Task task, std::chrono::milliseconds deadline);
 
-    // On the UI thread, for a msgRunTask message: runs the task it names, if it is still wanted.
+    // On the UI thread, for a kMsgRunTask message: runs the task it names, if it is still wanted.
     void run(const platform::Message& message);
 
 private:

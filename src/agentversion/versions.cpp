@@ -29,7 +29,7 @@ bool parseInteger(std::string_view text, std::int64_t& out) {
 
 }  // namespace
 
-bool Supported(std::string_view version) {
+bool supported(std::string_view version) {
     if (version.empty() || version.size() > kMaxLength) return false;
     const std::size_t firstDot = version.find('.');
     if (firstDot == std::string_view::npos) return false;

@@ -42,10 +42,10 @@ void status(agent::Agent& agent, const Request& /*request*/, Response& response)
     w.key("error").string(s.lastError);
     w.key("installPath").string(agent.exePath());
     w.key("mode").string(agent::modeName(s.mode));
-    w.key("openTabs").integer(static_cast<std::int64_t>(agent.tabs().Count()));
+    w.key("openTabs").integer(static_cast<std::int64_t>(agent.tabs().count()));
     w.key("screen");
     input::writeScreen(w, screen);
-    w.key("version").string(agentversion::agentVersion);
+    w.key("version").string(agentversion::kAgentVersion);
     w.endObject();
     serveJSON(response, w.take());
 }
@@ -84,19 +84,19 @@ void events(agent::Agent& agent, const Request& request, Response& response) {
     auto body = readBody(request, response);
     if (!body) return;
     struct EventsRecord {
-        timeline::Timeline Events;
+        timeline::Timeline events;
     } record;
     static const json::Field<EventsRecord> kFields[] = {
         {"events", [](const json::Value& v, EventsRecord& r) {
-             return timeline::readTimeline(v, r.Events);
+             return timeline::readTimeline(v, r.events);
          }}};
     if (auto read = json::readObject<EventsRecord>(*body, record, kFields, "EventsRecord"); !read) {
         return httpError(response, 400, read.error().text());
     }
-    if (auto valid = timeline::Validate(record.Events); !valid) {
+    if (auto valid = timeline::validate(record.events); !valid) {
         return httpError(response, 400, valid.error().text());
     }
-    if (!agent.replaceWorkingMacro(std::move(record.Events))) {
+    if (!agent.replaceWorkingMacro(std::move(record.events))) {
         return httpError(response, 409, "Busy");
     }
     // A failed save shows up in the status error; the new macro is in place all the same.
@@ -158,9 +158,9 @@ void stop(agent::Agent& agent, const Request& /*request*/, Response& response) {
 void hotkeysConfig(agent::Agent& agent, const Request& request, Response& response) {
     auto body = readBody(request, response);
     if (!body) return;
-    auto config = shortcuts::Read(*body);
+    auto config = shortcuts::read(*body);
     if (!config) return httpError(response, 400, config.error().text());
-    if (auto valid = shortcuts::Validate(*config); !valid) {
+    if (auto valid = shortcuts::validate(*config); !valid) {
         return httpError(response, 400, valid.error().text());
     }
     const auto saved = agent.changeStartShortcut(*config);
@@ -173,11 +173,11 @@ void settings(agent::Agent& agent, const Request& request, Response& response) {
     auto body = readBody(request, response);
     if (!body) return;
     struct AutostartRecord {
-        bool Autostart = false;
+        bool autostart = false;
     } record;
     static const json::Field<AutostartRecord> kFields[] = {
         {"autostart", [](const json::Value& v, AutostartRecord& r) {
-             return json::readBool(v, r.Autostart, "autostart");
+             return json::readBool(v, r.autostart, "autostart");
          }}};
     if (auto read = json::readObject<AutostartRecord>(*body, record, kFields, "AutostartRecord");
         !read) {
@@ -185,11 +185,11 @@ void settings(agent::Agent& agent, const Request& request, Response& response) {
     }
     // exePath is fixed before the server starts, so it is read without a lock.
     if (auto written =
-            install::setRunKey(*agent.platform().registry, agent.exePath(), record.Autostart);
+            install::setRunKey(*agent.platform().registry, agent.exePath(), record.autostart);
         !written) {
         return httpError(response, 500, written.error().text());
     }
-    agent.setAutoStart(record.Autostart);
+    agent.setAutoStart(record.autostart);
     serveOk(response);
 }
 
@@ -200,24 +200,24 @@ void language(agent::Agent& agent, const Request& request, Response& response) {
         return serveJSON(response, w.take());
     }
     struct LanguageRecord {
-        std::string Lang;
+        std::string lang;
     } record;
     static const json::Field<LanguageRecord> kFields[] = {
         {"lang", [](const json::Value& v, LanguageRecord& r) {
-             return json::readString(v, r.Lang, "lang");
+             return json::readString(v, r.lang, "lang");
          }}};
     auto body = payload(request);
     if (!body || !json::readObject<LanguageRecord>(*body, record, kFields, "LanguageRecord") ||
-        !overlay::supportedLanguage(record.Lang)) {
+        !overlay::supportedLanguage(record.lang)) {
         return httpError(response, 400, "Invalid language");
     }
-    if (!agent.changeLanguage(record.Lang)) {
+    if (!agent.changeLanguage(record.lang)) {
         return httpError(response, 500, "Locale persistence failed");
     }
     // The overlay's markers and the indicator draw their texts in the new language.
     agent.repaintAgentWindows();
     json::Writer w;
-    w.beginObject().key("lang").string(record.Lang).key("ok").boolean(true).endObject();
+    w.beginObject().key("lang").string(record.lang).key("ok").boolean(true).endObject();
     serveJSON(response, w.take());
 }
 

@@ -10,6 +10,7 @@
 #include "api/endpoints.h"
 #include "api/routes.h"
 #include "base/embedded_files.h"
+#include "base/utf.h"
 
 namespace api {
 
@@ -52,7 +53,7 @@ std::string contentType(std::string_view name, std::string_view data) {
     };
     const auto ext = extension(name);
     for (const auto& entry : kTypes) {
-        if (equalFold(entry.ext, ext)) return std::string(entry.type);
+        if (base::equalFoldAscii(entry.ext, ext)) return std::string(entry.type);
     }
     // Judged from the first bytes: text unless a byte that text never holds shows up.
     for (unsigned char c : data.substr(0, 512)) {
@@ -202,7 +203,7 @@ void serveContent(const Request& request, Response& response, const embedded::Fi
 bool isFolder(std::string_view name) {
     if (name.empty()) return true;
     const std::string prefix = std::string(name) + "/";
-    for (const auto& f : embedded::qv_webFiles()) {
+    for (const auto& f : embedded::webFiles()) {
         if (f.name.starts_with(prefix)) return true;
     }
     return false;
@@ -221,7 +222,7 @@ Handler fileHandler() {
         response.headers.set("Cache-Control", "no-store, max-age=0, must-revalidate");
         response.headers.set("Pragma", "no-cache");
         response.headers.set("Expires", "0");
-        response.headers.set("X-Macro-UI-Build", agentversion::agentVersion);
+        response.headers.set("X-Macro-UI-Build", agentversion::kAgentVersion);
 
         const std::string& urlPath = request.path;
         // ".../index.html" is the folder itself.

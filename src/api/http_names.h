@@ -6,7 +6,6 @@
 
 namespace api {
 
-using http::equalFold;
 using http::Handler;
 using http::httpError;
 using http::Request;

@@ -11,10 +11,10 @@ Handler buildHandler() {
         response.headers.set("Cache-Control", "no-store");
         json::Writer w;
         w.beginObject();
-        w.key("agent").string(agentversion::agentVersion);
+        w.key("agent").string(agentversion::kAgentVersion);
         w.key("i18n").string("keyed");
         w.key("status").string("ok");
-        w.key("ui").string(agentversion::agentVersion);
+        w.key("ui").string(agentversion::kAgentVersion);
         w.endObject();
         serveJSON(response, w.take());
     };
@@ -26,7 +26,7 @@ Handler bootHandler(agent::Agent& agent) {
         json::Writer w;
         w.beginObject();
         w.key("token").string(agent.apiToken());
-        w.key("version").string(agentversion::agentVersion);
+        w.key("version").string(agentversion::kAgentVersion);
         w.endObject();
         serveJSON(response, w.take());
     };

@@ -67,7 +67,7 @@ std::optional<profiles::Profile> acceptNamedProfile(agent::Agent& agent, const R
         return std::nullopt;
     }
     auto profile =
-        profiles::LoadWithSettings(*agent.platform().system, agent.paths().profilesDir, body.name);
+        profiles::loadWithSettings(*agent.platform().system, agent.paths().profilesDir, body.name);
     if (!profile) {
         httpError(response, 400, profile.error().text());
         return std::nullopt;
@@ -79,7 +79,7 @@ std::optional<profiles::Profile> acceptNamedProfile(agent::Agent& agent, const R
 
 Handler profileListHandler(agent::Agent& agent) {
     return [&agent](const Request& /*request*/, Response& response) {
-        auto names = profiles::List(*agent.platform().system, agent.paths().profilesDir);
+        auto names = profiles::list(*agent.platform().system, agent.paths().profilesDir);
         if (!names) {
             httpError(response, 500, names.error().text());
             return;
@@ -106,7 +106,7 @@ Handler profileSaveHandler(agent::Agent& agent) {
             return;
         }
         if (auto saved =
-                profiles::SaveWithSettings(*agent.platform().system, agent.paths().profilesDir,
+                profiles::saveWithSettings(*agent.platform().system, agent.paths().profilesDir,
                                            body.name, *events, body.settings);
             !saved) {
             httpError(response, 400, saved.error().text());
@@ -164,8 +164,8 @@ Handler profileDeleteHandler(agent::Agent& agent) {
         if (!acceptRequest<NameRequest>(request, response, kNameFields, "nameRequest", body)) {
             return;
         }
-        if (auto deleted =
-                profiles::Delete(*agent.platform().system, agent.paths().profilesDir, body.name);
+        if (auto deleted = profiles::deleteProfile(*agent.platform().system,
+                                                   agent.paths().profilesDir, body.name);
             !deleted) {
             httpError(response, 400, deleted.error().text());
             return;

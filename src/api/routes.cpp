@@ -105,7 +105,7 @@ void setSecurityHeaders(Response& response) {
 }  // namespace
 
 void onlyLocalHost(const Request& request, Response& response, const Router& next) {
-    if (!secureapi::AllowedHost(request.host, http::kPortText)) {
+    if (!secureapi::allowedHost(request.host, http::kPortText)) {
         httpError(response, 403, "Invalid host");
         return;
     }
@@ -124,7 +124,7 @@ void onlyLocalHost(const Request& request, Response& response, const Router& nex
 Guard tokenGuard(const agent::Agent& agent) {
     // The token is fixed before the server starts, so it is read without a lock.
     return [&agent](const Request& request) {
-        return secureapi::MutationGuard(request, agent.apiToken(), http::kPortText);
+        return secureapi::mutationGuard(request, agent.apiToken(), http::kPortText);
     };
 }
 
@@ -220,7 +220,7 @@ std::vector<Route> routeTable(agent::Agent& agent, sessions::Tracker& tracker) {
         // Probed cross-origin: OPTIONS answers the browser's preflight.
         {.path = "/api/health",
          .methods = kGet | kOptions,
-         .handler = healthcheck::Handler(std::string(agentversion::agentVersion)),
+         .handler = healthcheck::handler(std::string(agentversion::kAgentVersion)),
          .wrongMethodText = "Method not allowed"},
         {.path = "/api/status", .handler = bind(status)},
         {.path = "/api/diagnostics", .handler = bind(diagnostics)},

@@ -53,7 +53,7 @@ struct Route {
     std::string_view wrongMethodText = kWrongMethodText;
 };
 
-// The check a guarded request must pass: the agent's MutationGuard.
+// The check a guarded request must pass: the agent's secureapi::mutationGuard.
 using Guard = std::function<bool(const Request&)>;
 
 // Exact-path routing over one table; "/" takes every path without its own row. For each request
@@ -105,7 +105,7 @@ Api makeAPI(agent::Agent& agent);
 // security headers are set and `next` runs.
 void onlyLocalHost(const Request& request, Response& response, const Router& next);
 
-// The router's guard: MutationGuard with the agent's token and port.
+// The router's guard: secureapi::mutationGuard with the agent's token and port.
 Guard tokenGuard(const agent::Agent& agent);
 
 // Decodes the first JSON value of the body, refusing bodies whose value runs past 2 MiB.

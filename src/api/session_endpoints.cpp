@@ -28,29 +28,29 @@ Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::str
         auto value = payload(request);
         if (!value ||
             !json::readObject<SessionRequest>(*value, body, kSessionFields, "sessionRequest") ||
-            !sessions::Tracker::ValidID(body.id)) {
+            !sessions::Tracker::validId(body.id)) {
             httpError(response, 400, "Invalid session");
             return;
         }
 
         if (action == "open") {
-            if (auto opened = tracker.Open(body.id, tracker.now()); !opened) {
+            if (auto opened = tracker.open(body.id, tracker.now()); !opened) {
                 httpError(response, 400, opened.error().text());
                 return;
             }
             // The UI thread arms F7 only if the table still holds a session when it gets there.
-            agent.post(agent::msgArmStartHotkey);
+            agent.post(agent::kMsgArmStartHotkey);
         } else if (action == "ping") {
-            if (!tracker.Ping(body.id, tracker.now())) {
+            if (!tracker.ping(body.id, tracker.now())) {
                 httpError(response, 409, "Unknown session");
                 return;
             }
         } else if (action == "close") {
             // Called once the tracker has let go of its lock: stopAll may save the working
             // macro, and no lock is held across a file write.
-            if (tracker.Close(body.id)) {
+            if (tracker.close(body.id)) {
                 agent.stopAll();
-                agent.post(agent::msgDisarmStartHotkey);
+                agent.post(agent::kMsgDisarmStartHotkey);
             }
         }
         serveOk(response);
@@ -58,9 +58,9 @@ Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::str
 }
 
 void expireSessions(agent::Agent& agent, sessions::Tracker& tracker) {
-    if (tracker.Expire(tracker.now(), sessions::kMaxAge)) {
+    if (tracker.expire(tracker.now(), sessions::kMaxAge)) {
         agent.stopAll();
-        agent.post(agent::msgDisarmStartHotkey);
+        agent.post(agent::kMsgDisarmStartHotkey);
     }
 }
 

@@ -59,7 +59,7 @@ base::Status AgentProcess::run() {
     // The running file when it is an installed agent, else where the agent is registered.
     auto own = platform_.system->ownExePath();
     agent_.setExePath(
-        own && installpaths::ValidInstalledExe(*own) ? *own : installpaths::appPath(platform_));
+        own && installpaths::validInstalledExe(*own) ? *own : installpaths::appPath(platform_));
 
     agent_.loadDataFiles();
     agent_.setAutoStart(install::autoStartEnabled(platform_));

@@ -1,7 +1,7 @@
 #pragma once
 
 // The agent role of the executable: one per logon session; run state, API token, data files,
-// HTTP server, session expiry and the UI thread's message loop (app/ui_thread.h), until msgQuit
+// HTTP server, session expiry and the UI thread's message loop (app/ui_thread.h), until kMsgQuit
 // arrives.
 
 #include <string_view>
@@ -23,7 +23,7 @@ public:
     [[nodiscard]] base::Status run();
     // Asks the running agent to shut down (from any thread). False while the UI thread has not
     // published its id yet: nothing was sent.
-    bool requestQuit() { return agent_.post(agent::msgQuit); }
+    bool requestQuit() { return agent_.post(agent::kMsgQuit); }
 
     agent::Agent& agent() { return agent_; }
 

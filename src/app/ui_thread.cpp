@@ -54,17 +54,17 @@ void UiThread::registerWindowClass() {
 bool UiThread::handleMessage(const platform::Message& message) {
     // Thread messages are recognised by number alone, whatever window the record names.
     switch (message.message) {
-        case agent::msgQuit: return false;
-        case agent::msgDesktopLocked: agent_.desktopLocked(); return true;
-        case agent::msgRunTask: agent_.uiTasks().run(message); return true;
-        case agent::msgStopInput:
-        case agent::msgRefreshIndicator:
-        case agent::msgArmStartHotkey:
-        case agent::msgDisarmStartHotkey: handleThreadMessage(message.message); return true;
+        case agent::kMsgQuit: return false;
+        case agent::kMsgDesktopLocked: agent_.desktopLocked(); return true;
+        case agent::kMsgRunTask: agent_.uiTasks().run(message); return true;
+        case agent::kMsgStopInput:
+        case agent::kMsgRefreshIndicator:
+        case agent::kMsgArmStartHotkey:
+        case agent::kMsgDisarmStartHotkey: handleThreadMessage(message.message); return true;
         case platform::kWmHotkey:
             if (input::isStopHotkey(message.wParam)) {
                 agent_.stopAll();
-            } else if (message.wParam == static_cast<std::uintptr_t>(input::hotkeyStart)) {
+            } else if (message.wParam == static_cast<std::uintptr_t>(input::kHotkeyStart)) {
                 agent::playFromF7(agent_);
             }
             return true;
@@ -75,8 +75,8 @@ bool UiThread::handleMessage(const platform::Message& message) {
 void UiThread::handleThreadMessage(std::uint32_t message) {
     const auto& tracker = agent_.tabs();
     switch (message) {
-        case agent::msgStopInput: tearDown(); break;
-        case agent::msgRefreshIndicator: {
+        case agent::kMsgStopInput: tearDown(); break;
+        case agent::kMsgRefreshIndicator: {
             if (agent_.mode() == agent::Mode::Idle) {
                 overlay_.hideIndicator();
                 stopHotkey_.disarm();
@@ -89,11 +89,11 @@ void UiThread::handleThreadMessage(std::uint32_t message) {
         // as it is now and lets F7 follow it: armed while at least one editor tab holds a
         // session, disarmed when none does. A refused F7 is only recorded: it stays dead until
         // the next session open tries again.
-        case agent::msgArmStartHotkey:
-            if (tracker.Count() > 0) agent_.markErr(startHotkey_.arm());
+        case agent::kMsgArmStartHotkey:
+            if (tracker.count() > 0) agent_.markErr(startHotkey_.arm());
             break;
-        case agent::msgDisarmStartHotkey:
-            if (tracker.Count() == 0) startHotkey_.disarm();
+        case agent::kMsgDisarmStartHotkey:
+            if (tracker.count() == 0) startHotkey_.disarm();
             break;
         default: break;
     }

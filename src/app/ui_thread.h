@@ -10,7 +10,7 @@
 
 #include "agent/agent.h"
 #include "agent/recording.h"
-#include "input/hotkeys.h"
+#include "input/run_hotkeys.h"
 #include "overlay/overlay_windows.h"
 #include "platform/platform.h"
 
@@ -29,7 +29,7 @@ public:
     // server runs. A failure is recorded and the agent carries on: every later window fails.
     // Then spends the process's start-up show command, so that the first overlay shows.
     void registerWindowClass();
-    // One message of the loop; false when the loop is to end (msgQuit).
+    // One message of the loop; false when the loop is to end (kMsgQuit).
     bool handleMessage(const platform::Message& message);
     // The UI thread's part of the shutdown: the recording hooks first, then F7, the indicator
     // and F8, then the overlay, which also saves the working macro.

@@ -5,7 +5,7 @@
 namespace embedded {
 
 const File* findWebFile(std::string_view name) {
-    const auto files = qv_webFiles();
+    const auto files = webFiles();
     const auto it = std::lower_bound(files.begin(), files.end(), name,
                                      [](const File& f, std::string_view n) { return f.name < n; });
     if (it == files.end() || it->name != name) return nullptr;

@@ -12,7 +12,7 @@ struct File {
 };
 
 // The served "web" tree, sorted by name (generated at build time).
-std::span<const File> qv_webFiles();
+std::span<const File> webFiles();
 
 // The file at `name` ("index.html", "agent-v13.svg", ...) or nullptr.
 const File* findWebFile(std::string_view name);

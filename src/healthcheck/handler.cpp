@@ -5,7 +5,7 @@
 
 namespace healthcheck {
 
-http::Handler Handler(std::string version) {
+http::Handler handler(std::string version) {
     return [version = std::move(version)](const http::Request& request, http::Response& response) {
         // Readable from the product's web site on another origin, including from a public page
         // asking a private address (Private Network Access).

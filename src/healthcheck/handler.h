@@ -7,6 +7,6 @@
 namespace healthcheck {
 
 // The cross-origin identity check at /api/health, bound to the version it reports.
-http::Handler Handler(std::string version);
+http::Handler handler(std::string version);
 
 }  // namespace healthcheck

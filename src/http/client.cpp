@@ -15,13 +15,14 @@
 #include <boost/beast/http.hpp>
 
 #include "base/json.h"
+#include "base/utf.h"
 
 namespace http {
 
 namespace beast = boost::beast;
 namespace bhttp = beast::http;
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -36,7 +37,8 @@ struct Url {
 
 base::Result<Url> parseUrl(std::string_view url) {
     constexpr std::string_view kScheme = "http://";
-    if (url.size() < kScheme.size() || !equalFold(url.substr(0, kScheme.size()), kScheme)) {
+    if (url.size() < kScheme.size() ||
+        !base::equalFoldAscii(url.substr(0, kScheme.size()), kScheme)) {
         return base::Error("unsupported protocol scheme in \"" + std::string(url) + "\"");
     }
     std::string_view rest = url.substr(kScheme.size());
@@ -82,14 +84,14 @@ public:
     base::Result<ClientReply> run(const Url& url, const ClientRequest& request) {
         // The agent is addressed by its IP address; a host name is looked up without a
         // deadline of its own (the hosts file answers "localhost" at once).
-        std::vector<tcp::endpoint> endpoints;
+        std::vector<Tcp::endpoint> endpoints;
         beast::error_code ec;
         const auto address = net::ip::make_address(url.host, ec);
         const auto port = static_cast<unsigned short>(std::strtoul(url.port.c_str(), nullptr, 10));
         if (!ec) {
             endpoints.emplace_back(address, port);
         } else {
-            tcp::resolver resolver(io_);
+            Tcp::resolver resolver(io_);
             const auto results = resolver.resolve(url.host, url.port, ec);
             if (ec) return failure("dial", ec);
             for (const auto& entry : results) endpoints.push_back(entry.endpoint());
@@ -152,7 +154,7 @@ public:
             reply.body.append(chunk.data(), want - parser.get().body().size);
         }
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.socket().shutdown(Tcp::socket::shutdown_both, ignored);
         return reply;
     }
 

@@ -6,18 +6,16 @@
 
 namespace http {
 
-bool equalFold(std::string_view a, std::string_view b) { return base::equalFoldAscii(a, b); }
-
 std::string_view Headers::get(std::string_view name) const {
     for (const auto& [key, value] : fields_) {
-        if (equalFold(key, name)) return value;
+        if (base::equalFoldAscii(key, name)) return value;
     }
     return {};
 }
 
 bool Headers::has(std::string_view name) const {
     return std::any_of(fields_.begin(), fields_.end(),
-                       [&](const auto& field) { return equalFold(field.first, name); });
+                       [&](const auto& field) { return base::equalFoldAscii(field.first, name); });
 }
 
 void Headers::set(std::string_view name, std::string_view value) {
@@ -30,7 +28,8 @@ void Headers::add(std::string_view name, std::string_view value) {
 }
 
 void Headers::remove(std::string_view name) {
-    std::erase_if(fields_, [&](const auto& field) { return equalFold(field.first, name); });
+    std::erase_if(fields_,
+                  [&](const auto& field) { return base::equalFoldAscii(field.first, name); });
 }
 
 void serveJSON(Response& response, std::string json) {

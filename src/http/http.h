@@ -56,9 +56,6 @@ struct Response {
 
 using Handler = std::function<void(const Request&, Response&)>;
 
-// ASCII letters compared without regard to case, as header names and host names are.
-bool equalFold(std::string_view a, std::string_view b);
-
 // 200 with `json` (already encoded by json::Writer) and a line feed.
 void serveJSON(Response& response, std::string json);
 // 200 with {"ok":true}: a change with nothing else to report.

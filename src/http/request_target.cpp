@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/hex.h"
+#include "base/utf.h"
 
 namespace http {
 
@@ -33,9 +34,9 @@ bool parseTarget(std::string_view target, Request& request) {
     if (target.front() != '/') {
         // Absolute form: its authority is the request's host, whatever the Host header says.
         std::string_view scheme;
-        if (target.size() > 7 && equalFold(target.substr(0, 7), "http://")) {
+        if (target.size() > 7 && base::equalFoldAscii(target.substr(0, 7), "http://")) {
             scheme = target.substr(0, 7);
-        } else if (target.size() > 8 && equalFold(target.substr(0, 8), "https://")) {
+        } else if (target.size() > 8 && base::equalFoldAscii(target.substr(0, 8), "https://")) {
             scheme = target.substr(0, 8);
         } else {
             return false;

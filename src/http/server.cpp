@@ -19,7 +19,7 @@ namespace http {
 
 namespace beast = boost::beast;
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 Server::Impl::Impl(ServerOptions o, Handler h, std::function<bool(const Request&)> off)
     : options(std::move(o)),
@@ -68,7 +68,7 @@ void Server::Impl::run(Response& response, const Request& request) {
 namespace {
 
 // The connection's two ends, when both are IPv4 and can be told.
-std::optional<ConnectionEnds> endsOf(const tcp::socket& socket) {
+std::optional<ConnectionEnds> endsOf(const Tcp::socket& socket) {
     beast::error_code ec;
     const auto peer = socket.remote_endpoint(ec);
     if (ec || !peer.address().is_v4()) return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<ConnectionEnds> endsOf(const tcp::socket& socket) {
 }  // namespace
 
 void Server::Impl::accept() {
-    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, Tcp::socket socket) {
         if (stopping || !acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors and the like: wait a moment instead of spinning.
@@ -119,7 +119,7 @@ base::Status Server::listen() {
     const std::string where =
         "listen tcp " + impl_->options.address + ":" + std::to_string(impl_->options.port);
     if (ec) return base::Error(where + ": " + ec.message());
-    const tcp::endpoint endpoint(address, impl_->options.port);
+    const Tcp::endpoint endpoint(address, impl_->options.port);
     auto& acceptor = impl_->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (ec) return base::Error(where + ": socket: " + ec.message());

@@ -13,10 +13,10 @@ namespace http {
 namespace beast = boost::beast;
 namespace bhttp = beast::http;
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-Session::Session(tcp::socket socket, Server::Impl& server)
+Session::Session(Tcp::socket socket, Server::Impl& server)
     : stream_(std::move(socket)), server_(server) {}
 
 Session::~Session() { server_.forget(this); }
@@ -43,7 +43,7 @@ void Session::close() {
     if (closed_) return;
     closed_ = true;
     beast::error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.socket().shutdown(Tcp::socket::shutdown_send, ec);
     stream_.close();
 }
 
@@ -168,9 +168,9 @@ void Session::respond(std::shared_ptr<Response> response, bool head) {
     const bool keepAlive = request.keep_alive() && !truncated_ && !server_.stopping;
     auto wire =
         std::make_shared<Wire>(replyWire(std::move(*response), request.version(), keepAlive, head));
-    AfterReply after = AfterReply::readNext;
+    AfterReply after = AfterReply::ReadNext;
     // A body over the cap was left unread: the client may still be sending it.
-    if (!keepAlive) after = truncated_ ? AfterReply::drainThenClose : AfterReply::close;
+    if (!keepAlive) after = truncated_ ? AfterReply::DrainThenClose : AfterReply::Close;
     send(std::move(wire), after);
 }
 
@@ -182,15 +182,15 @@ void Session::send(std::shared_ptr<Wire> wire, AfterReply after) {
     net::async_write(stream_, buffers,
                      [self = shared_from_this(), after](beast::error_code ec, std::size_t) {
                          self->writing_.reset();
-                         if (ec || after == AfterReply::close) return self->close();
-                         if (after == AfterReply::drainThenClose) return self->drainThenClose();
+                         if (ec || after == AfterReply::Close) return self->close();
+                         if (after == AfterReply::DrainThenClose) return self->drainThenClose();
                          self->waitForRequest(false);
                      });
 }
 
 void Session::drainThenClose() {
     beast::error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.socket().shutdown(Tcp::socket::shutdown_send, ec);
     buffer_.clear();
     drained_ = 0;
     stream_.expires_after(kDrainTime);
@@ -211,7 +211,7 @@ void Session::drainSome() {
 void Session::refuse(Refusal refusal) {
     auto wire = std::make_shared<Wire>(refusalWire(refusal.status, refusal.text));
     // Refused requests are mostly ones the server stopped reading part way.
-    send(std::move(wire), AfterReply::drainThenClose);
+    send(std::move(wire), AfterReply::DrainThenClose);
 }
 
 }  // namespace http

@@ -33,7 +33,7 @@ public:
 
 private:
     // What becomes of the connection once a reply is out.
-    enum class AfterReply { readNext, close, drainThenClose };
+    enum class AfterReply { ReadNext, Close, DrainThenClose };
 
     void waitForRequest(bool first);
     void readHeader();

@@ -97,10 +97,10 @@ ScreenRect screen(platform::Input& input) {
 
 void writeScreen(json::Writer& writer, const ScreenRect& rect) {
     writer.beginObject();
-    writer.key("height").integer(rect.Height);
-    writer.key("left").integer(rect.Left);
-    writer.key("top").integer(rect.Top);
-    writer.key("width").integer(rect.Width);
+    writer.key("height").integer(rect.height);
+    writer.key("left").integer(rect.left);
+    writer.key("top").integer(rect.top);
+    writer.key("width").integer(rect.width);
     writer.endObject();
 }
 

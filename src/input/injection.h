@@ -39,10 +39,10 @@ inline constexpr std::int64_t kVkReturn = 0x0D;
 // The virtual screen (all monitors) in physical pixels; left and top are negative when a monitor
 // lies left of or above the primary one.
 struct ScreenRect {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
     bool operator==(const ScreenRect&) const = default;
 };
 

@@ -24,24 +24,24 @@ std::int64_t scaledPause(std::int64_t ms, double speed) {
 }
 
 base::Status playEvent(platform::Input& input, const timeline::Event& event) {
-    const std::string_view type = event.Type;
-    if (type == "move") return setCursor(input, event.X, event.Y);
+    const std::string_view type = event.type;
+    if (type == "move") return setCursor(input, event.x, event.y);
     if (type == "click" || type == "mouse_down" || type == "mouse_up") {
-        if (auto s = setCursor(input, event.X, event.Y); !s) return s;
+        if (auto s = setCursor(input, event.x, event.y); !s) return s;
         if (type != "mouse_up") {
-            if (auto s = sendMouse(input, mouseFlag(event.Button, false), 0); !s) return s;
+            if (auto s = sendMouse(input, mouseFlag(event.button, false), 0); !s) return s;
         }
         if (type == "mouse_down") return {};
-        return sendMouse(input, mouseFlag(event.Button, true), 0);
+        return sendMouse(input, mouseFlag(event.button, true), 0);
     }
     if (type == "scroll") {
-        if (auto s = setCursor(input, event.X, event.Y); !s) return s;
-        return sendMouse(input, platform::kMouseEventWheel, event.Delta);
+        if (auto s = setCursor(input, event.x, event.y); !s) return s;
+        return sendMouse(input, platform::kMouseEventWheel, event.delta);
     }
-    if (type == "key_down") return sendKey(input, event.Key, false);
-    if (type == "key_up") return sendKey(input, event.Key, true);
-    if (type == "text") return typeText(input, event.Text);
-    if (type == "hotkey") return playHotkey(input, event.Keys);
+    if (type == "key_down") return sendKey(input, event.key, false);
+    if (type == "key_up") return sendKey(input, event.key, true);
+    if (type == "text") return typeText(input, event.text);
+    if (type == "hotkey") return playHotkey(input, event.keys);
     return {};
 }
 
@@ -60,10 +60,10 @@ bool Pacer::wait(std::int64_t ms) {
 }
 
 void HeldInput::track(const timeline::Event& event) {
-    if (event.Type == "key_down") keys_.insert(event.Key);
-    if (event.Type == "key_up") keys_.erase(event.Key);
-    if (event.Type == "mouse_down") buttons_.insert(event.Button);
-    if (event.Type == "mouse_up") buttons_.erase(event.Button);
+    if (event.type == "key_down") keys_.insert(event.key);
+    if (event.type == "key_up") keys_.erase(event.key);
+    if (event.type == "mouse_down") buttons_.insert(event.button);
+    if (event.type == "mouse_up") buttons_.erase(event.button);
 }
 
 void HeldInput::release(platform::Input& input) {
@@ -82,13 +82,13 @@ base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
         return outcome;
     };
     if (!pacer.wait(settings.countdown * 1000)) return leave();
-    for (std::int64_t pass = 0; repeatmode::ShouldRun(settings.continuous, pass, settings.repeat);
+    for (std::int64_t pass = 0; repeatmode::shouldRun(settings.continuous, pass, settings.repeat);
          ++pass) {
         if (timer.cancelled()) return leave();
         for (const auto& event : events) {
-            if (!pacer.wait(scaledPause(event.DelayMs, settings.speed))) return leave();
-            if (event.Type == "wait") {
-                if (!pacer.wait(scaledPause(event.Ms, settings.speed))) return leave();
+            if (!pacer.wait(scaledPause(event.delayMs, settings.speed))) return leave();
+            if (event.type == "wait") {
+                if (!pacer.wait(scaledPause(event.ms, settings.speed))) return leave();
                 continue;
             }
             if (timer.cancelled()) return leave();

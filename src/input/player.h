@@ -94,7 +94,7 @@ private:
     std::set<std::string> buttons_;
 };
 
-// One whole run over `events`: countdown, passes while repeatmode::ShouldRun, the release at
+// One whole run over `events`: countdown, passes while repeatmode::shouldRun, the release at
 // the end of each pass and, on every way out, of whatever is still held. Ends early when the
 // timer's stop signal is raised. Returns the failure of an action that could not be played
 // (which ends the run), else none.

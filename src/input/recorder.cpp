@@ -14,10 +14,10 @@ constexpr std::uint32_t kWmKeyDown = 0x0100;
 timeline::Event mouseEvent(const char* type, const platform::MouseHookRecord& record,
                            const char* button = "") {
     timeline::Event e;
-    e.Type = type;
-    e.X = record.x;
-    e.Y = record.y;
-    e.Button = button;
+    e.type = type;
+    e.x = record.x;
+    e.y = record.y;
+    e.button = button;
     return e;
 }
 
@@ -40,12 +40,12 @@ bool isMouseType(const std::string& type) {
 // The release that undoes `press`, or nothing when `press` presses nothing.
 std::optional<timeline::Event> releaseOf(const timeline::Event& press) {
     timeline::Event release;
-    if (press.Type == "key_down") {
-        release.Type = "key_up";
-        release.Key = press.Key;
-    } else if (press.Type == "mouse_down") {
-        release.Type = "mouse_up";
-        release.Button = press.Button;
+    if (press.type == "key_down") {
+        release.type = "key_up";
+        release.key = press.key;
+    } else if (press.type == "mouse_down") {
+        release.type = "mouse_up";
+        release.button = press.button;
     } else {
         return std::nullopt;
     }
@@ -57,13 +57,13 @@ std::vector<timeline::Event>::iterator pendingFor(RecordingClock& clock,
                                                   const timeline::Event& action) {
     return std::find_if(
         clock.pendingReleases.begin(), clock.pendingReleases.end(), [&](const timeline::Event& r) {
-            return r.Type == action.Type && r.Key == action.Key && r.Button == action.Button;
+            return r.type == action.type && r.key == action.key && r.button == action.button;
         });
 }
 
 void append(timeline::Timeline& events, const timeline::Event& action, std::int64_t delayMs) {
     events.push_back(action);
-    events.back().DelayMs = delayMs;
+    events.back().delayMs = delayMs;
 }
 
 }  // namespace
@@ -71,20 +71,20 @@ void append(timeline::Timeline& events, const timeline::Event& action, std::int6
 bool addEvent(timeline::Timeline& events, RecordingClock& clock, const timeline::Event& action,
               RecordClock::time_point now) {
     timeline::Event kept = action;
-    if (isMouseType(kept.Type)) {
-        kept.X = std::clamp(kept.X, -timeline::kMaxCoordinate, timeline::kMaxCoordinate);
-        kept.Y = std::clamp(kept.Y, -timeline::kMaxCoordinate, timeline::kMaxCoordinate);
+    if (isMouseType(kept.type)) {
+        kept.x = std::clamp(kept.x, -timeline::kMaxCoordinate, timeline::kMaxCoordinate);
+        kept.y = std::clamp(kept.y, -timeline::kMaxCoordinate, timeline::kMaxCoordinate);
         // Seen even when the action itself is thinned away: a held button is released where
         // the pointer really is.
-        clock.lastX = kept.X;
-        clock.lastY = kept.Y;
+        clock.lastX = kept.x;
+        clock.lastY = kept.y;
     }
 
     // Room for this action and for the release of everything held afterwards. Past the cap
     // the recording goes on, silently keeping what it has.
     const auto release = releaseOf(kept);
     const bool newPress = release && pendingFor(clock, *release) == clock.pendingReleases.end();
-    const auto held = (kept.Type == "key_up" || kept.Type == "mouse_up")
+    const auto held = (kept.type == "key_up" || kept.type == "mouse_up")
                           ? pendingFor(clock, kept)
                           : clock.pendingReleases.end();
     const bool releasesHeld = held != clock.pendingReleases.end();
@@ -92,7 +92,7 @@ bool addEvent(timeline::Timeline& events, RecordingClock& clock, const timeline:
         clock.pendingReleases.size() + (newPress ? 1 : 0) - (releasesHeld ? 1 : 0);
     if (events.size() + 1 + releasesAfter > timeline::kMaxActions) return false;
 
-    if (kept.Type == "move") {
+    if (kept.type == "move") {
         // By time alone, no distance test: a dropped move leaves lastEventAt alone, so the next
         // kept action's pause covers it.
         if (clock.lastMoveAt && now - *clock.lastMoveAt < kMoveInterval) return false;
@@ -103,17 +103,17 @@ bool addEvent(timeline::Timeline& events, RecordingClock& clock, const timeline:
     const auto delayMs = std::clamp<std::int64_t>(elapsed, 0, kMaxRecordedPauseMs);
     clock.lastEventAt = now;
 
-    if (kept.Type == "scroll" &&
-        (kept.Delta > timeline::kMaxDelta || kept.Delta < -timeline::kMaxDelta)) {
+    if (kept.type == "scroll" &&
+        (kept.delta > timeline::kMaxDelta || kept.delta < -timeline::kMaxDelta)) {
         // One turn of a high-resolution wheel can exceed what one action stores: the same
         // total in as few equal steps as fit, the first carrying the pause.
-        const std::int64_t magnitude = kept.Delta < 0 ? -kept.Delta : kept.Delta;
+        const std::int64_t magnitude = kept.delta < 0 ? -kept.delta : kept.delta;
         const std::int64_t steps = (magnitude + timeline::kMaxDelta - 1) / timeline::kMaxDelta;
-        const std::int64_t sign = kept.Delta < 0 ? -1 : 1;
+        const std::int64_t sign = kept.delta < 0 ? -1 : 1;
         for (std::int64_t i = 0; i < steps; ++i) {
             if (events.size() + 1 + clock.pendingReleases.size() > timeline::kMaxActions) break;
             // The remainder goes to the first steps, one unit each.
-            kept.Delta = sign * (magnitude / steps + (i < magnitude % steps ? 1 : 0));
+            kept.delta = sign * (magnitude / steps + (i < magnitude % steps ? 1 : 0));
             append(events, kept, i == 0 ? delayMs : 0);
         }
         return true;
@@ -129,9 +129,9 @@ void closeRecording(timeline::Timeline& events, RecordingClock& clock) {
     // The last press first: Ctrl goes up after the key it modified, as a hand would do it.
     for (auto it = clock.pendingReleases.rbegin(); it != clock.pendingReleases.rend(); ++it) {
         auto release = *it;
-        if (release.Type == "mouse_up") {
-            release.X = clock.lastX;
-            release.Y = clock.lastY;
+        if (release.type == "mouse_up") {
+            release.x = clock.lastX;
+            release.y = clock.lastY;
         }
         // addEvent kept room for each of these.
         append(events, release, 0);
@@ -148,13 +148,13 @@ std::optional<timeline::Event> keyboardAction(const platform::KeyboardHookRecord
         return std::nullopt;
     }
     timeline::Event e;
-    e.Key = record.vkCode;
+    e.key = record.vkCode;
     switch (record.message) {
         // Alt combinations arrive as the system variants; they are ordinary keys to a macro.
         case kWmKeyDown:
-        case platform::kWmSysKeyDown: e.Type = "key_down"; return e;
+        case platform::kWmSysKeyDown: e.type = "key_down"; return e;
         case platform::kWmKeyUp:
-        case platform::kWmSysKeyUp: e.Type = "key_up"; return e;
+        case platform::kWmSysKeyUp: e.type = "key_up"; return e;
         default: return std::nullopt;
     }
 }
@@ -174,7 +174,7 @@ std::optional<timeline::Event> mouseAction(const platform::MouseHookRecord& reco
         case platform::kWmMouseWheel: {
             auto e = mouseEvent("scroll", record);
             // The high word, signed: positive turns away from the user.
-            e.Delta = static_cast<std::int16_t>(record.mouseData >> 16);
+            e.delta = static_cast<std::int16_t>(record.mouseData >> 16);
             return e;
         }
         default: return std::nullopt;

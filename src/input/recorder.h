@@ -47,7 +47,7 @@ void startRecordingClock(RecordingClock& clock, RecordClock::time_point now);
 // kept one. Call while recording, with the lock that guards both `events` and `clock` held.
 // True when appended.
 //
-// What is appended always passes timeline::Validate: a wheel turn beyond the largest stored
+// What is appended always passes timeline::validate: a wheel turn beyond the largest stored
 // amount (a high-resolution wheel) becomes several scroll actions of the same total, and a
 // point is held within the coordinate range. Room is kept for the release of everything held:
 // a press that would leave no room for its own release is dropped like any action past the cap.

@@ -30,7 +30,7 @@ base::Status stopPreviousVersion(const HandoverSettings& settings) {
     if (!boot) return {};
     // The status is not looked at: only what the body says about its sender counts.
     auto reply = http::readBootReply(boot->body);
-    if (!reply || !agentversion::Supported(reply->version) || reply->token.size() != kTokenBytes) {
+    if (!reply || !agentversion::supported(reply->version) || reply->token.size() != kTokenBytes) {
         return base::Error(std::string(kNotAnAgent));
     }
 

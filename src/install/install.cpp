@@ -44,7 +44,7 @@ bool answersWithThisVersion(const http::Client& client, const AgentAddress& addr
     auto boot = client.get(address.url("/api/boot"), kReadyReadLimit);
     if (!boot) return false;
     auto reply = http::readBootReply(boot->body);
-    return reply && reply->version == agentversion::agentVersion;
+    return reply && reply->version == agentversion::kAgentVersion;
 }
 
 // Starts `target` as the agent and waits for it. A later attempt may start a second copy while
@@ -89,8 +89,8 @@ base::Result<PickedFolder> pickInstallDir(platform::Dialogs& dialogs,
     if (!*picked) return PickedFolder{};
     const std::string folder = installpaths::clean(**picked, style);
     if (!installpaths::isAbsolute(folder, style)) return base::Error(std::string(kPickNotAbsolute));
-    if (installpaths::equalFold(installpaths::lastElement(folder, style),
-                                installpaths::kInstallFolderName)) {
+    if (installpaths::equalFoldUnicode(installpaths::lastElement(folder, style),
+                                       installpaths::kInstallFolderName)) {
         return PickedFolder{folder, true};
     }
     return PickedFolder{installpaths::join(folder, installpaths::kInstallFolderName, style), true};
@@ -110,7 +110,7 @@ base::Status install(platform::Platform& platform, const InstallSettings& settin
     std::string folder = installpaths::folderOf(previous, style);
     // A synchronised folder would swap the executable underneath the running agent; the
     // default folder takes its place (the picker's choice is the user's own, and stands).
-    if (!settings.folderPrompt && installpaths::LooksSynced(folder, style)) {
+    if (!settings.folderPrompt && installpaths::looksSynced(folder, style)) {
         folder = installpaths::folderOf(installpaths::defaultAppPath(system, style), style);
     }
     if (settings.folderPrompt) {
@@ -121,14 +121,14 @@ base::Status install(platform::Platform& platform, const InstallSettings& settin
     }
 
     if (auto made = platform::files::createFolders(folder); !made) return made;
-    auto target = installpaths::NewTarget(system, folder, style);
+    auto target = installpaths::newTarget(system, folder, style);
     if (!target) return target.error();
     auto source = system.ownExePath();
     if (!source) return source.error();
 
     if (auto handedOver = stopPreviousVersion(settings.handover); !handedOver) return handedOver;
 
-    if (auto copied = installpaths::CopyNewAgent(*source, *target); !copied) {
+    if (auto copied = installpaths::copyNewAgent(*source, *target); !copied) {
         return base::Error(std::string(kCopyFailed) + copied.error().text() +
                            std::string(kCopyFailedAdvice));
     }

@@ -22,12 +22,12 @@
 
 namespace install {
 
-inline constexpr std::string_view installFolderPrompt = QV_INSTALL_FOLDER_PROMPT;
+inline constexpr std::string_view kInstallFolderPrompt = QV_INSTALL_FOLDER_PROMPT;
 
 inline constexpr std::string_view kInstallErrorCaption = "Quor Vantile 설치 오류";
 
 struct InstallSettings {
-    bool folderPrompt = installFolderPrompt == "yes";
+    bool folderPrompt = kInstallFolderPrompt == "yes";
     // The remover the registration writes out; nothing when the build carries none.
     std::optional<std::string_view> remover;
     HandoverSettings handover;

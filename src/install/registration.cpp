@@ -76,7 +76,7 @@ base::Status setRegistryString(platform::Registry& registry, std::string_view ke
 
 base::Status registerLaunchProtocol(platform::Registry& registry, std::string_view exe,
                                     installpaths::PathStyle style) {
-    if (!installpaths::ValidInstalledExe(exe, style))
+    if (!installpaths::validInstalledExe(exe, style))
         return base::Error(std::string(kBadLaunchPath));
     struct Entry {
         std::string_view key;
@@ -99,7 +99,7 @@ base::Status registerLaunchProtocol(platform::Registry& registry, std::string_vi
 base::Status registerUninstallEntry(platform::System& system, platform::Registry& registry,
                                     std::optional<std::string_view> remover, std::string_view exe,
                                     installpaths::PathStyle style) {
-    if (!installpaths::ValidInstalledExe(exe, style)) {
+    if (!installpaths::validInstalledExe(exe, style)) {
         return base::Error(std::string(kBadInstalledExe));
     }
     if (!remover || remover->size() < kMinRemoverBytes) return base::Error(std::string(kNoRemover));
@@ -122,7 +122,7 @@ base::Status registerUninstallEntry(platform::System& system, platform::Registry
 
     const std::string values[][2] = {
         {"DisplayName", std::string(kDisplayName)},
-        {"DisplayVersion", std::string(agentversion::agentVersion)},
+        {"DisplayVersion", std::string(agentversion::kAgentVersion)},
         {"Publisher", std::string(kPublisher)},
         {"InstallLocation", installpaths::folderOf(exe, style)},
         {"UninstallString", quoted(copy)},

@@ -59,7 +59,7 @@ std::string registeredAppPath(platform::Registry& registry, PathStyle style) {
     // Whole UTF-16 units, enough for every byte reported.
     value->data.resize((value->data.size() + 1) / 2 * 2);
     std::string path = platform::registryTextValue(value->data);
-    if (!ValidInstalledExe(path, style)) return {};
+    if (!validInstalledExe(path, style)) return {};
     return path;
 }
 
@@ -74,7 +74,7 @@ std::string appPath(platform::Platform& platform, PathStyle style) {
 }
 
 base::Status registerAppPath(platform::Registry& registry, std::string_view exe, PathStyle style) {
-    if (!ValidInstalledExe(exe, style)) return base::Error(std::string(kBadInstallLocation));
+    if (!validInstalledExe(exe, style)) return base::Error(std::string(kBadInstallLocation));
 
     const auto key = registry.create(kInstallKey, platform::kKeyWrite);
     if (!key) return base::Error(std::string(kRegisterFailed) + key.error().text());

@@ -21,7 +21,7 @@ base::Status copyInto(platform::files::File& source, platform::files::File& targ
 
 }  // namespace
 
-base::Status CopyNewAgent(const std::string& source, const std::string& target) {
+base::Status copyNewAgent(const std::string& source, const std::string& target) {
     auto in = platform::files::openRead(source);
     if (!in) return in.error();
     auto out = platform::files::createNew(target, platform::files::Permission::Program);

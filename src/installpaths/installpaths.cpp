@@ -15,14 +15,14 @@ constexpr std::string_view kBadTarget = "설치 파일 경로 생성 실패";
 constexpr std::size_t kHexDigits = 16;
 
 bool isInstallFolder(std::string_view cleanedFolder, PathStyle style) {
-    return equalFold(lastElement(cleanedFolder, style), kInstallFolderName);
+    return equalFoldUnicode(lastElement(cleanedFolder, style), kInstallFolderName);
 }
 
 bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 
-bool ValidInstalledExe(std::string_view path, PathStyle style) {
+bool validInstalledExe(std::string_view path, PathStyle style) {
     if (path.empty() || !isAbsolute(path, style)) return false;
     const std::string cleaned = clean(path, style);
     if (!isInstallFolder(folderOf(cleaned, style), style)) return false;
@@ -40,7 +40,7 @@ bool ValidInstalledExe(std::string_view path, PathStyle style) {
     return true;
 }
 
-base::Result<std::string> NewTarget(platform::System& system, std::string_view folder,
+base::Result<std::string> newTarget(platform::System& system, std::string_view folder,
                                     PathStyle style) {
     if (!isAbsolute(folder, style) || !isInstallFolder(clean(folder, style), style)) {
         return base::Error(std::string(kBadFolder));
@@ -53,11 +53,11 @@ base::Result<std::string> NewTarget(platform::System& system, std::string_view f
     name += kExeExtension;
 
     std::string target = join(folder, name, style);
-    if (!ValidInstalledExe(target, style)) return base::Error(std::string(kBadTarget));
+    if (!validInstalledExe(target, style)) return base::Error(std::string(kBadTarget));
     return target;
 }
 
-bool LooksSynced(std::string_view path, PathStyle style) {
+bool looksSynced(std::string_view path, PathStyle style) {
     const std::string cleaned = clean(path, style);
     std::size_t start = 0;
     while (start <= cleaned.size()) {

@@ -21,19 +21,19 @@ inline constexpr std::string_view kExeExtension = ".exe";
 
 // True when `path` names an agent executable directly inside an install folder: the plain name,
 // or the versioned name with 16 hexadecimal digits (any letter case).
-bool ValidInstalledExe(std::string_view path, PathStyle style = kNativeStyle);
+bool validInstalledExe(std::string_view path, PathStyle style = kNativeStyle);
 
 // A fresh versioned executable path inside `folder`. Whether the file exists is not looked at:
-// CopyNewAgent refuses to write over anything.
-[[nodiscard]] base::Result<std::string> NewTarget(platform::System& system, std::string_view folder,
+// copyNewAgent refuses to write over anything.
+[[nodiscard]] base::Result<std::string> newTarget(platform::System& system, std::string_view folder,
                                                   PathStyle style = kNativeStyle);
 
 // Copies `source` to the new file `target`, made durable before it is closed. A failure leaves no
 // file that this call created; an existing target is never touched.
-[[nodiscard]] base::Status CopyNewAgent(const std::string& source, const std::string& target);
+[[nodiscard]] base::Status copyNewAgent(const std::string& source, const std::string& target);
 
 // True when some element of the path begins with "onedrive" (letter case aside): a folder that a
 // cloud client synchronises, where an executable that is replaced underneath would misbehave.
-bool LooksSynced(std::string_view path, PathStyle style = kNativeStyle);
+bool looksSynced(std::string_view path, PathStyle style = kNativeStyle);
 
 }  // namespace installpaths

@@ -141,7 +141,7 @@ std::string lastElement(std::string_view path, PathStyle style) {
     return std::string(path);
 }
 
-bool equalFold(std::string_view text, std::string_view asciiWord) {
+bool equalFoldUnicode(std::string_view text, std::string_view asciiWord) {
     std::size_t pos = 0;
     for (char expected : asciiWord) {
         if (pos >= text.size()) return false;

@@ -46,7 +46,7 @@ std::string lastElement(std::string_view path, PathStyle style = kNativeStyle);
 
 // ASCII-only text compared under Unicode simple case folding, so that e.g. the Kelvin sign
 // matches "k" the way the system's own case-insensitive compare would.
-bool equalFold(std::string_view text, std::string_view asciiWord);
+bool equalFoldUnicode(std::string_view text, std::string_view asciiWord);
 
 // Lower case under Unicode's mapping as far as it can produce ASCII letters; other text is kept.
 std::string lowerAscii(std::string_view text);

@@ -23,9 +23,9 @@ std::int64_t eventIndexNear(const timeline::Timeline& events, std::int64_t x, st
     std::int64_t found = -1;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& e = events[i];
-        if (e.Type != "click") continue;
-        const double dx = static_cast<double>(e.X) - static_cast<double>(x);
-        const double dy = static_cast<double>(e.Y) - static_cast<double>(y);
+        if (e.type != "click") continue;
+        const double dx = static_cast<double>(e.x) - static_cast<double>(x);
+        const double dy = static_cast<double>(e.y) - static_cast<double>(y);
         const double d = dx * dx + dy * dy;
         // Strictly less: the earlier of two equally near markers keeps its place.
         if (d < best && d < kHitRadiusSquared) {
@@ -41,11 +41,11 @@ bool pressLeft(DragState& drag, timeline::Timeline& events, Point client) {
     std::int64_t index = eventIndexNear(events, at.x, at.y);
     if (index < 0 && events.size() < timeline::kMaxActions) {
         timeline::Event click;
-        click.Type = "click";
-        click.X = at.x;
-        click.Y = at.y;
-        click.Button = "left";
-        click.DelayMs = kAddedClickDelayMs;
+        click.type = "click";
+        click.x = at.x;
+        click.y = at.y;
+        click.button = "left";
+        click.delayMs = kAddedClickDelayMs;
         events.push_back(std::move(click));
         index = static_cast<std::int64_t>(events.size()) - 1;
     }
@@ -61,8 +61,8 @@ bool moveDrag(const DragState& drag, timeline::Timeline& events, Point client,
     if (drag.dragIndex >= static_cast<std::int64_t>(events.size())) return false;
     const Point at = screenPoint(drag, client);
     auto& e = events[static_cast<std::size_t>(drag.dragIndex)];
-    e.X = at.x;
-    e.Y = at.y;
+    e.x = at.x;
+    e.y = at.y;
     return true;
 }
 

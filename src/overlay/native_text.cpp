@@ -21,7 +21,7 @@ struct NativeText {
 };
 
 // The separator of "overlayKeys" is a middle dot (U+00B7) with two blanks on either side.
-constexpr NativeText nativeTextTable[] = {
+constexpr NativeText kNativeTextTable[] = {
     {"overlayTitle",
      {"클릭 위치 정하기", "Set click positions", "クリック位置を指定", "设置点击位置"}},
     {"overlayInstruction",
@@ -55,7 +55,7 @@ bool supportedLanguage(std::string_view code) {
 }
 
 std::string_view nativeTextIn(std::string_view language, std::string_view key) {
-    for (const auto& entry : nativeTextTable) {
+    for (const auto& entry : kNativeTextTable) {
         if (entry.key != key) continue;
         for (std::size_t i = 0; i < kLanguages.size(); ++i) {
             if (kLanguages[i] == language) return entry.text[i];
@@ -96,7 +96,7 @@ base::Status writeLanguage(platform::System& system, std::string_view code) {
     w.endObject();
     // Swapped in whole, so that two writers never mix their bytes and a reader never sees half
     // a file; no ".bak": a lost language only falls back to Korean.
-    return storage::WriteReplacing(path, w.take(), {"language-", ".tmp"});
+    return storage::writeReplacing(path, w.take(), {"language-", ".tmp"});
 }
 
 }  // namespace overlay

@@ -106,9 +106,9 @@ void OverlayWindows::invalidateMarkers() {
 void OverlayWindows::openOverlay() {
     if (scrim_) return;
     const auto screen = input::screen(input_);
-    drag_.originX = screen.Left;
-    drag_.originY = screen.Top;
-    scrim_ = createScrimWindow(screen.Left, screen.Top, screen.Width, screen.Height);
+    drag_.originX = screen.left;
+    drag_.originY = screen.top;
+    scrim_ = createScrimWindow(screen.left, screen.top, screen.width, screen.height);
     if (!scrim_) {
         host_.recordError(kScrimFailed);
         host_.overlayFailed();
@@ -118,7 +118,7 @@ void OverlayWindows::openOverlay() {
     windows_.invalidate(scrim_.get());
     windows_.update(scrim_.get());
     windows_.setForeground(scrim_.get());
-    if (!createMarkerLayer(screen.Left, screen.Top, screen.Width, screen.Height)) {
+    if (!createMarkerLayer(screen.left, screen.top, screen.width, screen.height)) {
         host_.recordError(kMarkerLayerFailed);
         destroyOverlay();
         return;
@@ -145,7 +145,7 @@ base::Status OverlayWindows::showIndicator() {
     }
     const auto screen = input::screen(input_);
     indicator_ =
-        createWindow(kIndicatorTitle, screen.Left + kIndicatorInset, screen.Top + kIndicatorInset,
+        createWindow(kIndicatorTitle, screen.left + kIndicatorInset, screen.top + kIndicatorInset,
                      kIndicatorWidth, kIndicatorHeight, kClickThroughExStyle);
     if (!indicator_) return base::Error(std::string(kIndicatorFailed));
     handles_.indicatorWindow = indicator_.get();

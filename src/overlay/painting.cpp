@@ -89,13 +89,13 @@ void paintMarkerLayer(Canvas& canvas, const timeline::Timeline& events, const Dr
     int n = 0;
     for (std::size_t j = 0; j < events.size(); ++j) {
         const auto& e = events[j];
-        if (e.Type != "click") continue;
+        if (e.type != "click") continue;
         if (++n > kMaxDrawnMarkers) break;
         const bool selected = drag.dragging && drag.dragIndex == static_cast<std::int64_t>(j);
         // Positions far off the screen are drawn where they are and simply not seen; the clamp
         // only keeps the arithmetic inside the integers the system takes.
-        const std::int32_t cx = clampToInt32(e.X - drag.originX);
-        const std::int32_t cy = clampToInt32(e.Y - drag.originY);
+        const std::int32_t cx = clampToInt32(e.x - drag.originX);
+        const std::int32_t cy = clampToInt32(e.y - drag.originY);
         const std::int32_t r = selected ? 24 : 22;
         drawFilledEllipse(canvas, cx + 1, cy + 3, r + 2, colours::kMarkerShadow);
         if (selected) drawFilledEllipse(canvas, cx, cy, r + 3, colours::kMarkerHalo);

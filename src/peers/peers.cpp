@@ -13,36 +13,36 @@ Verdict judged(Owner owner) {
     // connection, so only Wine, whose table cannot see the Linux programs it runs beside, gives
     // one; refusing those would shut out every Linux-side client there (the tests among them).
     // Everything else the agent cannot attribute to its own account is refused.
-    return Verdict{owner == Owner::sameAccount || owner == Owner::unattributed, owner};
+    return Verdict{owner == Owner::SameAccount || owner == Owner::Unattributed, owner};
 }
 
 }  // namespace
 
 Verdict PeerCheck::judge(const platform::TcpEnd& peer, const platform::TcpEnd& local) const {
-    if (!own_) return judged(Owner::ownAccountUnknown);
+    if (!own_) return judged(Owner::OwnAccountUnknown);
     // The client's own row: its local end is our peer, its remote end is us.
     auto row = accounts_.findConnection(peer, local);
-    if (!row) return judged(Owner::lookupFailed);
-    if (!row->has_value()) return judged(Owner::noRow);
+    if (!row) return judged(Owner::LookupFailed);
+    if (!row->has_value()) return judged(Owner::NoRow);
     const platform::TcpConnection& connection = **row;
     if (connection.account) {
-        return judged(*connection.account == *own_ ? Owner::sameAccount : Owner::otherAccount);
+        return judged(*connection.account == *own_ ? Owner::SameAccount : Owner::OtherAccount);
     }
-    if (connection.pid == 0) return judged(Owner::unattributed);
+    if (connection.pid == 0) return judged(Owner::Unattributed);
     auto account = accounts_.processAccount(connection.pid);
-    if (!account) return judged(Owner::unreadable);
-    return judged(*account == *own_ ? Owner::sameAccount : Owner::otherAccount);
+    if (!account) return judged(Owner::Unreadable);
+    return judged(*account == *own_ ? Owner::SameAccount : Owner::OtherAccount);
 }
 
 std::string_view ownerName(Owner owner) {
     switch (owner) {
-        case Owner::sameAccount: return "same account";
-        case Owner::otherAccount: return "other account";
-        case Owner::unreadable: return "owner unreadable";
-        case Owner::unattributed: return "no process named";
-        case Owner::noRow: return "no row";
-        case Owner::lookupFailed: return "lookup failed";
-        case Owner::ownAccountUnknown: return "own account unknown";
+        case Owner::SameAccount: return "same account";
+        case Owner::OtherAccount: return "other account";
+        case Owner::Unreadable: return "owner unreadable";
+        case Owner::Unattributed: return "no process named";
+        case Owner::NoRow: return "no row";
+        case Owner::LookupFailed: return "lookup failed";
+        case Owner::OwnAccountUnknown: return "own account unknown";
     }
     return "unknown";
 }

@@ -15,18 +15,18 @@ namespace peers {
 
 // What the system's tables say of a connection's client end.
 enum class Owner {
-    sameAccount,       // a process (Windows) or socket (Linux) of the agent's own account
-    otherAccount,      // another account's
-    unreadable,        // a process the agent may not open, or one already gone
-    unattributed,      // a row naming no process: under Wine, a client that is a Linux program
-    noRow,             // the table has no such connection
-    lookupFailed,      // the table could not be read
-    ownAccountUnknown  // the agent could not tell its own account at start
+    SameAccount,       // a process (Windows) or socket (Linux) of the agent's own account
+    OtherAccount,      // another account's
+    Unreadable,        // a process the agent may not open, or one already gone
+    Unattributed,      // a row naming no process: under Wine, a client that is a Linux program
+    NoRow,             // the table has no such connection
+    LookupFailed,      // the table could not be read
+    OwnAccountUnknown  // the agent could not tell its own account at start
 };
 
 struct Verdict {
     bool admit = false;
-    Owner owner = Owner::lookupFailed;
+    Owner owner = Owner::LookupFailed;
 };
 
 // Judges the connections of one listening socket. Thread-safe after construction: the own

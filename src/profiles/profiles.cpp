@@ -65,30 +65,30 @@ bool isWhiteSpace(char32_t cp) {
 bool isLatin1Control(char32_t cp) { return cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F); }
 
 struct Document {
-    std::string Name;
-    std::int64_t Version = 0;
-    timeline::Timeline Events;
-    std::optional<profiles::Settings> Settings;
+    std::string name;
+    std::int64_t version = 0;
+    timeline::Timeline events;
+    std::optional<profiles::Settings> settings;
 };
 
 const json::Field<Document> kDocumentFields[] = {
-    {"name", [](const json::Value& v, Document& d) { return json::readString(v, d.Name, "name"); }},
+    {"name", [](const json::Value& v, Document& d) { return json::readString(v, d.name, "name"); }},
     {"version",
-     [](const json::Value& v, Document& d) { return json::readInt(v, d.Version, "version"); }},
+     [](const json::Value& v, Document& d) { return json::readInt(v, d.version, "version"); }},
     {"events",
-     [](const json::Value& v, Document& d) { return timeline::readTimeline(v, d.Events); }},
-    {"settings", [](const json::Value& v, Document& d) { return readSettings(v, d.Settings); }},
+     [](const json::Value& v, Document& d) { return timeline::readTimeline(v, d.events); }},
+    {"settings", [](const json::Value& v, Document& d) { return readSettings(v, d.settings); }},
 };
 
 base::Result<Document> decodeDocument(std::string_view bytes) {
     if (auto plain =
-            storage::readPlainDocument(bytes, storage::kNameKey | storage::kVersionKey |
-                                                  storage::kEventsKey | storage::kSettingsKey)) {
+            storage::readPlainDocument(bytes, storage::NameKey | storage::VersionKey |
+                                                  storage::EventsKey | storage::SettingsKey)) {
         Document document;
-        document.Name = std::move(plain->name).value_or(std::string());
-        document.Version = plain->version.value_or(0);
-        if (plain->events) document.Events = std::move(*plain->events);
-        document.Settings = std::move(plain->settings);
+        document.name = std::move(plain->name).value_or(std::string());
+        document.version = plain->version.value_or(0);
+        if (plain->events) document.events = std::move(*plain->events);
+        document.settings = std::move(plain->settings);
         return document;
     }
     auto value = json::parseWhole(bytes);
@@ -206,19 +206,19 @@ void writeSettings(json::Writer& writer, const Settings& settings) {
     writer.endObject();
 }
 
-base::Status SaveWithSettings(platform::System& system, const std::string& folder,
+base::Status saveWithSettings(platform::System& system, const std::string& folder,
                               std::string_view name, const timeline::Timeline& events,
                               const std::optional<Settings>& settings) {
     if (auto valid = validateSettings(settings); !valid) return valid;
     auto trimmed = validateName(name);
     if (!trimmed) return trimmed.error();
-    if (auto valid = timeline::Validate(events); !valid) return valid;
+    if (auto valid = timeline::validate(events); !valid) return valid;
 
     const std::string bytes = encodeDocument(*trimmed, events, settings);
     auto path = filename(system, folder, *trimmed);
     if (!path) return path.error();
     std::lock_guard turn(folderLock(folder));
-    return storage::SaveWithBackup(*path, bytes, {"tmp-", ".json"});
+    return storage::saveWithBackup(*path, bytes, {"tmp-", ".json"});
 }
 
 namespace {
@@ -226,12 +226,12 @@ namespace {
 base::Result<Profile> decodeValidProfile(std::string_view bytes, std::string_view trimmedName) {
     auto document = decodeDocument(bytes);
     if (!document) return document.error();
-    if (document->Version != kFormatVersion || document->Name != trimmedName) {
+    if (document->version != kFormatVersion || document->name != trimmedName) {
         return base::Error(std::string(kFormatMismatch));
     }
-    if (auto valid = timeline::Validate(document->Events); !valid) return valid.error();
-    if (auto valid = validateSettings(document->Settings); !valid) return valid.error();
-    return Profile{std::move(document->Events), std::move(document->Settings)};
+    if (auto valid = timeline::validate(document->events); !valid) return valid.error();
+    if (auto valid = validateSettings(document->settings); !valid) return valid.error();
+    return Profile{std::move(document->events), std::move(document->settings)};
 }
 
 }  // namespace
@@ -242,7 +242,7 @@ base::Result<Profile> readValidProfile(const std::string& path, std::string_view
     return decodeValidProfile(*bytes, trimmedName);
 }
 
-base::Result<Profile> LoadWithSettings(platform::System& system, const std::string& folder,
+base::Result<Profile> loadWithSettings(platform::System& system, const std::string& folder,
                                        std::string_view name) {
     auto trimmed = validateName(name);
     if (!trimmed) return trimmed.error();
@@ -251,7 +251,7 @@ base::Result<Profile> LoadWithSettings(platform::System& system, const std::stri
     const storage::Decoder<Profile> decode = [&](std::string_view bytes) {
         return decodeValidProfile(bytes, *trimmed);
     };
-    return storage::LoadWithBackup<Profile>(
+    return storage::loadWithBackup<Profile>(
         *path, decode, kCannotRestore, [&]() -> base::Result<Profile> {
             // Never saved under this name: the read's own "not found" text says so. A save that
             // lands just now is read as it is.
@@ -261,7 +261,7 @@ base::Result<Profile> LoadWithSettings(platform::System& system, const std::stri
         });
 }
 
-base::Result<std::vector<std::string>> List(platform::System& system, const std::string& folder) {
+base::Result<std::vector<std::string>> list(platform::System& system, const std::string& folder) {
     auto entries = platform::files::listFolder(folder);
     if (!entries) return entries.error();
     if (!entries->has_value()) return std::vector<std::string>();
@@ -276,20 +276,21 @@ base::Result<std::vector<std::string>> List(platform::System& system, const std:
         auto bytes = platform::files::readFile(installpaths::join(folder, entry.name));
         if (!bytes) continue;
         auto document = decodeDocument(*bytes);
-        if (!document || document->Version != kFormatVersion) continue;
+        if (!document || document->version != kFormatVersion) continue;
         // The file must be the one its own name leads to: the digest of exactly that name,
         // in lower case.
-        const auto own = filename(system, folder, document->Name);
+        const auto own = filename(system, folder, document->name);
         if (!own || *own != installpaths::join(folder, stem)) continue;
-        if (!timeline::Validate(document->Events) || !validateSettings(document->Settings)) {
+        if (!timeline::validate(document->events) || !validateSettings(document->settings)) {
             continue;
         }
-        names.insert(std::move(document->Name));
+        names.insert(std::move(document->name));
     }
     return std::vector<std::string>(names.begin(), names.end());
 }
 
-base::Status Delete(platform::System& system, const std::string& folder, std::string_view name) {
+base::Status deleteProfile(platform::System& system, const std::string& folder,
+                           std::string_view name) {
     auto trimmed = validateName(name);
     if (!trimmed) return trimmed.error();
     auto path = filename(system, folder, *trimmed);

@@ -43,7 +43,7 @@ inline constexpr std::size_t kMaxNameCodePoints = 48;
 // Absent and empty pass; otherwise every key must be known and its value finite and in range.
 [[nodiscard]] base::Status validateSettings(const std::optional<Settings>& settings);
 
-[[nodiscard]] base::Status SaveWithSettings(platform::System& system, const std::string& folder,
+[[nodiscard]] base::Status saveWithSettings(platform::System& system, const std::string& folder,
                                             std::string_view name, const timeline::Timeline& events,
                                             const std::optional<Settings>& settings);
 
@@ -52,12 +52,12 @@ inline constexpr std::size_t kMaxNameCodePoints = 48;
                                                      std::string_view trimmedName);
 
 // The macro of `name`, from its file or else from the file's ".bak".
-[[nodiscard]] base::Result<Profile> LoadWithSettings(platform::System& system,
+[[nodiscard]] base::Result<Profile> loadWithSettings(platform::System& system,
                                                      const std::string& folder,
                                                      std::string_view name);
 
 // The names of every valid stored macro, sorted by byte; an empty list without a folder.
-[[nodiscard]] base::Result<std::vector<std::string>> List(platform::System& system,
+[[nodiscard]] base::Result<std::vector<std::string>> list(platform::System& system,
                                                           const std::string& folder);
 
 // The JSON form of settings, shared with the profile endpoints: an object of numbers; null
@@ -66,7 +66,7 @@ inline constexpr std::size_t kMaxNameCodePoints = 48;
 void writeSettings(json::Writer& writer, const Settings& settings);
 
 // Removes the macro and its ".bak"; a name that was never saved is no error.
-[[nodiscard]] base::Status Delete(platform::System& system, const std::string& folder,
-                                  std::string_view name);
+[[nodiscard]] base::Status deleteProfile(platform::System& system, const std::string& folder,
+                                         std::string_view name);
 
 }  // namespace profiles

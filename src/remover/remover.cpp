@@ -70,7 +70,7 @@ void stopAgent(const Settings& settings) {
     auto boot = client.get(bootUrl, kBootReadLimit);
     if (!boot) return;
     auto reply = http::readBootReply(boot->body);
-    if (!reply || reply->token.size() != kTokenBytes || !agentversion::Supported(reply->version)) {
+    if (!reply || reply->token.size() != kTokenBytes || !agentversion::supported(reply->version)) {
         return;
     }
     http::ClientRequest quit;
@@ -102,9 +102,9 @@ void run(platform::Platform& platform, const Settings& settings, installpaths::P
     const std::string folder = installpaths::folderOf(exe, style);
 
     // A wrong install-location value stops here; it never falls back to the default folder.
-    if (!installpaths::ValidInstalledExe(exe, style) ||
-        !installpaths::equalFold(installpaths::lastElement(folder, style),
-                                 installpaths::kInstallFolderName) ||
+    if (!installpaths::validInstalledExe(exe, style) ||
+        !installpaths::equalFoldUnicode(installpaths::lastElement(folder, style),
+                                        installpaths::kInstallFolderName) ||
         installpaths::folderOf(folder, style) == folder) {
         return notice(dialogs, kUnsafeFolder, true);
     }

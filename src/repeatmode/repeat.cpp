@@ -4,12 +4,12 @@
 
 namespace repeatmode {
 
-base::Status Validate(std::int64_t repeat) {
+base::Status validate(std::int64_t repeat) {
     if (repeat < kMinRepeat || repeat > kMaxRepeat) return base::Error(std::string(kBadRepeat));
     return {};
 }
 
-bool ShouldRun(bool continuous, std::int64_t pass, std::int64_t repeat) {
+bool shouldRun(bool continuous, std::int64_t pass, std::int64_t repeat) {
     return continuous || pass < repeat;
 }
 

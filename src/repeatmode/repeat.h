@@ -17,10 +17,10 @@ inline constexpr std::string_view kBadRepeat = "반복 횟수는 1~10000 사이�
 
 // A repeat count from 1 to 10000. Continuous playback does not relax it: the count is still
 // checked although it no longer limits the passes.
-[[nodiscard]] base::Status Validate(std::int64_t repeat);
+[[nodiscard]] base::Status validate(std::int64_t repeat);
 
 // Whether pass number `pass` (counted from 0) runs: always when continuous, else while fewer
 // than `repeat` passes have run.
-bool ShouldRun(bool continuous, std::int64_t pass, std::int64_t repeat);
+bool shouldRun(bool continuous, std::int64_t pass, std::int64_t repeat);
 
 }  // namespace repeatmode

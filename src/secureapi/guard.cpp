@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "base/utf.h"
+
 namespace secureapi {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 bool loopbackAuthority(std::string_view value, std::string_view scheme, std::string_view port) {
     const std::string exact = std::string(scheme) + "127.0.0.1:" + std::string(port);
     const std::string named = std::string(scheme) + "localhost:" + std::string(port);
-    return value == exact || http::equalFold(value, named);
+    return value == exact || base::equalFoldAscii(value, named);
 }
 
 // HTTP's optional whitespace is a space or a tab, nothing else: a value wrapped in vertical tabs
@@ -78,7 +80,7 @@ std::string lower(std::string_view s) {
 
 }  // namespace
 
-bool AllowedHost(std::string_view host, std::string_view port) {
+bool allowedHost(std::string_view host, std::string_view port) {
     return loopbackAuthority(host, "", port);
 }
 
@@ -118,9 +120,9 @@ bool parseMediaType(std::string_view value, std::string& mediaType) {
     return true;
 }
 
-bool MutationGuard(const http::Request& request, std::string_view token, std::string_view port) {
+bool mutationGuard(const http::Request& request, std::string_view token, std::string_view port) {
     if (request.method != "POST") return false;
-    if (!AllowedHost(request.host, port)) return false;
+    if (!allowedHost(request.host, port)) return false;
     if (token.empty()) return false;
     if (request.headers.get("X-Macro-Token") != token) return false;
     std::string mediaType;

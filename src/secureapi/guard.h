@@ -8,10 +8,10 @@ namespace secureapi {
 
 // The Host names the agent's own loopback address: "127.0.0.1:<port>" exactly, or
 // "localhost:<port>" in any letter case.
-bool AllowedHost(std::string_view host, std::string_view port);
+bool allowedHost(std::string_view host, std::string_view port);
 
 // A same-origin JSON POST that carries the current token in X-Macro-Token.
-bool MutationGuard(const http::Request& request, std::string_view token, std::string_view port);
+bool mutationGuard(const http::Request& request, std::string_view token, std::string_view port);
 
 // The media type of a Content-Type value, lower-cased, or nothing when the value does not parse
 // (parameters included).

@@ -37,18 +37,18 @@ public:
     TimePoint now() const { return now_(); }
 
     // Opens the session, or refreshes it when it is open already.
-    [[nodiscard]] base::Status Open(std::string_view id, TimePoint now);
+    [[nodiscard]] base::Status open(std::string_view id, TimePoint now);
     // Refreshes an open session; false, and no change, for an id that is not open.
-    bool Ping(std::string_view id, TimePoint now);
+    bool ping(std::string_view id, TimePoint now);
     // Closes the session; true exactly when it was open and no session is left.
-    bool Close(std::string_view id);
+    bool close(std::string_view id);
     // Drops every session silent for longer than `maxAge`; true exactly when this emptied a
     // table that was not empty.
-    bool Expire(TimePoint now, Clock::duration maxAge);
-    std::size_t Count() const;
+    bool expire(TimePoint now, Clock::duration maxAge);
+    std::size_t count() const;
 
     // 12 to 100 bytes of ASCII letters, digits, "-" and "_", not only "-".
-    static bool ValidID(std::string_view id);
+    static bool validId(std::string_view id);
 
 private:
     std::function<TimePoint()> now_;

@@ -16,53 +16,53 @@ constexpr std::string_view kBadSpeed = "실행 속도 오류";
 constexpr std::string_view kBadCountdown = "시작 전 대기 시간 오류";
 
 const json::Field<Config> kConfigFields[] = {
-    {"mode", [](const json::Value& v, Config& c) { return json::readString(v, c.Mode, "mode"); }},
+    {"mode", [](const json::Value& v, Config& c) { return json::readString(v, c.mode, "mode"); }},
     {"repeat",
-     [](const json::Value& v, Config& c) { return json::readInt(v, c.Repeat, "repeat"); }},
+     [](const json::Value& v, Config& c) { return json::readInt(v, c.repeat, "repeat"); }},
     {"speed",
-     [](const json::Value& v, Config& c) { return json::readNumber(v, c.Speed, "speed"); }},
+     [](const json::Value& v, Config& c) { return json::readNumber(v, c.speed, "speed"); }},
     {"countdown",
-     [](const json::Value& v, Config& c) { return json::readInt(v, c.Countdown, "countdown"); }},
+     [](const json::Value& v, Config& c) { return json::readInt(v, c.countdown, "countdown"); }},
     {"continuous",
-     [](const json::Value& v, Config& c) { return json::readBool(v, c.Continuous, "continuous"); }},
+     [](const json::Value& v, Config& c) { return json::readBool(v, c.continuous, "continuous"); }},
 };
 
 // A file's content as a valid Config, or why it is not one.
 base::Result<Config> decodeValid(std::string_view bytes) {
-    auto config = Decode(bytes);
+    auto config = decode(bytes);
     if (!config) return config;
-    if (auto valid = Validate(*config); !valid) return valid.error();
+    if (auto valid = validate(*config); !valid) return valid.error();
     return config;
 }
 
 }  // namespace
 
-base::Status Validate(const Config& config) {
-    if (config.Mode != "click" && config.Mode != "record")
+base::Status validate(const Config& config) {
+    if (config.mode != "click" && config.mode != "record")
         return base::Error(std::string(kBadMode));
-    if (config.Repeat < 1 || config.Repeat > 10000) return base::Error(std::string(kBadRepeat));
-    if (!std::isfinite(config.Speed) || config.Speed < 0.1 || config.Speed > 10) {
+    if (config.repeat < 1 || config.repeat > 10000) return base::Error(std::string(kBadRepeat));
+    if (!std::isfinite(config.speed) || config.speed < 0.1 || config.speed > 10) {
         return base::Error(std::string(kBadSpeed));
     }
-    if (config.Countdown < 0 || config.Countdown > 15) {
+    if (config.countdown < 0 || config.countdown > 15) {
         return base::Error(std::string(kBadCountdown));
     }
     return {};
 }
 
-std::string Encode(const Config& config) {
+std::string encode(const Config& config) {
     json::Writer w(json::Style::Compact);
     w.beginObject();
-    w.key("mode").string(config.Mode);
-    w.key("repeat").integer(config.Repeat);
-    w.key("speed").number(config.Speed);
-    w.key("countdown").integer(config.Countdown);
-    w.key("continuous").boolean(config.Continuous);
+    w.key("mode").string(config.mode);
+    w.key("repeat").integer(config.repeat);
+    w.key("speed").number(config.speed);
+    w.key("countdown").integer(config.countdown);
+    w.key("continuous").boolean(config.continuous);
     w.endObject();
     return w.take();
 }
 
-base::Result<Config> Read(const json::Value& value) {
+base::Result<Config> read(const json::Value& value) {
     Config config;
     if (auto read = json::readObject<Config>(value, config, kConfigFields, "Config"); !read) {
         return read.error();
@@ -70,24 +70,25 @@ base::Result<Config> Read(const json::Value& value) {
     return config;
 }
 
-base::Result<Config> Decode(std::string_view bytes) {
+base::Result<Config> decode(std::string_view bytes) {
     auto value = json::parseWhole(bytes);
     if (!value) return value.error();
-    return Read(*value);
+    return read(*value);
 }
 
-base::Status Save(const std::string& path, const Config& config) {
-    if (auto valid = Validate(config); !valid) return valid;
-    return storage::SaveWithBackup(path, Encode(config), {"hotkey-", ".tmp"});
+base::Status save(const std::string& path, const Config& config) {
+    if (auto valid = validate(config); !valid) return valid;
+    return storage::saveWithBackup(path, encode(config), {"hotkey-", ".tmp"});
 }
 
-base::Result<Config> Load(const std::string& path) {
+base::Result<Config> load(const std::string& path) {
     // No file is no error: F7 plays with the defaults. A ".bak" alone is what a save interrupted
     // between its two renames leaves behind, and it holds the settings the user saved last.
-    auto loaded = storage::LoadWithBackup<Config>(path, decodeValid, "", [] { return Default(); });
+    auto loaded =
+        storage::loadWithBackup<Config>(path, decodeValid, "", [] { return defaultConfig(); });
     // Without a main file a broken ".bak" alone is no reason to report anything: the defaults
     // apply, as when there is no file at all.
-    if (!loaded && !storage::present(path)) return Default();
+    if (!loaded && !storage::present(path)) return defaultConfig();
     return loaded;
 }
 

@@ -10,35 +10,35 @@ namespace shortcuts {
 
 // What F7 plays with: the run settings the editor chose last.
 struct Config {
-    std::string Mode;
-    std::int64_t Repeat = 0;
-    double Speed = 0;
-    std::int64_t Countdown = 0;
-    bool Continuous = false;
+    std::string mode;
+    std::int64_t repeat = 0;
+    double speed = 0;
+    std::int64_t countdown = 0;
+    bool continuous = false;
 
     bool operator==(const Config&) const = default;
 };
 
 // Click mode, 10 passes, normal speed, 3-second countdown, not continuous.
-inline Config Default() { return Config{"click", 10, 1.0, 3, false}; }
+inline Config defaultConfig() { return Config{"click", 10, 1.0, 3, false}; }
 
 // The first rule the record breaks, in the order mode, repeat, speed, countdown.
-[[nodiscard]] base::Status Validate(const Config& config);
+[[nodiscard]] base::Status validate(const Config& config);
 
 // The compact one-line JSON form, every key present.
-std::string Encode(const Config& config);
+std::string encode(const Config& config);
 // Reads the JSON form from a parsed value (a request body); missing keys stay at their zero
 // value. Does not validate.
-[[nodiscard]] base::Result<Config> Read(const json::Value& value);
+[[nodiscard]] base::Result<Config> read(const json::Value& value);
 // The same from a file's bytes, which must hold one JSON value and nothing else.
-[[nodiscard]] base::Result<Config> Decode(std::string_view bytes);
+[[nodiscard]] base::Result<Config> decode(std::string_view bytes);
 
 // Writes a valid `config` through a temporary file and a rename, the previous file kept as
 // ".bak". The caller serialises saves of one file.
-[[nodiscard]] base::Status Save(const std::string& path, const Config& config);
+[[nodiscard]] base::Status save(const std::string& path, const Config& config);
 
 // The saved settings; the defaults when there are none. A file that is not a valid Config falls
 // back to its ".bak".
-[[nodiscard]] base::Result<Config> Load(const std::string& path);
+[[nodiscard]] base::Result<Config> load(const std::string& path);
 
 }  // namespace shortcuts

@@ -26,7 +26,7 @@ base::Result<std::string> writeTemp(const std::string& folder, std::string_view 
 
 }  // namespace
 
-base::Status SaveWithBackup(const std::string& path, std::string_view bytes, TempPattern temp) {
+base::Status saveWithBackup(const std::string& path, std::string_view bytes, TempPattern temp) {
     auto written = writeTemp(installpaths::folderOf(path), bytes, temp);
     if (!written) return written.error();
     const TempCleanup cleanup(*written);
@@ -46,7 +46,7 @@ base::Status SaveWithBackup(const std::string& path, std::string_view bytes, Tem
     return {};
 }
 
-base::Status WriteReplacing(const std::string& path, std::string_view bytes, TempPattern temp) {
+base::Status writeReplacing(const std::string& path, std::string_view bytes, TempPattern temp) {
     auto written = writeTemp(installpaths::folderOf(path), bytes, temp);
     if (!written) return written.error();
     const TempCleanup cleanup(*written);

@@ -27,12 +27,12 @@ struct TempPattern {
 // them and path + ".bak" what `path` held before (no ".bak" when there was no earlier file).
 // Creates the folder (0700) and the file (0600) as needed. The caller serialises saves of one
 // path.
-[[nodiscard]] base::Status SaveWithBackup(const std::string& path, std::string_view bytes,
+[[nodiscard]] base::Status saveWithBackup(const std::string& path, std::string_view bytes,
                                           TempPattern temp);
 
 // Writes `bytes` to `path` through a temporary file and a rename, without keeping the previous
 // version: for small files that a reader may simply find missing.
-[[nodiscard]] base::Status WriteReplacing(const std::string& path, std::string_view bytes,
+[[nodiscard]] base::Status writeReplacing(const std::string& path, std::string_view bytes,
                                           TempPattern temp);
 
 template <class T>
@@ -46,12 +46,12 @@ using Decoder = std::function<base::Result<T>(std::string_view bytes)>;
 //    either, whatever `whenMissing` gives;
 //  - `path` cannot be read for another reason: that error, and the ".bak" is not tried.
 template <class T>
-[[nodiscard]] base::Result<T> LoadWithBackup(const std::string& path, const Decoder<T>& decode,
+[[nodiscard]] base::Result<T> loadWithBackup(const std::string& path, const Decoder<T>& decode,
                                              std::string_view damagedText,
                                              const std::function<base::Result<T>()>& whenMissing);
 
 template <class T>
-base::Result<T> LoadWithBackup(const std::string& path, const Decoder<T>& decode,
+base::Result<T> loadWithBackup(const std::string& path, const Decoder<T>& decode,
                                std::string_view damagedText,
                                const std::function<base::Result<T>()>& whenMissing) {
     const std::string backupPath = path + std::string(kBackupSuffix);

@@ -78,7 +78,7 @@ public:
     }
 
     bool string(Json::string_t& value) {
-        if (state_ == State::TopValue && topKey_ == kNameKey) {
+        if (state_ == State::TopValue && topKey_ == NameKey) {
             document.name = std::move(value);
             state_ = State::Top;
             return true;
@@ -86,9 +86,9 @@ public:
         if (state_ != State::EventValue) return false;
         state_ = State::Event;
         switch (field_) {
-            case EventField::Type: event_.Type = std::move(value); return true;
-            case EventField::Button: event_.Button = std::move(value); return true;
-            case EventField::Text: event_.Text = std::move(value); return true;
+            case EventField::Type: event_.type = std::move(value); return true;
+            case EventField::Button: event_.button = std::move(value); return true;
+            case EventField::Text: event_.text = std::move(value); return true;
             default: return false;
         }
     }
@@ -102,7 +102,7 @@ public:
                 state_ = State::Event;
                 return true;
             case State::TopValue:
-                if (topKey_ != kSettingsKey) return false;
+                if (topKey_ != SettingsKey) return false;
                 document.settings.emplace();
                 state_ = State::Settings;
                 return true;
@@ -152,7 +152,7 @@ public:
     }
 
     bool start_array(std::size_t) {
-        if (state_ == State::TopValue && topKey_ == kEventsKey) {
+        if (state_ == State::TopValue && topKey_ == EventsKey) {
             document.events.emplace();
             document.events->reserve(expectedEvents_);
             state_ = State::Events;
@@ -183,33 +183,33 @@ public:
 
 private:
     static unsigned topKeyOf(std::string_view name) {
-        if (name == "version") return kVersionKey;
-        if (name == "name") return kNameKey;
-        if (name == "events") return kEventsKey;
-        if (name == "settings") return kSettingsKey;
+        if (name == "version") return VersionKey;
+        if (name == "name") return NameKey;
+        if (name == "events") return EventsKey;
+        if (name == "settings") return SettingsKey;
         return 0;
     }
 
     bool integer(std::int64_t value) {
         switch (state_) {
             case State::TopValue:
-                if (topKey_ != kVersionKey) return false;
+                if (topKey_ != VersionKey) return false;
                 document.version = value;
                 state_ = State::Top;
                 return true;
-            case State::Keys: event_.Keys.push_back(value); return true;
+            case State::Keys: event_.keys.push_back(value); return true;
             case State::SettingValue: return setting(static_cast<double>(value));
             case State::EventValue: break;
             default: return false;
         }
         state_ = State::Event;
         switch (field_) {
-            case EventField::X: event_.X = value; return true;
-            case EventField::Y: event_.Y = value; return true;
-            case EventField::Key: event_.Key = value; return true;
-            case EventField::Delta: event_.Delta = value; return true;
-            case EventField::DelayMs: event_.DelayMs = value; return true;
-            case EventField::Ms: event_.Ms = value; return true;
+            case EventField::X: event_.x = value; return true;
+            case EventField::Y: event_.y = value; return true;
+            case EventField::Key: event_.key = value; return true;
+            case EventField::Delta: event_.delta = value; return true;
+            case EventField::DelayMs: event_.delayMs = value; return true;
+            case EventField::Ms: event_.ms = value; return true;
             default: return false;
         }
     }

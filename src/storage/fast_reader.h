@@ -28,10 +28,10 @@ struct PlainDocument {
 };
 
 enum DocumentKey : unsigned {
-    kVersionKey = 1,
-    kNameKey = 2,
-    kEventsKey = 4,
-    kSettingsKey = 8,
+    VersionKey = 1,
+    NameKey = 2,
+    EventsKey = 4,
+    SettingsKey = 8,
 };
 
 // The document when `bytes` hold one object in the plain form whose top-level keys are among

@@ -13,14 +13,14 @@ namespace storage {
 inline constexpr std::int64_t kFormatVersion = 3;
 
 // The workspace record, indented; fails with the timeline's own validation text.
-[[nodiscard]] base::Result<std::string> Encode(const timeline::Timeline& events);
-[[nodiscard]] base::Result<timeline::Timeline> Decode(std::string_view bytes);
+[[nodiscard]] base::Result<std::string> encode(const timeline::Timeline& events);
+[[nodiscard]] base::Result<timeline::Timeline> decode(std::string_view bytes);
 
 // Writes `events` to `path` so that an interruption at any point leaves either the old file or
 // its ".bak" for Load to find; after success ".bak" holds what `path` held before.
-[[nodiscard]] base::Status Save(const std::string& path, const timeline::Timeline& events);
+[[nodiscard]] base::Status save(const std::string& path, const timeline::Timeline& events);
 
 // The timeline at `path`, else the one in its ".bak"; an empty timeline when neither exists.
-[[nodiscard]] base::Result<timeline::Timeline> Load(const std::string& path);
+[[nodiscard]] base::Result<timeline::Timeline> load(const std::string& path);
 
 }  // namespace storage

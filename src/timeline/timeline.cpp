@@ -63,63 +63,63 @@ std::string_view checkText(std::string_view text) {
 }
 
 base::Status validateEvent(const Event& e, std::size_t n) {
-    if (!IsKnownType(e.Type)) {
-        return at(n, std::string(kUnsupportedType) + base::quote(e.Type));
+    if (!isKnownType(e.type)) {
+        return at(n, std::string(kUnsupportedType) + base::quote(e.type));
     }
-    if (!inRange(e.DelayMs, 0, kMaxDelayMs)) return at(n, kBadDelay);
-    if (e.Type == "wait" && !inRange(e.Ms, 0, kMaxDelayMs)) return at(n, kBadDelay);
-    if (oneOf(e.Type, {"key_down", "key_up"}) && !inRange(e.Key, kMinKeyCode, kMaxKeyCode))
+    if (!inRange(e.delayMs, 0, kMaxDelayMs)) return at(n, kBadDelay);
+    if (e.type == "wait" && !inRange(e.ms, 0, kMaxDelayMs)) return at(n, kBadDelay);
+    if (oneOf(e.type, {"key_down", "key_up"}) && !inRange(e.key, kMinKeyCode, kMaxKeyCode))
         return at(n, kBadKey);
-    if (oneOf(e.Type, {"mouse_down", "mouse_up", "click"}) &&
-        !oneOf(e.Button, {"left", "right", "middle"})) {
+    if (oneOf(e.type, {"mouse_down", "mouse_up", "click"}) &&
+        !oneOf(e.button, {"left", "right", "middle"})) {
         return at(n, kBadButton);
     }
-    if (e.Type == "text") {
-        if (auto message = checkText(e.Text); !message.empty()) return at(n, message);
+    if (e.type == "text") {
+        if (auto message = checkText(e.text); !message.empty()) return at(n, message);
     }
-    if (e.Type == "hotkey") {
-        if (e.Keys.empty() || e.Keys.size() > kMaxHotkeyKeys) return at(n, kHotkeyCount);
-        for (std::size_t i = 0; i < e.Keys.size(); ++i) {
-            if (!inRange(e.Keys[i], 1, 254)) return at(n, kBadHotkey);
+    if (e.type == "hotkey") {
+        if (e.keys.empty() || e.keys.size() > kMaxHotkeyKeys) return at(n, kHotkeyCount);
+        for (std::size_t i = 0; i < e.keys.size(); ++i) {
+            if (!inRange(e.keys[i], 1, 254)) return at(n, kBadHotkey);
             for (std::size_t j = 0; j < i; ++j) {
-                if (e.Keys[j] == e.Keys[i]) return at(n, kBadHotkey);
+                if (e.keys[j] == e.keys[i]) return at(n, kBadHotkey);
             }
         }
     }
-    if (!inRange(e.Delta, -kMaxDelta, kMaxDelta)) return at(n, kBadDelta);
-    if (oneOf(e.Type, {"click", "move", "mouse_down", "mouse_up", "scroll"}) &&
-        (!inRange(e.X, -kMaxCoordinate, kMaxCoordinate) ||
-         !inRange(e.Y, -kMaxCoordinate, kMaxCoordinate))) {
+    if (!inRange(e.delta, -kMaxDelta, kMaxDelta)) return at(n, kBadDelta);
+    if (oneOf(e.type, {"click", "move", "mouse_down", "mouse_up", "scroll"}) &&
+        (!inRange(e.x, -kMaxCoordinate, kMaxCoordinate) ||
+         !inRange(e.y, -kMaxCoordinate, kMaxCoordinate))) {
         return at(n, kBadCoordinate);
     }
     return {};
 }
 
 const json::Field<Event> kEventFields[] = {
-    {"type", [](const json::Value& v, Event& e) { return json::readString(v, e.Type, "type"); }},
-    {"x", [](const json::Value& v, Event& e) { return json::readInt(v, e.X, "x"); }},
-    {"y", [](const json::Value& v, Event& e) { return json::readInt(v, e.Y, "y"); }},
+    {"type", [](const json::Value& v, Event& e) { return json::readString(v, e.type, "type"); }},
+    {"x", [](const json::Value& v, Event& e) { return json::readInt(v, e.x, "x"); }},
+    {"y", [](const json::Value& v, Event& e) { return json::readInt(v, e.y, "y"); }},
     {"button",
-     [](const json::Value& v, Event& e) { return json::readString(v, e.Button, "button"); }},
-    {"key", [](const json::Value& v, Event& e) { return json::readInt(v, e.Key, "key"); }},
-    {"delta", [](const json::Value& v, Event& e) { return json::readInt(v, e.Delta, "delta"); }},
+     [](const json::Value& v, Event& e) { return json::readString(v, e.button, "button"); }},
+    {"key", [](const json::Value& v, Event& e) { return json::readInt(v, e.key, "key"); }},
+    {"delta", [](const json::Value& v, Event& e) { return json::readInt(v, e.delta, "delta"); }},
     {"delay_ms",
-     [](const json::Value& v, Event& e) { return json::readInt(v, e.DelayMs, "delay_ms"); }},
-    {"ms", [](const json::Value& v, Event& e) { return json::readInt(v, e.Ms, "ms"); }},
-    {"text", [](const json::Value& v, Event& e) { return json::readString(v, e.Text, "text"); }},
-    {"keys", [](const json::Value& v, Event& e) { return json::readIntList(v, e.Keys, "keys"); }},
+     [](const json::Value& v, Event& e) { return json::readInt(v, e.delayMs, "delay_ms"); }},
+    {"ms", [](const json::Value& v, Event& e) { return json::readInt(v, e.ms, "ms"); }},
+    {"text", [](const json::Value& v, Event& e) { return json::readString(v, e.text, "text"); }},
+    {"keys", [](const json::Value& v, Event& e) { return json::readIntList(v, e.keys, "keys"); }},
 };
 
 }  // namespace
 
-bool IsKnownType(std::string_view type) {
+bool isKnownType(std::string_view type) {
     for (auto name : kTypes) {
         if (name == type) return true;
     }
     return false;
 }
 
-base::Status Validate(const Timeline& events) {
+base::Status validate(const Timeline& events) {
     if (events.size() > kMaxActions) return base::Error(std::string(kTooMany));
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (auto status = validateEvent(events[i], i + 1); !status) return status;
@@ -129,18 +129,18 @@ base::Status Validate(const Timeline& events) {
 
 void writeEvent(json::Writer& w, const Event& e) {
     w.beginObject();
-    w.key("type").string(e.Type);
-    if (e.X != 0) w.key("x").integer(e.X);
-    if (e.Y != 0) w.key("y").integer(e.Y);
-    if (!e.Button.empty()) w.key("button").string(e.Button);
-    if (e.Key != 0) w.key("key").integer(e.Key);
-    if (e.Delta != 0) w.key("delta").integer(e.Delta);
-    w.key("delay_ms").integer(e.DelayMs);
-    if (e.Ms != 0) w.key("ms").integer(e.Ms);
-    if (!e.Text.empty()) w.key("text").string(e.Text);
-    if (!e.Keys.empty()) {
+    w.key("type").string(e.type);
+    if (e.x != 0) w.key("x").integer(e.x);
+    if (e.y != 0) w.key("y").integer(e.y);
+    if (!e.button.empty()) w.key("button").string(e.button);
+    if (e.key != 0) w.key("key").integer(e.key);
+    if (e.delta != 0) w.key("delta").integer(e.delta);
+    w.key("delay_ms").integer(e.delayMs);
+    if (e.ms != 0) w.key("ms").integer(e.ms);
+    if (!e.text.empty()) w.key("text").string(e.text);
+    if (!e.keys.empty()) {
         w.key("keys").beginArray();
-        for (auto k : e.Keys) w.integer(k);
+        for (auto k : e.keys) w.integer(k);
         w.endArray();
     }
     w.endObject();

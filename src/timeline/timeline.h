@@ -12,16 +12,16 @@ namespace timeline {
 
 // One action of a macro. Coordinates are physical pixels of the virtual screen.
 struct Event {
-    std::string Type;
-    std::int64_t X = 0;
-    std::int64_t Y = 0;
-    std::string Button;
-    std::int64_t Key = 0;
-    std::int64_t Delta = 0;
-    std::int64_t DelayMs = 0;
-    std::int64_t Ms = 0;
-    std::string Text;
-    std::vector<std::int64_t> Keys;
+    std::string type;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::string button;
+    std::int64_t key = 0;
+    std::int64_t delta = 0;
+    std::int64_t delayMs = 0;
+    std::int64_t ms = 0;
+    std::string text;
+    std::vector<std::int64_t> keys;
 
     bool operator==(const Event&) const = default;
 };
@@ -29,18 +29,18 @@ struct Event {
 using Timeline = std::vector<Event>;
 
 inline constexpr std::size_t kMaxActions = 20000;
-// The ranges Validate accepts, for the parts that make actions (the recorder).
+// The ranges validate accepts, for the parts that make actions (the recorder).
 inline constexpr std::int64_t kMaxDelta = 12000;
 inline constexpr std::int64_t kMaxCoordinate = 100000;
 inline constexpr std::int64_t kMinKeyCode = 1;
 inline constexpr std::int64_t kMaxKeyCode = 254;
 
 // True for exactly the ten supported type names (letter case counts).
-bool IsKnownType(std::string_view type);
+bool isKnownType(std::string_view type);
 
 // The one check a timeline passes before it is stored, accepted, loaded or played. Reports the
 // first problem only, prefixed with the 1-based position of the action.
-[[nodiscard]] base::Status Validate(const Timeline& events);
+[[nodiscard]] base::Status validate(const Timeline& events);
 
 // JSON form: keys in field order, all but "type" and "delay_ms" left out when empty.
 void writeEvent(json::Writer& writer, const Event& event);

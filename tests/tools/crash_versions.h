@@ -30,17 +30,17 @@ inline timeline::Timeline workspace(std::int64_t k) {
     timeline::Timeline events(count);
     for (std::size_t i = 0; i < count; ++i) {
         auto& e = events[i];
-        e.Type = i % 2 == 0 ? "wait" : "text";
-        e.Ms = static_cast<std::int64_t>(i);
-        e.Text = i % 2 == 0 ? "" : "v" + std::to_string(k);
-        e.DelayMs = k;  // the version number
+        e.type = i % 2 == 0 ? "wait" : "text";
+        e.ms = static_cast<std::int64_t>(i);
+        e.text = i % 2 == 0 ? "" : "v" + std::to_string(k);
+        e.delayMs = k;  // the version number
     }
     return events;
 }
 
 inline std::optional<std::int64_t> workspaceNumber(const timeline::Timeline& events) {
     if (events.empty()) return std::nullopt;
-    return events.front().DelayMs;
+    return events.front().delayMs;
 }
 
 inline timeline::Timeline profileEvents(std::int64_t k) {
@@ -61,8 +61,8 @@ inline shortcuts::Config shortcut(std::int64_t k) {
 }
 
 inline std::int64_t shortcutNumber(const shortcuts::Config& c) {
-    const auto speedStep = static_cast<std::int64_t>(std::lround(c.Speed * 10)) - 1;
-    return ((c.Repeat - 1) * 16 + c.Countdown) * 100 + speedStep;
+    const auto speedStep = static_cast<std::int64_t>(std::lround(c.speed * 10)) - 1;
+    return ((c.repeat - 1) * 16 + c.countdown) * 100 + speedStep;
 }
 
 // The data files a kill may interrupt: the working macro, the F7 settings and a named macro.
@@ -112,10 +112,10 @@ inline base::Result<std::string> mainFile(FileKind kind, platform::System& syste
 inline base::Status save(FileKind kind, platform::System& system, const std::string& folder,
                          std::int64_t k) {
     switch (kind) {
-        case FileKind::Workspace: return storage::Save(workspaceFile(folder), workspace(k));
-        case FileKind::Shortcut: return shortcuts::Save(shortcutFile(folder), shortcut(k));
+        case FileKind::Workspace: return storage::save(workspaceFile(folder), workspace(k));
+        case FileKind::Shortcut: return shortcuts::save(shortcutFile(folder), shortcut(k));
         case FileKind::Profile:
-            return profiles::SaveWithSettings(system, profilesFolder(folder), kProfileName,
+            return profiles::saveWithSettings(system, profilesFolder(folder), kProfileName,
                                               profileEvents(k), profileSettings(k));
     }
     return base::Error("unknown file kind");
@@ -128,7 +128,7 @@ inline base::Result<std::int64_t> loadedVersion(FileKind kind, platform::System&
                                                 const std::string& folder) {
     switch (kind) {
         case FileKind::Workspace: {
-            auto loaded = storage::Load(workspaceFile(folder));
+            auto loaded = storage::load(workspaceFile(folder));
             if (!loaded) return base::wrap("Load failed", loaded.error());
             const auto k = workspaceNumber(*loaded);
             if (!k) return base::Error("Load gave an empty macro");
@@ -138,7 +138,7 @@ inline base::Result<std::int64_t> loadedVersion(FileKind kind, platform::System&
             return *k;
         }
         case FileKind::Shortcut: {
-            auto loaded = shortcuts::Load(shortcutFile(folder));
+            auto loaded = shortcuts::load(shortcutFile(folder));
             if (!loaded) return base::wrap("Load failed", loaded.error());
             const auto k = shortcutNumber(*loaded);
             if (*loaded != shortcut(k)) {
@@ -147,7 +147,7 @@ inline base::Result<std::int64_t> loadedVersion(FileKind kind, platform::System&
             return k;
         }
         case FileKind::Profile: {
-            auto loaded = profiles::LoadWithSettings(system, profilesFolder(folder), kProfileName);
+            auto loaded = profiles::loadWithSettings(system, profilesFolder(folder), kProfileName);
             if (!loaded) return base::wrap("LoadWithSettings failed", loaded.error());
             const auto k = workspaceNumber(loaded->events);
             if (!k || loaded->events != profileEvents(*k) ||

@@ -44,7 +44,7 @@ TEST_F(UiThreadTest, MessagesAreDispatchedByNumber) {
     // F8 while idle stops everything: nothing to save, the stop message still goes out.
     EXPECT_TRUE(handle(platform::kWmHotkey, 1));
     EXPECT_EQ(saves(), 0);
-    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgStopInput}));
+    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgStopInput}));
 
     // F8 during a recording keeps and saves what was recorded.
     agent->state.mode = agent::Mode::Recording;
@@ -55,7 +55,7 @@ TEST_F(UiThreadTest, MessagesAreDispatchedByNumber) {
 
     // So does F8 that arrives as Shift+F8 because the run holds Shift.
     agent->state.mode = agent::Mode::Recording;
-    EXPECT_TRUE(handle(platform::kWmHotkey, input::hotkeyStopWithModifiersBase + 4));
+    EXPECT_TRUE(handle(platform::kWmHotkey, input::kHotkeyStopWithModifiersBase + 4));
     EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
     EXPECT_EQ(saves(), 1);
 
@@ -63,17 +63,17 @@ TEST_F(UiThreadTest, MessagesAreDispatchedByNumber) {
     const auto before = posted().size();
     EXPECT_TRUE(handle(platform::kWmHotkey, 9));
     EXPECT_TRUE(handle(platform::kWmHotkey, 32));
-    EXPECT_TRUE(handle(agent::msgStopInput, 0, 0x55));
+    EXPECT_TRUE(handle(agent::kMsgStopInput, 0, 0x55));
     EXPECT_EQ(posted().size(), before);
 
     // Quit ends the loop whatever window the record names.
-    EXPECT_FALSE(handle(agent::msgQuit));
-    EXPECT_FALSE(handle(agent::msgQuit, 0, 0x55));
+    EXPECT_FALSE(handle(agent::kMsgQuit));
+    EXPECT_FALSE(handle(agent::kMsgQuit, 0, 0x55));
 }
 
 TEST_F(UiThreadTest, ThreadMessageNumbersAreWmAppBased) {
-    EXPECT_EQ(agent::msgRunTask, 32785u);
-    EXPECT_EQ(agent::msgDisarmStartHotkey, 32792u);
+    EXPECT_EQ(agent::kMsgRunTask, 32785u);
+    EXPECT_EQ(agent::kMsgDisarmStartHotkey, 32792u);
 }
 
 TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
@@ -81,26 +81,26 @@ TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
     const auto now = tracker.now();
 
     // Opened and closed again before the UI thread got to the arm message.
-    ASSERT_TRUE(tracker.Open("tab-aaaaaaaaaa", now).ok());
-    ASSERT_TRUE(tracker.Close("tab-aaaaaaaaaa"));
-    handle(agent::msgArmStartHotkey);
-    handle(agent::msgDisarmStartHotkey);
+    ASSERT_TRUE(tracker.open("tab-aaaaaaaaaa", now).ok());
+    ASSERT_TRUE(tracker.close("tab-aaaaaaaaaa"));
+    handle(agent::kMsgArmStartHotkey);
+    handle(agent::kMsgDisarmStartHotkey);
     EXPECT_TRUE(fake.hotkeys->calls.empty());
 
     // A tab opens: F7 is armed.
-    ASSERT_TRUE(tracker.Open("tab-bbbbbbbbbb", now).ok());
-    handle(agent::msgArmStartHotkey);
+    ASSERT_TRUE(tracker.open("tab-bbbbbbbbbb", now).ok());
+    handle(agent::kMsgArmStartHotkey);
     EXPECT_TRUE(ui->startHotkeyArmed());
 
     // The last tab closes, but another opens before the disarm message is handled: F7 stays.
-    ASSERT_TRUE(tracker.Close("tab-bbbbbbbbbb"));
-    ASSERT_TRUE(tracker.Open("tab-cccccccccc", now).ok());
-    handle(agent::msgDisarmStartHotkey);
-    handle(agent::msgArmStartHotkey);
+    ASSERT_TRUE(tracker.close("tab-bbbbbbbbbb"));
+    ASSERT_TRUE(tracker.open("tab-cccccccccc", now).ok());
+    handle(agent::kMsgDisarmStartHotkey);
+    handle(agent::kMsgArmStartHotkey);
     EXPECT_TRUE(ui->startHotkeyArmed());
 
-    ASSERT_TRUE(tracker.Close("tab-cccccccccc"));
-    handle(agent::msgDisarmStartHotkey);
+    ASSERT_TRUE(tracker.close("tab-cccccccccc"));
+    handle(agent::kMsgDisarmStartHotkey);
     EXPECT_FALSE(ui->startHotkeyArmed());
     EXPECT_EQ(fake.hotkeys->calls,
               (std::vector<testing_support::FakeHotkeys::Call>{{true, 2}, {false, 2}}));
@@ -109,9 +109,9 @@ TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
 
 TEST_F(UiThreadTest, AnF7HeldByAnotherProgramIsRecordedAsTheLastError) {
     ASSERT_TRUE(
-        agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
+        agent->state.sessionTracker.open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
     fake.hotkeys->heldElsewhere = {platform::kVkF7};
-    handle(agent::msgArmStartHotkey);
+    handle(agent::kMsgArmStartHotkey);
     EXPECT_FALSE(ui->startHotkeyArmed());
     EXPECT_EQ(agent->state.lastError,
               "F7 실행 단축키 등록 실패 (다른 프로그램이 사용 중일 수 있음): Hot key is already "
@@ -120,8 +120,8 @@ TEST_F(UiThreadTest, AnF7HeldByAnotherProgramIsRecordedAsTheLastError) {
 
 TEST_F(UiThreadTest, ShutdownReleasesF7EndsTheOverlayAndSavesTheWorkingMacro) {
     ASSERT_TRUE(
-        agent->state.sessionTracker.Open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
-    handle(agent::msgArmStartHotkey);
+        agent->state.sessionTracker.open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
+    handle(agent::kMsgArmStartHotkey);
     ASSERT_TRUE(ui->startHotkeyArmed());
     agent->state.mode = agent::Mode::Overlay;
     agent->state.events = {timeline::Event{"click", 3, 4, "left"}};
@@ -142,11 +142,11 @@ TEST(SimMessageQueue, TheJournalDoesNotGrowWithoutBound) {
     auto* queue = desktop.queue;
     platform::Message message;
     for (int i = 0; i < 20000; ++i) {
-        ASSERT_TRUE(queue->postThreadMessage(desktop.thread, agent::msgRefreshIndicator, 0, 0));
+        ASSERT_TRUE(queue->postThreadMessage(desktop.thread, agent::kMsgRefreshIndicator, 0, 0));
         ASSERT_TRUE(queue->getMessage(message));
     }
     EXPECT_LE(queue->posted().size(), platform::sim::SimMessageQueue::kJournalLimit);
-    EXPECT_EQ(queue->posted().back().second.message, agent::msgRefreshIndicator);
+    EXPECT_EQ(queue->posted().back().second.message, agent::kMsgRefreshIndicator);
 }
 
 #endif

@@ -30,7 +30,7 @@ TEST_F(AgentStateTest, StopAllWhileIdleSavesNothingAndStillPostsStopInput) {
     agent.stopAll();
     EXPECT_EQ(saves(), 0);
     EXPECT_EQ(fake.queue->posts,
-              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{77, agent::msgStopInput}}));
+              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{77, agent::kMsgStopInput}}));
 }
 
 TEST_F(AgentStateTest, StopAllEndsRecordingAndOverlayAndSavesTheirWork) {
@@ -70,7 +70,7 @@ TEST_F(AgentStateTest, MarkErrAndCurrentError) {
 
 TEST_F(AgentStateTest, PostBeforeTheUiThreadExistsSendsNothing) {
     agent.uiTasks().attach(0);
-    agent.post(agent::msgStopInput);
+    agent.post(agent::kMsgStopInput);
     EXPECT_TRUE(fake.queue->posts.empty());
 }
 
@@ -98,7 +98,7 @@ protected:
     // The UI thread runs every task the moment it is posted.
     void answerAtOnce() {
         fake.queue->onPost = [&](std::uint32_t message) {
-            if (message == agent::msgRunTask) {
+            if (message == agent::kMsgRunTask) {
                 agent.uiTasks().run({0, message, fake.queue->lastWParam, 0});
             }
         };
@@ -137,7 +137,7 @@ TEST_F(StartTest, AnAskedTaskRunsOnTheUiThreadAndItsAnswerComesBack) {
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->error().text(), "from the UI thread");
     EXPECT_EQ(ranOn, uiThread);
-    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgRunTask}));
+    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgRunTask}));
 }
 
 TEST_F(StartTest, ATaskWhoseCallerGaveUpNeverRunsAndATaskRunsOnlyOnce) {
@@ -150,7 +150,7 @@ TEST_F(StartTest, ATaskWhoseCallerGaveUpNeverRunsAndATaskRunsOnlyOnce) {
         10ms);
     EXPECT_FALSE(answer.has_value());
     // The UI thread gets to the message late, then a second time.
-    const platform::Message late{0, agent::msgRunTask, fake.queue->lastWParam, 0};
+    const platform::Message late{0, agent::kMsgRunTask, fake.queue->lastWParam, 0};
     agent.uiTasks().run(late);
     agent.uiTasks().run(late);
     EXPECT_EQ(runs, 0);
@@ -200,9 +200,9 @@ TEST_F(StartTest, AStartWithoutAnAnswerInTimeFailsWithItsOwnTextAndStopsEverythi
         EXPECT_FALSE(agent.state.playbackActive);
         EXPECT_TRUE(agent.state.isFree());
         // stopAll ran: the UI thread is told to tear down whatever it set up.
-        EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgRunTask, agent::msgStopInput}));
+        EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgRunTask, agent::kMsgStopInput}));
         // The task the UI thread never got to stays undone when it finally gets there.
-        agent.uiTasks().run({0, agent::msgRunTask, fake.queue->lastWParam, 0});
+        agent.uiTasks().run({0, agent::kMsgRunTask, fake.queue->lastWParam, 0});
     }
     EXPECT_TRUE(side.calls.empty());
 }
@@ -236,8 +236,8 @@ TEST_F(StartTest, AFailedSetUpIsTheAnswerAndFreesTheAgent) {
         EXPECT_EQ(status.error().text(), "F8 단축키 등록 실패") << name;
         EXPECT_EQ(agent.state.mode, agent::Mode::Idle) << name;
         EXPECT_TRUE(agent.state.isFree()) << name;
-        const std::vector<std::uint32_t> stopped{agent::msgRunTask, agent::msgStopInput};
-        const std::vector<std::uint32_t> asked{agent::msgRunTask};
+        const std::vector<std::uint32_t> stopped{agent::kMsgRunTask, agent::kMsgStopInput};
+        const std::vector<std::uint32_t> asked{agent::kMsgRunTask};
         EXPECT_EQ(posted(), c.stopsEverything ? stopped : asked) << name;
     }
 }

@@ -35,7 +35,7 @@ TEST(AgentVersionSupported, Cases) {
         {"17.6." + std::string(60, 'x'), false},  // 65 bytes
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(agentversion::Supported(c.version), c.supported) << '"' << c.version << '"';
+        EXPECT_EQ(agentversion::supported(c.version), c.supported) << '"' << c.version << '"';
     }
 }
 

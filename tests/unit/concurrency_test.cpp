@@ -80,13 +80,13 @@ TEST(ConcurrentSessions, TheLastCloseAndAnExpiryReportTheEmptyTableExactlyOnce) 
             for (int round = 0; round < kRounds; ++round) {
                 for (int n = 0; n < kTabsPerThread; ++n) {
                     const bool live = n % 2 == 0;
-                    if (!tracker.Open(tabId(t, n), live ? liveTime : start)) ++openFailures;
+                    if (!tracker.open(tabId(t, n), live ? liveTime : start)) ++openFailures;
                 }
                 sync.arriveAndWait();  // the table is full
                 for (int n = 0; n < kTabsPerThread; ++n) {
                     const std::string id = tabId(t, n);
-                    if (n % 2 == 0 && !tracker.Ping(id, liveTime)) ++liveDropped;
-                    if (tracker.Close(id)) ++emptiedReports;
+                    if (n % 2 == 0 && !tracker.ping(id, liveTime)) ++liveDropped;
+                    if (tracker.close(id)) ++emptiedReports;
                 }
                 sync.arriveAndWait();  // every tab has closed
                 sync.arriveAndWait();  // the empty table has been looked at
@@ -97,12 +97,12 @@ TEST(ConcurrentSessions, TheLastCloseAndAnExpiryReportTheEmptyTableExactlyOnce) 
         for (int round = 0; round < kRounds; ++round) {
             sync.arriveAndWait();
             for (int tick = 0; tick < 3; ++tick) {
-                if (tracker.Expire(expiryNow, sessions::kMaxAge)) ++emptiedReports;
+                if (tracker.expire(expiryNow, sessions::kMaxAge)) ++emptiedReports;
             }
             sync.arriveAndWait();
             // Between rounds the table is empty: an expiry on it reports nothing.
-            EXPECT_FALSE(tracker.Expire(expiryNow, sessions::kMaxAge));
-            EXPECT_EQ(tracker.Count(), 0u);
+            EXPECT_FALSE(tracker.expire(expiryNow, sessions::kMaxAge));
+            EXPECT_EQ(tracker.count(), 0u);
             sync.arriveAndWait();
         }
     });
@@ -112,7 +112,7 @@ TEST(ConcurrentSessions, TheLastCloseAndAnExpiryReportTheEmptyTableExactlyOnce) 
     EXPECT_EQ(openFailures, 0);
     EXPECT_EQ(liveDropped, 0);
     EXPECT_EQ(emptiedReports, kRounds);
-    EXPECT_EQ(tracker.Count(), 0u);
+    EXPECT_EQ(tracker.count(), 0u);
 }
 
 // Tabs open, ping and close through the API from several request tasks at once while the
@@ -158,7 +158,7 @@ TEST(ConcurrentSessions, F7FollowsTheTablesFinalStateWhateverTheInterleaving) {
         }
         run.settle();
 
-        const bool open = run.agent->state.sessionTracker.Count() > 0;
+        const bool open = run.agent->state.sessionTracker.count() > 0;
         EXPECT_EQ(open, leaveOneOpen) << "round " << round;
         EXPECT_EQ(run.ui->startHotkeyArmed(), open) << "round " << round;
         EXPECT_EQ(run.mode(), open ? agent::Mode::Recording : agent::Mode::Idle)
@@ -257,7 +257,7 @@ TEST(ConcurrentRecording, ReadsAndRefusedWritesRacingTheHooksSeeAConsistentMacro
     for (const auto& copy : latest) {
         EXPECT_TRUE(isPrefix(copy, final)) << copy.size() << " actions read";
     }
-    auto saved = storage::Load(run.agent->paths().workspaceFile);
+    auto saved = storage::load(run.agent->paths().workspaceFile);
     ASSERT_TRUE(saved.ok()) << saved.error().text();
     EXPECT_EQ(*saved, final);
 }

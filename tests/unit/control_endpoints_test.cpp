@@ -89,9 +89,9 @@ protected:
 TEST_F(ControlEndpointsTest, StatusReportsEveryKeyInByteOrder) {
     agent->state.lastError = "단축키 실행 설정을 불러오지 못했어요: x";
     ASSERT_TRUE(
-        agent->state.sessionTracker.Open("tab-aaaaaaaaaaaaaaaa", sessions::Clock::now()).ok());
+        agent->state.sessionTracker.open("tab-aaaaaaaaaaaaaaaa", sessions::Clock::now()).ok());
     ASSERT_TRUE(
-        agent->state.sessionTracker.Open("tab-bbbbbbbbbbbbbbbb", sessions::Clock::now()).ok());
+        agent->state.sessionTracker.open("tab-bbbbbbbbbbbbbbbb", sessions::Clock::now()).ok());
     auto r = call("GET", "/api/status", "", false);
     ASSERT_EQ(r.status, 200);
     std::string installPath;  // Windows paths carry backslashes, escaped in JSON
@@ -102,7 +102,7 @@ TEST_F(ControlEndpointsTest, StatusReportsEveryKeyInByteOrder) {
         installPath + ",\"mode\":\"idle\",\"openTabs\":2,\"screen\":{\"height\":";
     EXPECT_EQ(r.body.substr(0, prefix.size()), prefix) << r.body;
     EXPECT_TRUE(
-        r.body.ends_with(",\"version\":\"" + std::string(agentversion::agentVersion) + "\"}\n"))
+        r.body.ends_with(",\"version\":\"" + std::string(agentversion::kAgentVersion) + "\"}\n"))
         << r.body;
     EXPECT_EQ(call("POST", "/api/status").body, "Method\n");
 }
@@ -150,7 +150,7 @@ TEST_F(ControlEndpointsTest, StartShortcutConfig) {
     const std::string config = R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0})";
     agent->state.mode = agent::Mode::Recording;
     EXPECT_EQ(call("POST", "/api/hotkeys/config", config).body, "Busy\n");
-    EXPECT_EQ(agent->state.startShortcut, shortcuts::Default());
+    EXPECT_EQ(agent->state.startShortcut, shortcuts::defaultConfig());
     EXPECT_FALSE(
         data_testing::exists(installpaths::join(folder / "Quorvantile", "shortcut-config.json")));
     agent->state.mode = agent::Mode::Idle;
@@ -255,7 +255,7 @@ TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
 
     std::atomic<bool> quitPosted{false};
     queue->onPost = [&](std::uint32_t message) {
-        if (message == agent::msgQuit) quitPosted = true;
+        if (message == agent::kMsgQuit) quitPosted = true;
     };
     agent->state.mode = agent::Mode::Recording;
     auto r = call("POST", "/api/quit");
@@ -276,7 +276,7 @@ TEST_F(ControlEndpointsTest, AStartShortcutChangeWaitsForTheFileBeforeTakingEffe
     const bool changedEarly = eventually(
         [&] {
             std::lock_guard guard(agent->state.stateLock);
-            return agent->state.startShortcut != shortcuts::Default();
+            return agent->state.startShortcut != shortcuts::defaultConfig();
         },
         300ms);
     held.unlock();
@@ -307,7 +307,7 @@ TEST_F(ControlEndpointsTest, ConcurrentLanguageChangesLeaveTheFileWholeAndInForc
 TEST_F(ControlEndpointsTest, APendingQuitEndsWithTheAgent) {
     std::atomic<int> quits{0};
     queue->onPost = [&](std::uint32_t message) {
-        if (message == agent::msgQuit) ++quits;
+        if (message == agent::kMsgQuit) ++quits;
     };
     EXPECT_EQ(call("POST", "/api/quit").body, "{\"ok\":true}\n");
     api.reset();

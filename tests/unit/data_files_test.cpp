@@ -15,8 +15,8 @@ namespace {
 
 timeline::Timeline oneWait(std::int64_t ms) {
     timeline::Event wait;
-    wait.Type = "wait";
-    wait.Ms = ms;
+    wait.type = "wait";
+    wait.ms = ms;
     return {wait};
 }
 
@@ -37,32 +37,32 @@ TEST(DataFiles, BytesAfterTheValueMakeAFileDamagedAndTheBackupIsUsed) {
     const std::string profilesDir = folder / "profiles";
 
     const Kind kinds[] = {
-        {"workspace", [&](std::int64_t v) { return storage::Save(workspace, oneWait(v)); },
+        {"workspace", [&](std::int64_t v) { return storage::save(workspace, oneWait(v)); },
          [&] { return workspace; },
          [&]() -> base::Result<std::int64_t> {
-             auto loaded = storage::Load(workspace);
+             auto loaded = storage::load(workspace);
              if (!loaded) return loaded.error();
-             return loaded->at(0).Ms;
+             return loaded->at(0).ms;
          }},
         {"F7 settings",
          [&](std::int64_t v) {
-             return shortcuts::Save(shortcut, {"click", v, 1.0, 3, false});
+             return shortcuts::save(shortcut, {"click", v, 1.0, 3, false});
          },
          [&] { return shortcut; },
          [&]() -> base::Result<std::int64_t> {
-             auto loaded = shortcuts::Load(shortcut);
+             auto loaded = shortcuts::load(shortcut);
              if (!loaded) return loaded.error();
-             return loaded->Repeat;
+             return loaded->repeat;
          }},
         {"named macro",
          [&](std::int64_t v) {
-             return profiles::SaveWithSettings(system, profilesDir, "daily", oneWait(v), {});
+             return profiles::saveWithSettings(system, profilesDir, "daily", oneWait(v), {});
          },
          [&] { return profiles::filename(system, profilesDir, "daily").value(); },
          [&]() -> base::Result<std::int64_t> {
-             auto loaded = profiles::LoadWithSettings(system, profilesDir, "daily");
+             auto loaded = profiles::loadWithSettings(system, profilesDir, "daily");
              if (!loaded) return loaded.error();
-             return loaded->events.at(0).Ms;
+             return loaded->events.at(0).ms;
          }},
     };
     const auto append = [](const std::string& path, std::string_view bytes) {

@@ -24,12 +24,12 @@ TEST(StoragePlainReader, StepsAsideForAnythingButWhiteSpaceAfterTheDocument) {
     for (const auto& c : cases) {
         const std::string bytes = document + c.after;
         const auto plain =
-            storage::readPlainDocument(bytes, storage::kVersionKey | storage::kEventsKey);
+            storage::readPlainDocument(bytes, storage::VersionKey | storage::EventsKey);
         ASSERT_EQ(plain.has_value(), c.plain) << bytes;
         if (!plain) continue;
         timeline::Event wait;
-        wait.Type = "wait";
-        wait.Ms = 5;
+        wait.type = "wait";
+        wait.ms = 5;
         EXPECT_EQ(plain->version, 3);
         EXPECT_EQ(plain->events, timeline::Timeline{wait});
     }

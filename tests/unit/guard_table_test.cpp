@@ -93,7 +93,7 @@ struct Observed {
 };
 
 void PrintTo(const Observed& o, std::ostream* out) {
-    *out << "{events " << o.events << ", startShortcut " << shortcuts::Encode(o.startShortcut)
+    *out << "{events " << o.events << ", startShortcut " << shortcuts::encode(o.startShortcut)
          << ", language " << o.language << ", autoStart " << o.autoStart << ", mode "
          << agent::modeName(o.mode) << ", openTabs " << o.openTabs << ", posts [";
     for (const auto message : o.posts) *out << " " << message;
@@ -151,7 +151,7 @@ public:
             // The UI thread runs a start's task as soon as it is posted, on a desktop where
             // every start can be set up, so that a valid request succeeds at once instead of
             // running into its time-out.
-            if (message == agent::msgRunTask) {
+            if (message == agent::kMsgRunTask) {
                 agent->uiTasks().run({0, message, fakeQueue->lastWParam, 0});
             }
         };
@@ -162,12 +162,12 @@ public:
         agent->state.apiToken = kToken;
         agent->uiTasks().attach(77);
         agent->setExePath(installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe"));
-        agent->state.events = {timeline::Event{.Type = "click", .X = 1, .Y = 2, .Button = "left"}};
-        EXPECT_TRUE(profiles::SaveWithSettings(*platform.system, agent->paths().profilesDir, "x",
-                                               {timeline::Event{.Type = "wait", .Ms = 50}},
+        agent->state.events = {timeline::Event{.type = "click", .x = 1, .y = 2, .button = "left"}};
+        EXPECT_TRUE(profiles::saveWithSettings(*platform.system, agent->paths().profilesDir, "x",
+                                               {timeline::Event{.type = "wait", .ms = 50}},
                                                std::nullopt)
                         .ok());
-        EXPECT_TRUE(agent->state.sessionTracker.Open(kSessionId, sessions::Clock::now()).ok());
+        EXPECT_TRUE(agent->state.sessionTracker.open(kSessionId, sessions::Clock::now()).ok());
         api = std::make_unique<api::Api>(api::makeAPI(*agent));
     }
     World(const World&) = delete;
@@ -198,7 +198,7 @@ public:
             o.autoStart = agent->state.autoStart;
             o.mode = agent->state.mode;
         }
-        o.openTabs = agent->state.sessionTracker.Count();
+        o.openTabs = agent->state.sessionTracker.count();
         o.posts = posts.all();
         // Read before the listing: reading the registry may leave its lock file behind.
         o.runValue = runValue(*platform.registry);
@@ -381,12 +381,12 @@ TEST(GuardTable, EveryGuardedRouteRefusesEveryForgedRequestAndChangesNothing) {
     // A quit is posted 100 ms after its reply, later than the checks above can see: give one
     // that slipped through time to arrive.
     const auto deadline = std::chrono::steady_clock::now() + 300ms;
-    while (!world.posts.contains(agent::msgQuit) && std::chrono::steady_clock::now() < deadline) {
+    while (!world.posts.contains(agent::kMsgQuit) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(world.posts.all(), std::vector<std::uint32_t>{}) << "a refused request posted";
 
-    // The token hand-out must stay unreadable from other origins; the health probe is there for
+    // The token hand-out must stay Unreadable from other origins; the health probe is there for
     // them.
     EXPECT_EQ(exposure(world, "/api/boot"), (Exposure{200, std::nullopt}));
     EXPECT_EQ(exposure(world, "/api/health"), (Exposure{200, "*"}));
@@ -415,7 +415,7 @@ TEST(GuardTable, EveryOpenRouteChangesNothingWhateverItIsSent) {
         }
     }
     const auto deadline = std::chrono::steady_clock::now() + 300ms;
-    while (!world.posts.contains(agent::msgQuit) && std::chrono::steady_clock::now() < deadline) {
+    while (!world.posts.contains(agent::kMsgQuit) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(world.posts.all(), std::vector<std::uint32_t>{}) << "an open route posted";

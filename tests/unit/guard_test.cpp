@@ -29,11 +29,11 @@ TEST(AllowedHost, OnlyTheAgentsOwnLoopbackAuthority) {
         {"localhost:8765.evil", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(secureapi::AllowedHost(c.host, "8765"), c.allowed) << c.host;
+        EXPECT_EQ(secureapi::allowedHost(c.host, "8765"), c.allowed) << c.host;
 }
 
 TEST(MutationGuard, AcceptsAProgramsPostWithoutBrowserHeaders) {
-    EXPECT_TRUE(secureapi::MutationGuard(goodPost(), kToken, "8765"));
+    EXPECT_TRUE(secureapi::mutationGuard(goodPost(), kToken, "8765"));
 }
 
 TEST(MutationGuard, RefusesEachBrokenCondition) {
@@ -98,12 +98,12 @@ TEST(MutationGuard, RefusesEachBrokenCondition) {
     for (const auto& c : cases) {
         auto request = goodPost();
         c.change(request);
-        EXPECT_EQ(secureapi::MutationGuard(request, kToken, "8765"), c.allowed) << c.name;
+        EXPECT_EQ(secureapi::mutationGuard(request, kToken, "8765"), c.allowed) << c.name;
     }
     // An agent without a token admits nobody, not even a request that sends none.
     auto noToken = goodPost();
     noToken.headers.set("X-Macro-Token", "");
-    EXPECT_FALSE(secureapi::MutationGuard(noToken, "", "8765"));
+    EXPECT_FALSE(secureapi::mutationGuard(noToken, "", "8765"));
 }
 
 }  // namespace

@@ -292,8 +292,8 @@ TEST_F(AgentHooksTest, PausesComeFromTheStampsHoweverLateTheQueueIsDrained) {
     ASSERT_EQ(run.call("/api/stop").status, 200);
     const auto events = run.events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].DelayMs, 40);
-    EXPECT_EQ(events[1].DelayMs, 25);
+    EXPECT_EQ(events[0].delayMs, 40);
+    EXPECT_EQ(events[1].delayMs, 25);
     EXPECT_GE(run.agent->hookQueue().highWater(), 1u);
 }
 
@@ -335,9 +335,9 @@ TEST_F(AgentHooksTest, DiagnosticsReportReinstallsTheQueueAndAnElevatedForegroun
 }
 
 TEST_F(AgentHooksTest, ALockedSessionReachesTheUiThread) {
-    const auto posted = run.loop->postedCount(agent::msgDesktopLocked);
+    const auto posted = run.loop->postedCount(agent::kMsgDesktopLocked);
     hooks->notice(platform::DesktopNotice::SessionLock);
-    EXPECT_TRUE(run.loop->waitForPosts(agent::msgDesktopLocked, posted + 1));
+    EXPECT_TRUE(run.loop->waitForPosts(agent::kMsgDesktopLocked, posted + 1));
     run.settle();
 }
 
@@ -374,10 +374,10 @@ TEST_F(AgentHooksTest, AnElevatedForegroundIsReportedWithoutStoppingTheRun) {
     // A whole run into an elevated window plays every action.
     run.fake.windows->setForegroundElevated(true);
     timeline::Event click;
-    click.Type = "click";
-    click.X = 3;
-    click.Y = 4;
-    click.Button = "left";
+    click.type = "click";
+    click.x = 3;
+    click.y = 4;
+    click.button = "left";
     run.setEvents({click, click});
     const auto journalBefore = run.fake.input->journal().size();
     ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1,"countdown":0})").status, 200);

@@ -94,7 +94,7 @@ TEST_F(InstallFlow, AFreshInstallCopiesStartsRegistersAndOpensTheEditor) {
     const auto agents = agentsIn(defaultFolder());
     ASSERT_EQ(agents.size(), 1u);
     const std::string target = installpaths::join(defaultFolder(), agents[0]);
-    EXPECT_TRUE(installpaths::ValidInstalledExe(target));
+    EXPECT_TRUE(installpaths::validInstalledExe(target));
     EXPECT_EQ(readText(target), readText(p.system->exePath));
 
     // The agent runs in its install folder, the browser opener is the system's own, by path.
@@ -120,7 +120,7 @@ TEST_F(InstallFlow, AFreshInstallCopiesStartsRegistersAndOpensTheEditor) {
         classes + "\\url protocol=",
         classes + "\\shell\\open\\command\\=\"" + target + "\" --launch \"%1\"",
         uninstall + "\\displayname=Quor Vantile",
-        uninstall + "\\displayversion=" + std::string(agentversion::agentVersion),
+        uninstall + "\\displayversion=" + std::string(agentversion::kAgentVersion),
         uninstall + "\\publisher=Quor Vantile Project",
         uninstall + "\\installlocation=" + defaultFolder(),
         uninstall + "\\uninstallstring=\"" + copy + "\"",

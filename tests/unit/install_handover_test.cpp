@@ -67,9 +67,9 @@ TEST(InstallHandover, AProgramThatIsNotAnAgentStopsTheInstall) {
         {"version 100.0", {.version = "100.0"}},
         {"a 32-character token",
          {.bootBody = R"({"token":")" + token32 + R"(","version":")" +
-                      std::string(agentversion::agentVersion) + R"("})"}},
+                      std::string(agentversion::kAgentVersion) + R"("})"}},
         {"an object that does not end within 4096 bytes",
-         {.bootBody = R"({"version":")" + std::string(agentversion::agentVersion) +
+         {.bootBody = R"({"version":")" + std::string(agentversion::kAgentVersion) +
                       R"(","token":")" + std::string(64, 'a') + R"(","pad":")" +
                       std::string(5000, 'p') + "\"}"}},
     };

@@ -99,7 +99,7 @@ TEST_F(UninstallFixture, WritesTheRemoverCopyAndTheFiveValues) {
     const std::string key = MemoryRegistry::fold(kUninstallKey);
     const std::vector<std::string> expected = {
         key + "\\displayname=Quor Vantile",
-        key + "\\displayversion=" + std::string(agentversion::agentVersion),
+        key + "\\displayversion=" + std::string(agentversion::kAgentVersion),
         key + "\\publisher=Quor Vantile Project",
         key + "\\installlocation=" + installpaths::join(install.str(), "Quorvantile"),
         key + "\\uninstallstring=\"" + copyPath() + "\"",

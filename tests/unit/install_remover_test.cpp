@@ -172,7 +172,7 @@ TEST_F(InstallRemover, AProgramThatIsNotAnAgentIsNotAskedToQuit) {
     agentPort.release();
     for (const std::string token : {std::string(32, 'a'), std::string(65, 'a')}) {
         FakeAgent program({.bootBody = R"({"token":")" + token + R"(","version":")" +
-                                       std::string(agentversion::agentVersion) + R"("})"},
+                                       std::string(agentversion::kAgentVersion) + R"("})"},
                           port);
         remover::stopAgent(settings);
         EXPECT_EQ(program.count("/api/quit"), 0u) << token.size();

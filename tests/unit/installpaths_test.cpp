@@ -115,7 +115,7 @@ TEST(InstallPathsValidInstalledExe, Cases) {
         {kPosix, "tmp/Quorvantile/QuorvantileAgent.exe", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(installpaths::ValidInstalledExe(c.path, c.style), c.valid) << c.path;
+        EXPECT_EQ(installpaths::validInstalledExe(c.path, c.style), c.valid) << c.path;
     }
 }
 
@@ -139,7 +139,7 @@ TEST(InstallPathsNewTarget, MakesAVersionedNameInsideAnInstallFolder) {
         {kPosix, "home/Quorvantile", ""},
     };
     for (const auto& c : cases) {
-        auto target = installpaths::NewTarget(system, c.folder, c.style);
+        auto target = installpaths::newTarget(system, c.folder, c.style);
         if (c.target.empty()) {
             ASSERT_FALSE(target.ok()) << c.folder;
             EXPECT_EQ(target.error().text(), "설치 폴더가 올바르지 않습니다");
@@ -150,13 +150,13 @@ TEST(InstallPathsNewTarget, MakesAVersionedNameInsideAnInstallFolder) {
     }
 
     system.fixedRandom.clear();
-    auto first = installpaths::NewTarget(system, R"(C:\Quorvantile)", kWin);
-    auto second = installpaths::NewTarget(system, R"(C:\Quorvantile)", kWin);
+    auto first = installpaths::newTarget(system, R"(C:\Quorvantile)", kWin);
+    auto second = installpaths::newTarget(system, R"(C:\Quorvantile)", kWin);
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_NE(*first, *second);
 
     system.failRandom = true;
-    auto failed = installpaths::NewTarget(system, R"(C:\Quorvantile)", kWin);
+    auto failed = installpaths::newTarget(system, R"(C:\Quorvantile)", kWin);
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().text(), "random source unavailable");
 }
@@ -170,7 +170,7 @@ TEST(InstallPathsCopyNewAgent, CopiesIntoANewFileOnly) {
 
     const std::string target = folder / "Quorvantile/QuorvantileAgent-0000000000000001.exe";
     std::filesystem::create_directories(installpaths::folderOf(target));
-    ASSERT_TRUE(installpaths::CopyNewAgent(source, target).ok());
+    ASSERT_TRUE(installpaths::copyNewAgent(source, target).ok());
     EXPECT_EQ(readText(target), content);
 #ifndef _WIN32
     struct stat st {};
@@ -180,17 +180,17 @@ TEST(InstallPathsCopyNewAgent, CopiesIntoANewFileOnly) {
 
     // An existing file is never written over.
     writeText(source, "newer");
-    EXPECT_FALSE(installpaths::CopyNewAgent(source, target).ok());
+    EXPECT_FALSE(installpaths::copyNewAgent(source, target).ok());
     EXPECT_EQ(readText(target), content);
 
     // A missing source creates nothing.
     const std::string other = folder / "Quorvantile/QuorvantileAgent-0000000000000002.exe";
-    EXPECT_FALSE(installpaths::CopyNewAgent(folder / "missing.exe", other).ok());
+    EXPECT_FALSE(installpaths::copyNewAgent(folder / "missing.exe", other).ok());
     EXPECT_FALSE(exists(other));
 
     // A source that opens but cannot be read (a folder, on Linux) fails after the target was
     // made; the target goes again.
-    EXPECT_FALSE(installpaths::CopyNewAgent(folder.str(), other).ok());
+    EXPECT_FALSE(installpaths::copyNewAgent(folder.str(), other).ok());
     EXPECT_FALSE(exists(other));
 }
 
@@ -212,7 +212,7 @@ TEST(InstallPathsLooksSynced, Cases) {
         {kPosix, "/home/a/drive", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(installpaths::LooksSynced(c.path, c.style), c.synced) << c.path;
+        EXPECT_EQ(installpaths::looksSynced(c.path, c.style), c.synced) << c.path;
     }
 }
 

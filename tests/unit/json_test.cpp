@@ -7,20 +7,20 @@
 namespace {
 
 struct Sample {
-    std::int64_t Count = 0;
-    double Ratio = 0;
-    std::string Name;
-    bool On = false;
-    std::vector<std::int64_t> Keys;
+    std::int64_t count = 0;
+    double ratio = 0;
+    std::string name;
+    bool on = false;
+    std::vector<std::int64_t> keys;
 };
 
 const json::Field<Sample> kSampleFields[] = {
-    {"count", [](const json::Value& v, Sample& s) { return json::readInt(v, s.Count, "count"); }},
+    {"count", [](const json::Value& v, Sample& s) { return json::readInt(v, s.count, "count"); }},
     {"ratio",
-     [](const json::Value& v, Sample& s) { return json::readNumber(v, s.Ratio, "ratio"); }},
-    {"name", [](const json::Value& v, Sample& s) { return json::readString(v, s.Name, "name"); }},
-    {"on", [](const json::Value& v, Sample& s) { return json::readBool(v, s.On, "on"); }},
-    {"keys", [](const json::Value& v, Sample& s) { return json::readIntList(v, s.Keys, "keys"); }},
+     [](const json::Value& v, Sample& s) { return json::readNumber(v, s.ratio, "ratio"); }},
+    {"name", [](const json::Value& v, Sample& s) { return json::readString(v, s.name, "name"); }},
+    {"on", [](const json::Value& v, Sample& s) { return json::readBool(v, s.on, "on"); }},
+    {"keys", [](const json::Value& v, Sample& s) { return json::readIntList(v, s.keys, "keys"); }},
 };
 
 base::Result<Sample> decodeSample(std::string_view text) {
@@ -104,10 +104,10 @@ TEST(JsonWriter, IndentedAndCompactForms) {
 TEST(JsonReader, MatchesKeysWithoutLetterCaseAndIgnoresUnknownKeysAndNull) {
     auto s = decodeSample(R"({"COUNT": 7, "Ratio": 0.5, "nAmE": "x", "on": null, "extra": [1,2]})");
     ASSERT_TRUE(s.ok()) << s.error().text();
-    EXPECT_EQ(s->Count, 7);
-    EXPECT_EQ(s->Ratio, 0.5);
-    EXPECT_EQ(s->Name, "x");
-    EXPECT_FALSE(s->On);
+    EXPECT_EQ(s->count, 7);
+    EXPECT_EQ(s->ratio, 0.5);
+    EXPECT_EQ(s->name, "x");
+    EXPECT_FALSE(s->on);
 }
 
 TEST(JsonReader, KeysNamingTheSameFieldAreTakenInDocumentOrder) {
@@ -124,7 +124,7 @@ TEST(JsonReader, KeysNamingTheSameFieldAreTakenInDocumentOrder) {
     for (const auto& c : cases) {
         auto s = decodeSample(c.text);
         ASSERT_TRUE(s.ok()) << c.text;
-        EXPECT_EQ(s->Count, c.count) << c.text;
+        EXPECT_EQ(s->count, c.count) << c.text;
     }
 }
 
@@ -176,8 +176,8 @@ TEST(JsonReader, ManyDistinctKeysDecodeInOnePass) {
     EXPECT_EQ(value->begin().key(), "count");
     Sample s;
     ASSERT_TRUE(json::readObject<Sample>(*value, s, kSampleFields, "Sample").ok());
-    EXPECT_EQ(s.Count, 7);
-    EXPECT_EQ(s.Name, "last");
+    EXPECT_EQ(s.count, 7);
+    EXPECT_EQ(s.name, "last");
 }
 
 TEST(JsonReader, IntegersAreStrictSigned64Bit) {
@@ -200,7 +200,7 @@ TEST(JsonReader, IntegersAreStrictSigned64Bit) {
     for (const auto& c : cases) {
         auto s = decodeSample(c.text);
         EXPECT_EQ(s.ok(), c.ok) << c.text;
-        if (c.ok && s.ok()) EXPECT_EQ(s->Count, c.value);
+        if (c.ok && s.ok()) EXPECT_EQ(s->count, c.value);
         if (!c.ok && !s.ok())
             EXPECT_TRUE(s.error().text().starts_with("json: ")) << s.error().text();
     }
@@ -209,7 +209,7 @@ TEST(JsonReader, IntegersAreStrictSigned64Bit) {
 TEST(JsonReader, ReadsOnlyTheFirstValue) {
     auto s = decodeSample(R"({"count": 1} {"count": 2} garbage)");
     ASSERT_TRUE(s.ok()) << s.error().text();
-    EXPECT_EQ(s->Count, 1);
+    EXPECT_EQ(s->count, 1);
 }
 
 TEST(JsonReader, EmptyTruncatedAndMalformedInput) {

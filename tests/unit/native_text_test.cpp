@@ -135,7 +135,7 @@ TEST_F(LanguageFileTest, ReadingSetsOnlyASupportedLanguage) {
         {R"({"lang":"zh-CN"})", "zh-CN"},
         {R"({"lang":"en","x":1})", "en"},
         {R"({"LANG":"ja"})", "ja"},
-        // A file holds one value and nothing else; anything after it makes the file unreadable.
+        // A file holds one value and nothing else; anything after it makes the file Unreadable.
         {R"({"lang":"ja"} and then garbage)", "ko"},
         {"{\"lang\":\"ja\"}\n", "ja"},
         {R"({"lang":"fr"})", "ko"},

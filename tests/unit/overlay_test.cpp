@@ -25,10 +25,10 @@ using Kind = platform::sim::DrawCall::Kind;
 
 timeline::Event click(std::int64_t x, std::int64_t y) {
     timeline::Event e;
-    e.Type = "click";
-    e.X = x;
-    e.Y = y;
-    e.Button = "left";
+    e.type = "click";
+    e.x = x;
+    e.y = y;
+    e.button = "left";
     return e;
 }
 
@@ -49,7 +49,7 @@ std::intptr_t lparam(std::int32_t x, std::int32_t y) {
 
 TEST(OverlayMarkers, HitTestTakesTheNearestClickStrictlyInside45Pixels) {
     timeline::Event move = click(0, 0);
-    move.Type = "move";
+    move.type = "move";
     struct Case {
         const char* name;
         timeline::Timeline events;
@@ -92,7 +92,7 @@ TEST(OverlayMarkers, APressAddsUpToTheTimelineLimitAndNoFurther) {
     EXPECT_TRUE(overlay::pressLeft(drag, events, {10, 20}));
     ASSERT_EQ(events.size(), timeline::kMaxActions);
     timeline::Event added = click(-90, 70);
-    added.DelayMs = 200;
+    added.delayMs = 200;
     EXPECT_EQ(events.back(), added);
     EXPECT_EQ(drag.dragIndex, static_cast<std::int64_t>(timeline::kMaxActions) - 1);
 
@@ -389,14 +389,14 @@ protected:
     // soon as it is posted; the task's own post is left out of `posted`.
     base::Status start(agent::Mode mode) {
         fake.queue->onPost = [this](std::uint32_t message) {
-            if (message == agent::msgRunTask) handle(message, fake.queue->lastWParam);
+            if (message == agent::kMsgRunTask) handle(message, fake.queue->lastWParam);
         };
         const agent::StartOperation operation{mode, "no answer", "not started", false};
         auto answer =
             agent->startAndAnswer(operation, [](agent::AgentState&) { return base::Status(); });
         fake.queue->onPost = nullptr;
         std::erase_if(fake.queue->posts,
-                      [](const auto& post) { return post.second == agent::msgRunTask; });
+                      [](const auto& post) { return post.second == agent::kMsgRunTask; });
         return answer;
     }
     base::Status open() { return start(agent::Mode::Overlay); }
@@ -523,9 +523,9 @@ TEST_F(OverlayWindowsTest, PlaceDragDeleteAndEnterLeaveTheEditedMacroSaved) {
     EXPECT_FALSE(ui->stopHotkeyArmed());
 
     timeline::Event dragged = click(kLeft + 220, kTop + 230);
-    dragged.DelayMs = 200;
+    dragged.delayMs = 200;
     EXPECT_EQ(agent->state.events, timeline::Timeline{dragged});
-    const auto saved = storage::Decode(data_testing::readText(agent->paths().workspaceFile));
+    const auto saved = storage::decode(data_testing::readText(agent->paths().workspaceFile));
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(*saved, timeline::Timeline{dragged});
 }
@@ -561,9 +561,9 @@ TEST_F(OverlayWindowsTest, EscapeAndF8CloseKeepingTheChanges) {
         if (byF8) {
             // The global hotkey stops everything; the stop message then closes the windows.
             handle(platform::kWmHotkey, 1);
-            EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgStopInput}));
+            EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgStopInput}));
             EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
-            handle(agent::msgStopInput);
+            handle(agent::kMsgStopInput);
         } else {
             fake.windows->send(scrim(), platform::kWmKeyDown, platform::kVkEscape);
         }
@@ -637,7 +637,7 @@ TEST_F(OverlayWindowsTest, F8HeldElsewhereOrNoWindowClassRefuseTheOverlay) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().text(), "F8 단축키 등록 실패: Hot key is already registered.");
     EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
-    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgStopInput}));
+    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgStopInput}));
     EXPECT_TRUE(fake.windows->liveWindows().empty());
 
     // Registration refused at start: recorded, and no window can be made afterwards.
@@ -670,8 +670,8 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     EXPECT_EQ(agent->state.mode, agent::Mode::Playing);
     EXPECT_TRUE(ui->stopHotkeyArmed());
 
-    const auto handle_ = overlay().indicatorWindow();
-    const auto w = fake.windows->window(handle_);
+    const auto indicator = overlay().indicatorWindow();
+    const auto w = fake.windows->window(indicator);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->title, "Quor Vantile · 실행 상태");
     EXPECT_EQ(w->extendedStyle, 134742184u);
@@ -680,19 +680,19 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     ASSERT_TRUE(w->layered);
     EXPECT_EQ(w->layered->alpha, 255);
     EXPECT_FALSE(w->activated);
-    EXPECT_EQ(agent->state.windows.indicatorWindow.load(), handle_);
-    EXPECT_EQ(fake.windows->send(handle_, platform::kWmNcHitTest), platform::kHtTransparent);
-    const auto texts = only(fake.windows->paint(handle_), Kind::TextOut);
+    EXPECT_EQ(agent->state.windows.indicatorWindow.load(), indicator);
+    EXPECT_EQ(fake.windows->send(indicator, platform::kWmNcHitTest), platform::kHtTransparent);
+    const auto texts = only(fake.windows->paint(indicator), Kind::TextOut);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].text, u"매크로 실행 중");
 
     // A refresh while something still runs repaints; once idle the panel and F8 go.
-    handle(agent::msgRefreshIndicator);
-    EXPECT_EQ(fake.windows->invalidated().back(), handle_);
+    handle(agent::kMsgRefreshIndicator);
+    EXPECT_EQ(fake.windows->invalidated().back(), indicator);
     agent->state.mode = agent::Mode::Idle;
-    handle(agent::msgRefreshIndicator);
+    handle(agent::kMsgRefreshIndicator);
     EXPECT_FALSE(overlay().indicatorShown());
-    EXPECT_TRUE(fake.windows->window(handle_)->destroyed);
+    EXPECT_TRUE(fake.windows->window(indicator)->destroyed);
     EXPECT_EQ(agent->state.windows.indicatorWindow.load(), 0u);
     EXPECT_FALSE(ui->stopHotkeyArmed());
 
@@ -700,7 +700,7 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     ASSERT_TRUE(ui->windows().indicatorWindow() == 0);
     ASSERT_TRUE(start(agent::Mode::Recording).ok());
     ASSERT_TRUE(overlay().indicatorShown());
-    handle(agent::msgStopInput);
+    handle(agent::kMsgStopInput);
     EXPECT_FALSE(overlay().indicatorShown());
     EXPECT_TRUE(fake.windows->liveWindows().empty());
 }
@@ -713,7 +713,7 @@ TEST_F(OverlayWindowsTest, AnIndicatorThatCannotBeMadeStopsTheRun) {
     EXPECT_EQ(answer.error().text(), "매크로 실행 상태 표시창을 만들지 못했습니다");
     EXPECT_EQ(agent->state.lastError, "매크로 실행 상태 표시창을 만들지 못했습니다");
     EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
-    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgStopInput}));
+    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgStopInput}));
 }
 
 // ---- /api/overlay -------------------------------------------------------------------------------
@@ -724,7 +724,7 @@ TEST_F(OverlayWindowsTest, TheEndpointOpensTheOverlayOnceAndRefusesWhileBusy) {
     const api::Api api = api::makeAPI(*agent);
     // The UI thread answers as soon as the request posts to it.
     fake.queue->onPost = [&](std::uint32_t message) {
-        if (message == agent::msgRunTask) handle(message, fake.queue->lastWParam);
+        if (message == agent::kMsgRunTask) handle(message, fake.queue->lastWParam);
     };
     const auto call = [&](const char* method) {
         http::Request request;

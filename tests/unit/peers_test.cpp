@@ -40,24 +40,24 @@ TEST(PeerCheck, OnlyTheAgentsOwnAccountIsServed) {
     using peers::Owner;
     const std::optional<std::string> unopenable;
     const Case cases[] = {
-        {"a process of the same user", kMe, windowsRow(4321), kMe, false, Owner::sameAccount, true},
-        {"another user's process", kMe, windowsRow(4321), kOther, false, Owner::otherAccount,
+        {"a process of the same user", kMe, windowsRow(4321), kMe, false, Owner::SameAccount, true},
+        {"another user's process", kMe, windowsRow(4321), kOther, false, Owner::OtherAccount,
          false},
         {"a process the agent may not open", kMe, windowsRow(4321), unopenable, false,
-         Owner::unreadable, false},
+         Owner::Unreadable, false},
         {"a process gone before it was asked", kMe, windowsRow(4321), std::nullopt, false,
-         Owner::unreadable, false},
+         Owner::Unreadable, false},
         {"a row naming no process (a Linux client under Wine)", kMe, windowsRow(0), std::nullopt,
-         false, Owner::unattributed, true},
-        {"no row for the connection", kMe, std::nullopt, kMe, false, Owner::noRow, false},
-        {"a table that cannot be read", kMe, windowsRow(4321), kMe, true, Owner::lookupFailed,
+         false, Owner::Unattributed, true},
+        {"no row for the connection", kMe, std::nullopt, kMe, false, Owner::NoRow, false},
+        {"a table that cannot be read", kMe, windowsRow(4321), kMe, true, Owner::LookupFailed,
          false},
         {"an agent that cannot tell its own account", std::nullopt, windowsRow(4321), kMe, false,
-         Owner::ownAccountUnknown, false},
+         Owner::OwnAccountUnknown, false},
         {"a row naming the same account (Linux)", "0", linuxRow("0"), std::nullopt, false,
-         Owner::sameAccount, true},
+         Owner::SameAccount, true},
         {"a row naming another account (Linux)", "0", linuxRow("65534"), std::nullopt, false,
-         Owner::otherAccount, false},
+         Owner::OtherAccount, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,9 +85,9 @@ TEST(PeerCheck, OnlyTheClientsOwnRowCounts) {
     accounts.addConnection({kClient, {kLoopback, 9000}, 1, {}});  // another server
     accounts.addConnection({{kLoopback, 50124}, kAgent, 1, {}});  // another client
     const peers::PeerCheck check(accounts);
-    EXPECT_EQ(check.judge(kClient, kAgent).owner, peers::Owner::noRow);
+    EXPECT_EQ(check.judge(kClient, kAgent).owner, peers::Owner::NoRow);
     accounts.addConnection({kClient, kAgent, 2, {}});
-    EXPECT_EQ(check.judge(kClient, kAgent).owner, peers::Owner::otherAccount);
+    EXPECT_EQ(check.judge(kClient, kAgent).owner, peers::Owner::OtherAccount);
 }
 
 // The real tables of this system: a connection this process opens to itself is found, and its
@@ -95,7 +95,7 @@ TEST(PeerCheck, OnlyTheClientsOwnRowCounts) {
 // the process token on Windows, where Wine leaves the owner out).
 TEST(NativeAccounts, AConnectionOfThisProcessBelongsToItsOwnAccount) {
     namespace net = boost::asio;
-    using tcp = net::ip::tcp;
+    using Tcp = net::ip::tcp;
     auto native = platform::makeNativePlatform();
     ASSERT_NE(native.accounts, nullptr);
     auto own = native.accounts->currentAccount();
@@ -103,10 +103,10 @@ TEST(NativeAccounts, AConnectionOfThisProcessBelongsToItsOwnAccount) {
     EXPECT_FALSE(own->empty());
 
     net::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
-    tcp::socket client(io);
+    Tcp::acceptor acceptor(io, Tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    Tcp::socket client(io);
     client.connect(acceptor.local_endpoint());
-    tcp::socket served = acceptor.accept();
+    Tcp::socket served = acceptor.accept();
     const platform::TcpEnd peer{served.remote_endpoint().address().to_v4().to_uint(),
                                 served.remote_endpoint().port()};
     const platform::TcpEnd local{served.local_endpoint().address().to_v4().to_uint(),
@@ -125,18 +125,18 @@ TEST(NativeAccounts, AConnectionOfThisProcessBelongsToItsOwnAccount) {
     ASSERT_TRUE(mine.ok()) << mine.error().text();
     EXPECT_EQ(*mine, *own);
     // Windows names the process of every open connection. Wine names none, its own programs'
-    // included: there the row is unattributed, which the agent lets in.
+    // included: there the row is Unattributed, which the agent lets in.
     const bool underWine =
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     if ((*row)->pid == 0 && underWine) {
-        EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::unattributed));
+        EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::Unattributed));
     } else {
         EXPECT_EQ((*row)->pid, GetCurrentProcessId());
-        EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::sameAccount));
+        EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::SameAccount));
     }
 #else
     EXPECT_EQ((*row)->account, *own);
-    EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::sameAccount));
+    EXPECT_EQ(peers::ownerName(verdict.owner), peers::ownerName(peers::Owner::SameAccount));
 #endif
 
     // The server's own end is a row too, but not the client's: with the ends swapped the

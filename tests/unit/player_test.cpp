@@ -45,37 +45,37 @@ InputRecord mouseRecord(std::uint32_t flags, std::uint32_t data = 0) {
 
 Event action(std::string type) {
     Event e;
-    e.Type = std::move(type);
+    e.type = std::move(type);
     return e;
 }
 
 Event keyAction(const char* type, std::int64_t code, std::int64_t delayMs = 0) {
     Event e = action(type);
-    e.Key = code;
-    e.DelayMs = delayMs;
+    e.key = code;
+    e.delayMs = delayMs;
     return e;
 }
 
 Event buttonAction(const char* type, const char* button, std::int64_t x = 0, std::int64_t y = 0) {
     Event e = action(type);
-    e.Button = button;
-    e.X = x;
-    e.Y = y;
+    e.button = button;
+    e.x = x;
+    e.y = y;
     return e;
 }
 
 TEST(PlayEvent, EachTypeSendsItsInput) {
     Event scroll = action("scroll");
-    scroll.X = 40;
-    scroll.Y = 50;
-    scroll.Delta = -120;
+    scroll.x = 40;
+    scroll.y = 50;
+    scroll.delta = -120;
     Event text = action("text");
-    text.Text = "a\t😀";
+    text.text = "a\t😀";
     Event hotkey = action("hotkey");
-    hotkey.Keys = {17, 65};
+    hotkey.keys = {17, 65};
     Event move = action("move");
-    move.X = -5;
-    move.Y = 7;
+    move.x = -5;
+    move.y = 7;
     struct Case {
         const char* name;
         Event event;
@@ -247,8 +247,8 @@ TEST(PlayRun, CountdownIsNotScaledAndWaitsAreScaled) {
     input::Pacer pacer(timer, [&] { return timer.now; });
     platform::sim::SimInput input;
     Event wait = action("wait");
-    wait.DelayMs = 200;
-    wait.Ms = 1000;
+    wait.delayMs = 200;
+    wait.ms = 1000;
     const timeline::Timeline events{wait, keyAction("key_down", 65, 100),
                                     keyAction("key_up", 65, 1)};
     ASSERT_TRUE(input::playRun(input, timer, {1, 2, false, 2.0}, events, pacer).ok());
@@ -425,7 +425,7 @@ TEST_F(PlaybackTest, BusyComesBeforeEmptyAndAnInvalidMacroIsRefusedWithItsRule) 
 
 TEST_F(PlaybackTest, APlaybackRunsToItsEndAndTheAgentIsIdleAgain) {
     Event text = action("text");
-    text.Text = "한글 😀 tab\tend";
+    text.text = "한글 😀 tab\tend";
     run.setEvents({buttonAction("click", "left", 640, 360), text});
     const auto started = run.call("/api/play", R"({"repeat":2,"speed":2.5,"countdown":0})");
     ASSERT_EQ(started.status, 200) << started.body;
@@ -437,7 +437,8 @@ TEST_F(PlaybackTest, APlaybackRunsToItsEndAndTheAgentIsIdleAgain) {
     EXPECT_NE(status().find("\"mode\":\"idle\""), std::string::npos);
     // The UI thread showed the indicator with F8, and took both away at the end.
     const auto posted = run.loop->posted();
-    EXPECT_EQ(posted, (std::vector<std::uint32_t>{agent::msgRunTask, agent::msgRefreshIndicator}));
+    EXPECT_EQ(posted,
+              (std::vector<std::uint32_t>{agent::kMsgRunTask, agent::kMsgRefreshIndicator}));
     EXPECT_FALSE(run.ui->stopHotkeyArmed());
     EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
 }
@@ -471,7 +472,7 @@ TEST_F(PlaybackTest, AContinuousRunGoesOnUntilF8AndHoldsNothingAfterwards) {
     // Several passes go by.
     ASSERT_TRUE(testing_support::eventually([&] { return run.fake.input->journal().size() > 20; }));
     EXPECT_NE(status().find("\"continuous\":true"), std::string::npos);
-    run.pressHotkey(input::hotkeyStop);
+    run.pressHotkey(input::kHotkeyStop);
     ASSERT_TRUE(idleAgain());
     run.settle();
     EXPECT_TRUE(run.fake.input->pressedKeys().empty());
@@ -496,14 +497,14 @@ TEST_F(PlaybackTest, F7PlaysTheSavedSettingsOnlyWithAnOpenTabAndAFreeAgent) {
     }
     // No tab open: nothing.
     run.setEvents({keyAction("key_down", 65), keyAction("key_up", 65)});
-    run.pressHotkey(input::hotkeyStart);
+    run.pressHotkey(input::kHotkeyStart);
     run.settle();
     EXPECT_TRUE(run.fake.input->journal().empty());
 
     // A tab but no macro: nothing either.
-    ASSERT_TRUE(tracker.Open("tab-aaaaaaaaaa", tracker.now()).ok());
+    ASSERT_TRUE(tracker.open("tab-aaaaaaaaaa", tracker.now()).ok());
     run.setEvents({});
-    run.pressHotkey(input::hotkeyStart);
+    run.pressHotkey(input::kHotkeyStart);
     run.settle();
     EXPECT_TRUE(run.fake.input->journal().empty());
 
@@ -513,7 +514,7 @@ TEST_F(PlaybackTest, F7PlaysTheSavedSettingsOnlyWithAnOpenTabAndAFreeAgent) {
         std::lock_guard guard(run.agent->state.stateLock);
         run.agent->state.mode = agent::Mode::Overlay;
     }
-    run.pressHotkey(input::hotkeyStart);
+    run.pressHotkey(input::kHotkeyStart);
     run.settle();
     EXPECT_TRUE(run.fake.input->journal().empty());
     {
@@ -522,7 +523,7 @@ TEST_F(PlaybackTest, F7PlaysTheSavedSettingsOnlyWithAnOpenTabAndAFreeAgent) {
     }
 
     // Three passes, as saved, whatever the editor last sent.
-    run.pressHotkey(input::hotkeyStart);
+    run.pressHotkey(input::kHotkeyStart);
     ASSERT_TRUE(testing_support::eventually(
         [&] { return run.fake.input->journal().size() == 6 && run.isFree(); }));
     EXPECT_EQ(run.lastError(), "");
@@ -530,10 +531,10 @@ TEST_F(PlaybackTest, F7PlaysTheSavedSettingsOnlyWithAnOpenTabAndAFreeAgent) {
 
 TEST_F(PlaybackTest, AnF7StartThatIsRefusedLandsInTheStatusError) {
     auto& tracker = run.agent->state.sessionTracker;
-    ASSERT_TRUE(tracker.Open("tab-aaaaaaaaaa", tracker.now()).ok());
+    ASSERT_TRUE(tracker.open("tab-aaaaaaaaaa", tracker.now()).ok());
     run.setEvents({keyAction("key_down", 65)});
     run.fake.hotkeys->heldElsewhere = {platform::kVkF8};
-    run.pressHotkey(input::hotkeyStart);
+    run.pressHotkey(input::kHotkeyStart);
     ASSERT_TRUE(testing_support::eventually([&] { return run.lastError().starts_with("F7"); }));
     EXPECT_EQ(run.lastError(),
               "F7 매크로 실행 실패: F8 단축키 등록 실패: Hot key is already registered.");

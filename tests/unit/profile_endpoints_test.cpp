@@ -18,11 +18,11 @@ const std::string kToken(64, 'a');
 
 Timeline scrolls(std::int64_t delta) {
     Event scroll;
-    scroll.Type = "scroll";
-    scroll.X = 3;
-    scroll.Y = 4;
-    scroll.Delta = delta;
-    scroll.DelayMs = 10;
+    scroll.type = "scroll";
+    scroll.x = 3;
+    scroll.y = 4;
+    scroll.delta = delta;
+    scroll.delayMs = 10;
     return {scroll};
 }
 
@@ -154,7 +154,7 @@ TEST_F(ProfileEndpointsTest, LoadReplacesAndSavesTheWorkingMacro) {
               "{\"events\":[{\"type\":\"scroll\",\"x\":3,\"y\":4,\"delta\":480,\"delay_ms\":10}],"
               "\"ok\":true,\"settings\":{\"profileMode\":1}}\n");
     EXPECT_EQ(agent.state.events, scrolls(480));
-    auto onDisk = storage::Load(agent.paths().workspaceFile);
+    auto onDisk = storage::load(agent.paths().workspaceFile);
     ASSERT_TRUE(onDisk.ok());
     EXPECT_EQ(*onDisk, scrolls(480));
     EXPECT_EQ(agent.state.lastError, "");

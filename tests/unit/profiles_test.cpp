@@ -25,10 +25,10 @@ using timeline::Timeline;
 
 Timeline clicks(std::int64_t x, std::size_t count) {
     Event click;
-    click.Type = "click";
-    click.X = x;
-    click.Y = 1;
-    click.Button = "right";
+    click.type = "click";
+    click.x = x;
+    click.y = 1;
+    click.button = "right";
     return Timeline(count, click);
 }
 
@@ -46,13 +46,13 @@ protected:
 
     base::Status save(std::string_view name, const Timeline& events,
                       const std::optional<Settings>& settings = std::nullopt) {
-        return profiles::SaveWithSettings(system, folder, name, events, settings);
+        return profiles::saveWithSettings(system, folder, name, events, settings);
     }
     base::Result<Profile> load(std::string_view name) {
-        return profiles::LoadWithSettings(system, folder, name);
+        return profiles::loadWithSettings(system, folder, name);
     }
     std::vector<std::string> list() {
-        auto names = profiles::List(system, folder);
+        auto names = profiles::list(system, folder);
         EXPECT_TRUE(names.ok()) << names.error().text();
         return names.ok() ? *names : std::vector<std::string>{};
     }
@@ -133,11 +133,11 @@ TEST(ProfilesDigest, AFailedDigestFailsEveryOperationAndWritesNothing) {
     testing_support::FakeSystem system;
     system.failDigest = true;
     const timeline::Timeline events{timeline::Event{"move", 1, 2}};
-    const auto saved = profiles::SaveWithSettings(system, folder.str(), "daily", events, {});
+    const auto saved = profiles::saveWithSettings(system, folder.str(), "daily", events, {});
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().text(), "no digest");
-    EXPECT_FALSE(profiles::LoadWithSettings(system, folder.str(), "daily").ok());
-    EXPECT_FALSE(profiles::Delete(system, folder.str(), "daily").ok());
+    EXPECT_FALSE(profiles::loadWithSettings(system, folder.str(), "daily").ok());
+    EXPECT_FALSE(profiles::deleteProfile(system, folder.str(), "daily").ok());
     EXPECT_TRUE(std::filesystem::is_empty(folder.str()));
 }
 
@@ -182,7 +182,7 @@ TEST_F(ProfilesTest, EmptySettingsAreLeftOutAndReadBackAbsent) {
 
 TEST_F(ProfilesTest, SaveReportsTheFirstBrokenRule) {
     Timeline badEvents = clicks(0, 1);
-    badEvents[0].Button = "Left";
+    badEvents[0].button = "Left";
     struct Case {
         std::string name;
         Timeline events;
@@ -282,27 +282,27 @@ TEST_F(ProfilesTest, ListShowsOnlyValidStoredMacrosSorted) {
 TEST_F(ProfilesTest, DeleteRemovesTheMacroAndItsBackup) {
     ASSERT_TRUE(save("gone", clicks(1, 1)).ok());
     ASSERT_TRUE(save("gone", clicks(2, 1)).ok());
-    ASSERT_TRUE(profiles::Delete(system, folder, "  gone ").ok());
+    ASSERT_TRUE(profiles::deleteProfile(system, folder, "  gone ").ok());
     EXPECT_FALSE(exists(fileOf("gone")));
     EXPECT_FALSE(exists(fileOf("gone") + ".bak"));
     EXPECT_TRUE(list().empty());
 
-    EXPECT_TRUE(profiles::Delete(system, folder, "never saved").ok());
-    EXPECT_TRUE(profiles::Delete(system, root / "no folder", "never saved").ok());
-    auto badName = profiles::Delete(system, folder, "");
+    EXPECT_TRUE(profiles::deleteProfile(system, folder, "never saved").ok());
+    EXPECT_TRUE(profiles::deleteProfile(system, root / "no folder", "never saved").ok());
+    auto badName = profiles::deleteProfile(system, folder, "");
     ASSERT_FALSE(badName.ok());
     EXPECT_EQ(badName.error().text(), "매크로 이름은 1~48자로 입력하세요");
 }
 
 TEST_F(ProfilesTest, DeleteReportsWhatItCouldNotRemove) {
     std::filesystem::create_directories(fileOf("stuck") + "/inside");
-    auto main = profiles::Delete(system, folder, "stuck");
+    auto main = profiles::deleteProfile(system, folder, "stuck");
     ASSERT_FALSE(main.ok());
     EXPECT_TRUE(main.error().text().starts_with("매크로 삭제 실패: ")) << main.error().text();
 
     ASSERT_TRUE(save("stuck backup", {}).ok());
     std::filesystem::create_directories(fileOf("stuck backup") + ".bak/inside");
-    auto backup = profiles::Delete(system, folder, "stuck backup");
+    auto backup = profiles::deleteProfile(system, folder, "stuck backup");
     ASSERT_FALSE(backup.ok());
     EXPECT_TRUE(backup.error().text().starts_with("이전 작업 백업 삭제 실패: "))
         << backup.error().text();
@@ -318,7 +318,7 @@ TEST_F(ProfilesTest, ConcurrentSavesOfOneNameLeaveOneCompleteFile) {
     };
     const auto isVersion = [&](const Timeline& events) {
         if (events.empty()) return false;
-        const auto x = static_cast<int>(events[0].X);
+        const auto x = static_cast<int>(events[0].x);
         return events == version(x / 1000, x % 1000);
     };
     ASSERT_TRUE(save("shared", version(1, 0)).ok());

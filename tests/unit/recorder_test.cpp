@@ -26,22 +26,22 @@ constexpr std::uint32_t kWmKeyDown = 0x0100;
 
 Event key(const char* type, std::int64_t code) {
     Event e;
-    e.Type = type;
-    e.Key = code;
+    e.type = type;
+    e.key = code;
     return e;
 }
 
 Event mouse(const char* type, std::int64_t x, std::int64_t y, const char* button = "") {
     Event e;
-    e.Type = type;
-    e.X = x;
-    e.Y = y;
-    e.Button = button;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    e.button = button;
     return e;
 }
 
 Event timed(Event e, std::int64_t delayMs) {
-    e.DelayMs = delayMs;
+    e.delayMs = delayMs;
     return e;
 }
 
@@ -66,9 +66,9 @@ TEST(RecorderTranslation, KeyboardRecordsOfRealKeysBecomeKeyActions) {
 
 TEST(RecorderTranslation, MouseRecordsOfRealInputBecomeMouseActionsAtTheHooksPoint) {
     Event wheelDown = mouse("scroll", 7, -8);
-    wheelDown.Delta = -120;
+    wheelDown.delta = -120;
     Event wheelUp = mouse("scroll", 7, -8);
-    wheelUp.Delta = 240;
+    wheelUp.delta = 240;
     struct Case {
         const char* name;
         MouseHookRecord record;
@@ -133,14 +133,14 @@ TEST(AddEvent, AClockThatGoesBackRecordsNoNegativePause) {
     input::RecordingClock clock;
     input::startRecordingClock(clock, t0);
     EXPECT_TRUE(input::addEvent(events, clock, key("key_down", 65), t0 - 3ms));
-    EXPECT_EQ(events.at(0).DelayMs, 0);
+    EXPECT_EQ(events.at(0).delayMs, 0);
 }
 
 TEST(AddEvent, WhatIsStoredAlwaysValidates) {
     const auto t0 = input::RecordClock::time_point{} + 1h;
     const auto scroll = [](std::int64_t delta) {
         auto e = mouse("scroll", 5, 5);
-        e.Delta = delta;
+        e.delta = delta;
         return e;
     };
     struct Case {
@@ -168,7 +168,7 @@ TEST(AddEvent, WhatIsStoredAlwaysValidates) {
         EXPECT_TRUE(input::addEvent(events, clock, c.action, t0 + 10ms)) << c.name;
         input::closeRecording(events, clock);
         EXPECT_EQ(events, c.stored) << c.name;
-        EXPECT_TRUE(timeline::Validate(events).ok()) << c.name;
+        EXPECT_TRUE(timeline::validate(events).ok()) << c.name;
     }
     // Key codes no macro can store: the press and its release are dropped alike.
     for (const std::uint32_t code : {0u, 255u, 256u, 0xFFFFFFFFu}) {
@@ -227,12 +227,12 @@ TEST(AddEvent, AnyHookRecordsMakeAValidBalancedRecording) {
             if (action) input::addEvent(events, clock, *action, now);
         }
         input::closeRecording(events, clock);
-        const auto valid = timeline::Validate(events);
+        const auto valid = timeline::validate(events);
         ASSERT_TRUE(valid.ok()) << "run " << run << ": " << valid.error().text();
         std::set<std::pair<std::int64_t, std::string>> held;
         for (const auto& e : events) {
-            if (e.Type == "key_down" || e.Type == "mouse_down") held.insert({e.Key, e.Button});
-            if (e.Type == "key_up" || e.Type == "mouse_up") held.erase({e.Key, e.Button});
+            if (e.type == "key_down" || e.type == "mouse_down") held.insert({e.key, e.button});
+            if (e.type == "key_up" || e.type == "mouse_up") held.erase({e.key, e.button});
         }
         EXPECT_TRUE(held.empty()) << "run " << run << ": " << held.size() << " left down";
     }
@@ -256,9 +256,9 @@ protected:
     }
     // The system reports the session locked; the UI thread has dealt with it on return.
     void lockDesktop() {
-        const auto posted = run.loop->postedCount(agent::msgDesktopLocked);
+        const auto posted = run.loop->postedCount(agent::kMsgDesktopLocked);
         hooks->notice(platform::DesktopNotice::SessionLock);
-        EXPECT_TRUE(run.loop->waitForPosts(agent::msgDesktopLocked, posted + 1));
+        EXPECT_TRUE(run.loop->waitForPosts(agent::kMsgDesktopLocked, posted + 1));
         run.settle();
     }
     std::string savedWorkspace() {
@@ -311,7 +311,7 @@ TEST_F(RecordingTest, RecordsRealInputOnlyAndSavesItWhenStopped) {
         timed(
             [] {
                 auto e = mouse("scroll", 310, 200);
-                e.Delta = -120;
+                e.delta = -120;
                 return e;
             }(),
             5),
@@ -330,7 +330,7 @@ TEST_F(RecordingTest, RecordsRealInputOnlyAndSavesItWhenStopped) {
 
     // F8 stops it: the F8 key itself is not recorded, the hooks go, the work is saved.
     hooks->physicalKey(kWmKeyDown, platform::kVkF8);
-    run.pressHotkey(input::hotkeyStop);
+    run.pressHotkey(input::kHotkeyStop);
     hooks->physicalKey(0x0101, platform::kVkF8);
     run.settle();
     EXPECT_EQ(run.mode(), agent::Mode::Idle);
@@ -338,7 +338,7 @@ TEST_F(RecordingTest, RecordsRealInputOnlyAndSavesItWhenStopped) {
     EXPECT_FALSE(run.ui->stopHotkeyArmed());
     EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
     EXPECT_EQ(run.events(), expected);
-    auto saved = storage::Load(run.agent->paths().workspaceFile);
+    auto saved = storage::load(run.agent->paths().workspaceFile);
     ASSERT_TRUE(saved.ok()) << saved.error().text();
     EXPECT_EQ(*saved, expected);
 
@@ -357,7 +357,7 @@ TEST_F(RecordingTest, TheTwentyThousandAndFirstInputIsDroppedAndExactlyTwentyTho
     EXPECT_EQ(copy.size(), timeline::kMaxActions);
     EXPECT_EQ(copy, run.events());
     ASSERT_EQ(run.call("/api/stop").status, 200);
-    auto saved = storage::Load(run.agent->paths().workspaceFile);
+    auto saved = storage::load(run.agent->paths().workspaceFile);
     ASSERT_TRUE(saved.ok()) << saved.error().text();
     ASSERT_EQ(saved->size(), timeline::kMaxActions);
     EXPECT_EQ(saved->back(), key("key_up", 65));
@@ -503,7 +503,7 @@ TEST_F(RecordingTest, EveryWayARecordingEndsLeavesItBalanced) {
     };
     const auto pressF8 = [&] {
         hooks->physicalKey(kWmKeyDown, platform::kVkF8);
-        run.pressHotkey(input::hotkeyStop);
+        run.pressHotkey(input::kHotkeyStop);
     };
     const Case cases[] = {
         {"F8 pressed while Shift and Ctrl are held",
@@ -555,12 +555,12 @@ TEST_F(RecordingTest, EveryWayARecordingEndsLeavesItBalanced) {
         EXPECT_EQ(run.mode(), agent::Mode::Idle) << c.name;
         auto recorded = run.events();
         ASSERT_GE(recorded.size(), c.tail.size()) << c.name;
-        for (auto& e : recorded) e.DelayMs = 0;
+        for (auto& e : recorded) e.delayMs = 0;
         EXPECT_EQ(timeline::Timeline(recorded.end() - static_cast<std::ptrdiff_t>(c.tail.size()),
                                      recorded.end()),
                   c.tail)
             << c.name;
-        auto saved = storage::Load(run.agent->paths().workspaceFile);
+        auto saved = storage::load(run.agent->paths().workspaceFile);
         ASSERT_TRUE(saved.ok()) << c.name << ": " << saved.error().text();
         EXPECT_EQ(saved->size(), recorded.size()) << c.name << ": the balanced recording is saved";
         // Keys still down at the end are the user's, not the next recording's.
@@ -571,7 +571,7 @@ TEST_F(RecordingTest, EveryWayARecordingEndsLeavesItBalanced) {
 TEST_F(RecordingTest, ALockedDesktopStopsAPlaybackAndReleasesWhatItHolds) {
     auto hold = key("key_down", 0x11);
     auto wait = mouse("move", 1, 1);
-    wait.DelayMs = 600000;
+    wait.delayMs = 600000;
     run.setEvents({hold, wait});
     ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"countdown":0,"speed":1})").status, 200);
     auto* input = run.fake.input;

@@ -12,7 +12,7 @@ TEST(Repeatmode, ValidateAcceptsOneToTenThousand) {
     const Case cases[] = {{1, true},      {10000, true}, {0, false},
                           {10001, false}, {-1, false},   {INT64_MIN, false}};
     for (const auto& c : cases) {
-        const auto valid = repeatmode::Validate(c.repeat);
+        const auto valid = repeatmode::validate(c.repeat);
         EXPECT_EQ(valid.ok(), c.ok) << c.repeat;
         if (!c.ok) EXPECT_EQ(valid.error().text(), "반복 횟수는 1~10000 사이여야 합니다");
     }
@@ -30,7 +30,7 @@ TEST(Repeatmode, ShouldRunWhileContinuousOrBelowTheCount) {
         {true, 1, 1, true},  {true, 1000000, 1, true}, {false, 0, 0, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(repeatmode::ShouldRun(c.continuous, c.pass, c.repeat), c.runs)
+        EXPECT_EQ(repeatmode::shouldRun(c.continuous, c.pass, c.repeat), c.runs)
             << c.continuous << " " << c.pass << " " << c.repeat;
     }
 }

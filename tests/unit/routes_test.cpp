@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kVersion(agentversion::agentVersion);
+const std::string kVersion(agentversion::kAgentVersion);
 
 class RoutesTest : public ::testing::Test {
 protected:

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,7 +34,7 @@ struct Reply {
 class Client {
 public:
     explicit Client(unsigned short port) : socket_(io_) {
-        socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        socket_.connect(Tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     }
     // Afterwards a write completes only once the server has taken most of it, rather than when
     // the kernel has parked it on our side.
@@ -114,7 +114,7 @@ private:
     }
 
     net::io_context io_;
-    tcp::socket socket_;
+    Tcp::socket socket_;
     std::array<char, 65536> chunk_{};
     std::string buffer_;
 };

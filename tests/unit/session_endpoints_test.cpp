@@ -83,7 +83,7 @@ TEST_F(SessionEndpointsTest, GuardComesFirst) {
         expectRefusal(call(action, R"({"id":"tab-000000000001"})", kToken, "GET"), 403, "Forbidden",
                       action);
     }
-    EXPECT_EQ(tracker.Count(), 0u);
+    EXPECT_EQ(tracker.count(), 0u);
     EXPECT_TRUE(posted().empty());
 }
 
@@ -107,23 +107,23 @@ TEST_F(SessionEndpointsTest, UnreadableBodiesAndBadIdsAreInvalidSessions) {
                           std::string(action) + " " + body);
         }
     }
-    EXPECT_EQ(tracker.Count(), 0u);
+    EXPECT_EQ(tracker.count(), 0u);
     EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(SessionEndpointsTest, OpenAsksTheUiThreadToArmF7) {
     expectOk(session("open", "____________"));
     expectOk(call("open", R"({"ID":"tab-000000000002","other":1} trailing)"));
-    EXPECT_EQ(tracker.Count(), 2u);
+    EXPECT_EQ(tracker.count(), 2u);
     EXPECT_EQ(posted(),
-              (std::vector<std::uint32_t>{agent::msgArmStartHotkey, agent::msgArmStartHotkey}));
+              (std::vector<std::uint32_t>{agent::kMsgArmStartHotkey, agent::kMsgArmStartHotkey}));
 }
 
 TEST_F(SessionEndpointsTest, PingOfAnUnknownSessionIsRefused) {
     expectRefusal(session("ping", "tab-000000000001"), 409, "Unknown session");
     expectOk(session("open", "tab-000000000001"));
     expectOk(session("ping", "tab-000000000001"));
-    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::msgArmStartHotkey}));
+    EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgArmStartHotkey}));
 }
 
 TEST_F(SessionEndpointsTest, ClosingTheLastTabStopsEverythingAndDisarmsF7) {
@@ -145,8 +145,8 @@ TEST_F(SessionEndpointsTest, ClosingTheLastTabStopsEverythingAndDisarmsF7) {
     expectOk(session("close", "tab-000000000009"));  // never open: likewise
     EXPECT_EQ(saves(), 0);
     EXPECT_EQ(posted(),
-              (std::vector<std::uint32_t>{agent::msgArmStartHotkey, agent::msgArmStartHotkey,
-                                          agent::msgStopInput, agent::msgDisarmStartHotkey}));
+              (std::vector<std::uint32_t>{agent::kMsgArmStartHotkey, agent::kMsgArmStartHotkey,
+                                          agent::kMsgStopInput, agent::kMsgDisarmStartHotkey}));
 }
 
 TEST_F(SessionEndpointsTest, ExpiryOnAnEmptyTableStopsNothing) {
@@ -169,9 +169,9 @@ TEST_F(SessionEndpointsTest, ASilentTabIsDroppedBetween120And130Seconds) {
         agent.state.mode = agent::Mode::Recording;
 
         now += phase;
-        while (tracker.Count() > 0) {
+        while (tracker.count() > 0) {
             api::expireSessions(agent, tracker);
-            if (tracker.Count() > 0) now += sessions::kExpiryInterval;
+            if (tracker.count() > 0) now += sessions::kExpiryInterval;
         }
         const auto silence = now - lastPing;
         EXPECT_GT(silence, 120s) << phase.count();
@@ -179,8 +179,8 @@ TEST_F(SessionEndpointsTest, ASilentTabIsDroppedBetween120And130Seconds) {
         EXPECT_EQ(agent.state.mode, agent::Mode::Idle) << phase.count();
         EXPECT_EQ(saves(), 1) << phase.count();
         EXPECT_EQ(posted(),
-                  (std::vector<std::uint32_t>{agent::msgArmStartHotkey, agent::msgStopInput,
-                                              agent::msgDisarmStartHotkey}))
+                  (std::vector<std::uint32_t>{agent::kMsgArmStartHotkey, agent::kMsgStopInput,
+                                              agent::kMsgDisarmStartHotkey}))
             << phase.count();
     }
 }

@@ -9,7 +9,7 @@ namespace {
 using namespace std::chrono_literals;
 using sessions::Tracker;
 
-const sessions::TimePoint t0{};
+const sessions::TimePoint kT0{};
 
 TEST(SessionID, Rule) {
     struct Case {
@@ -32,38 +32,38 @@ TEST(SessionID, Rule) {
         {std::string("tab-1234567\0", 12), false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Tracker::ValidID(c.id), c.valid) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(Tracker::validId(c.id), c.valid) << c.id;
 }
 
 TEST(Tracker, OpenRefusesABadIdAndChangesNothing) {
     Tracker tracker;
-    const auto status = tracker.Open("short", t0);
+    const auto status = tracker.open("short", kT0);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().text(), "invalid session id");
-    EXPECT_EQ(tracker.Count(), 0u);
+    EXPECT_EQ(tracker.count(), 0u);
 }
 
 TEST(Tracker, PingKnowsOnlyOpenSessions) {
     Tracker tracker;
-    EXPECT_FALSE(tracker.Ping("tab-000000000001", t0));
-    EXPECT_EQ(tracker.Count(), 0u);
-    ASSERT_TRUE(tracker.Open("tab-000000000001", t0).ok());
-    EXPECT_TRUE(tracker.Ping("tab-000000000001", t0 + 5s));
-    EXPECT_FALSE(tracker.Ping("tab-000000000002", t0 + 5s));
+    EXPECT_FALSE(tracker.ping("tab-000000000001", kT0));
+    EXPECT_EQ(tracker.count(), 0u);
+    ASSERT_TRUE(tracker.open("tab-000000000001", kT0).ok());
+    EXPECT_TRUE(tracker.ping("tab-000000000001", kT0 + 5s));
+    EXPECT_FALSE(tracker.ping("tab-000000000002", kT0 + 5s));
 }
 
 TEST(Tracker, CloseReportsOnlyTheLastSessionGoing) {
     Tracker tracker;
-    ASSERT_TRUE(tracker.Open("tab-000000000001", t0).ok());
-    ASSERT_TRUE(tracker.Open("tab-000000000002", t0).ok());
-    ASSERT_TRUE(tracker.Open("tab-000000000002", t0 + 1s).ok());  // a refresh, not a third
-    EXPECT_EQ(tracker.Count(), 2u);
-    EXPECT_FALSE(tracker.Close("tab-000000000001"));
-    EXPECT_FALSE(tracker.Close("tab-000000000001"));  // not open any more
-    EXPECT_EQ(tracker.Count(), 1u);
-    EXPECT_TRUE(tracker.Close("tab-000000000002"));
-    EXPECT_FALSE(tracker.Close("tab-000000000002"));
-    EXPECT_EQ(tracker.Count(), 0u);
+    ASSERT_TRUE(tracker.open("tab-000000000001", kT0).ok());
+    ASSERT_TRUE(tracker.open("tab-000000000002", kT0).ok());
+    ASSERT_TRUE(tracker.open("tab-000000000002", kT0 + 1s).ok());  // a refresh, not a third
+    EXPECT_EQ(tracker.count(), 2u);
+    EXPECT_FALSE(tracker.close("tab-000000000001"));
+    EXPECT_FALSE(tracker.close("tab-000000000001"));  // not open any more
+    EXPECT_EQ(tracker.count(), 1u);
+    EXPECT_TRUE(tracker.close("tab-000000000002"));
+    EXPECT_FALSE(tracker.close("tab-000000000002"));
+    EXPECT_EQ(tracker.count(), 0u);
 }
 
 TEST(Tracker, ExpireDropsOnlySessionsOlderThanTheMaximum) {
@@ -80,23 +80,23 @@ TEST(Tracker, ExpireDropsOnlySessionsOlderThanTheMaximum) {
     };
     for (const auto& c : cases) {
         Tracker tracker;
-        ASSERT_TRUE(tracker.Open("tab-000000000001", t0).ok());
-        EXPECT_EQ(tracker.Expire(t0 + c.age, sessions::kMaxAge), c.dropped) << c.name;
-        EXPECT_EQ(tracker.Count(), c.dropped ? 0u : 1u) << c.name;
+        ASSERT_TRUE(tracker.open("tab-000000000001", kT0).ok());
+        EXPECT_EQ(tracker.expire(kT0 + c.age, sessions::kMaxAge), c.dropped) << c.name;
+        EXPECT_EQ(tracker.count(), c.dropped ? 0u : 1u) << c.name;
     }
 }
 
 TEST(Tracker, ExpireReportsOnlyWhenItEmptiedTheTable) {
     Tracker tracker;
-    EXPECT_FALSE(tracker.Expire(t0 + 1h, sessions::kMaxAge));  // nothing to drop, nothing to stop
+    EXPECT_FALSE(tracker.expire(kT0 + 1h, sessions::kMaxAge));  // nothing to drop, nothing to stop
 
-    ASSERT_TRUE(tracker.Open("tab-000000000001", t0).ok());
-    ASSERT_TRUE(tracker.Open("tab-000000000002", t0).ok());
-    ASSERT_TRUE(tracker.Ping("tab-000000000002", t0 + 100s));
-    EXPECT_FALSE(tracker.Expire(t0 + 200s, sessions::kMaxAge));  // the pinged one stays
-    EXPECT_EQ(tracker.Count(), 1u);
-    EXPECT_TRUE(tracker.Expire(t0 + 221s, sessions::kMaxAge));
-    EXPECT_FALSE(tracker.Expire(t0 + 231s, sessions::kMaxAge));
+    ASSERT_TRUE(tracker.open("tab-000000000001", kT0).ok());
+    ASSERT_TRUE(tracker.open("tab-000000000002", kT0).ok());
+    ASSERT_TRUE(tracker.ping("tab-000000000002", kT0 + 100s));
+    EXPECT_FALSE(tracker.expire(kT0 + 200s, sessions::kMaxAge));  // the pinged one stays
+    EXPECT_EQ(tracker.count(), 1u);
+    EXPECT_TRUE(tracker.expire(kT0 + 221s, sessions::kMaxAge));
+    EXPECT_FALSE(tracker.expire(kT0 + 231s, sessions::kMaxAge));
 }
 
 }  // namespace

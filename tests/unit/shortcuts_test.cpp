@@ -37,10 +37,10 @@ TEST(ShortcutsValidate, ChecksInOrderAndAtTheBounds) {
         {{"click", 10, 1, -1, false}, "시작 전 대기 시간 오류"},
     };
     for (const auto& c : cases) {
-        auto status = shortcuts::Validate(c.config);
+        auto status = shortcuts::validate(c.config);
         EXPECT_EQ(status.ok() ? std::string() : status.error().text(), c.error)
-            << c.config.Mode << " " << c.config.Repeat << " " << c.config.Speed << " "
-            << c.config.Countdown;
+            << c.config.mode << " " << c.config.repeat << " " << c.config.speed << " "
+            << c.config.countdown;
     }
 }
 
@@ -48,19 +48,19 @@ TEST(ShortcutsSave, WritesOneCompactLineAndKeepsTheBackup) {
     TempFolder folder;
     const std::string path = folder / "data/shortcut-config.json";
 
-    ASSERT_TRUE(shortcuts::Save(path, shortcuts::Default()).ok());
+    ASSERT_TRUE(shortcuts::save(path, shortcuts::defaultConfig()).ok());
     EXPECT_EQ(readText(path),
               R"({"mode":"click","repeat":10,"speed":1,"countdown":3,"continuous":false})");
     EXPECT_FALSE(exists(path + ".bak"));
 
-    ASSERT_TRUE(shortcuts::Save(path, {"record", 250, 0.1, 0, true}).ok());
+    ASSERT_TRUE(shortcuts::save(path, {"record", 250, 0.1, 0, true}).ok());
     EXPECT_EQ(readText(path),
               R"({"mode":"record","repeat":250,"speed":0.1,"countdown":0,"continuous":true})");
     EXPECT_EQ(readText(path + ".bak"),
               R"({"mode":"click","repeat":10,"speed":1,"countdown":3,"continuous":false})");
     EXPECT_TRUE(data_testing::namesStartingWith(installpaths::folderOf(path), "hotkey-").empty());
 
-    auto loaded = shortcuts::Load(path);
+    auto loaded = shortcuts::load(path);
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(*loaded, (Config{"record", 250, 0.1, 0, true}));
 }
@@ -68,7 +68,7 @@ TEST(ShortcutsSave, WritesOneCompactLineAndKeepsTheBackup) {
 TEST(ShortcutsSave, AnInvalidConfigTouchesNoFile) {
     TempFolder folder;
     const std::string path = folder / "data/shortcut-config.json";
-    auto refused = shortcuts::Save(path, {"click", 0, 1, 3, false});
+    auto refused = shortcuts::save(path, {"click", 0, 1, 3, false});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().text(), "반복 횟수는 1~10000 사이여야 합니다");
     EXPECT_FALSE(exists(installpaths::folderOf(path)));
@@ -86,7 +86,7 @@ TEST(ShortcutsLoad, Cases) {
         std::string error;
     };
     const Case cases[] = {
-        {"no file", std::nullopt, std::nullopt, shortcuts::Default(), ""},
+        {"no file", std::nullopt, std::nullopt, shortcuts::defaultConfig(), ""},
         {"valid file", valid, std::nullopt, validConfig, ""},
         {"missing countdown and continuous read as zero",
          R"({"mode":"click","repeat":3,"speed":1})", std::nullopt, Config{"click", 3, 1, 0, false},
@@ -106,14 +106,14 @@ TEST(ShortcutsLoad, Cases) {
         // Only a save interrupted between its two renames leaves a ".bak" without the file;
         // it holds the last saved settings.
         {"backup alone", std::nullopt, valid, validConfig, ""},
-        {"broken backup alone", std::nullopt, "{", shortcuts::Default(), ""},
+        {"broken backup alone", std::nullopt, "{", shortcuts::defaultConfig(), ""},
     };
     for (const auto& c : cases) {
         TempFolder folder;
         const std::string path = folder / "shortcut-config.json";
         if (c.main) writeText(path, *c.main);
         if (c.backup) writeText(path + ".bak", *c.backup);
-        auto loaded = shortcuts::Load(path);
+        auto loaded = shortcuts::load(path);
         if (c.expected) {
             ASSERT_TRUE(loaded.ok()) << c.name << ": " << loaded.error().text();
             EXPECT_EQ(*loaded, *c.expected) << c.name;
@@ -128,7 +128,7 @@ TEST(ShortcutsLoad, AnUnreadableFileIsAnError) {
     TempFolder folder;
     const std::string path = folder / "shortcut-config.json";
     std::filesystem::create_directories(path);
-    EXPECT_FALSE(shortcuts::Load(path).ok());
+    EXPECT_FALSE(shortcuts::load(path).ok());
 }
 
 }  // namespace

@@ -25,30 +25,30 @@ using timeline::Timeline;
 
 Timeline sampleTimeline() {
     Event click;
-    click.Type = "click";
-    click.X = 10;
-    click.Y = -20;
-    click.Button = "left";
-    click.DelayMs = 5;
+    click.type = "click";
+    click.x = 10;
+    click.y = -20;
+    click.button = "left";
+    click.delayMs = 5;
     Event text;
-    text.Type = "text";
-    text.Text = "<안녕 & bye>";
+    text.type = "text";
+    text.text = "<안녕 & bye>";
     Event hotkey;
-    hotkey.Type = "hotkey";
-    hotkey.Keys = {17, 65};
-    hotkey.DelayMs = 120;
+    hotkey.type = "hotkey";
+    hotkey.keys = {17, 65};
+    hotkey.delayMs = 120;
     return {click, text, hotkey};
 }
 
 Timeline waits(std::int64_t ms, std::size_t count) {
     Event wait;
-    wait.Type = "wait";
-    wait.Ms = ms;
+    wait.type = "wait";
+    wait.ms = ms;
     return Timeline(count, wait);
 }
 
 std::string encoded(const Timeline& events) {
-    auto bytes = storage::Encode(events);
+    auto bytes = storage::encode(events);
     EXPECT_TRUE(bytes.ok());
     return bytes.ok() ? *bytes : std::string();
 }
@@ -84,14 +84,14 @@ TEST(StorageEncode, WritesTheIndentedWorkspaceRecord) {
 }
 
 TEST(StorageEncode, RefusesWhatValidateRefuses) {
-    auto tooMany = storage::Encode(waits(1, timeline::kMaxActions + 1));
+    auto tooMany = storage::encode(waits(1, timeline::kMaxActions + 1));
     ASSERT_FALSE(tooMany.ok());
     EXPECT_EQ(tooMany.error().text(), "최대 20,000개의 동작만 지원합니다");
 }
 
 TEST(StorageDecode, ReadsBackWhatEncodeWrote) {
     for (const Timeline& events : {sampleTimeline(), Timeline{}, waits(600000, 3)}) {
-        auto decoded = storage::Decode(encoded(events));
+        auto decoded = storage::decode(encoded(events));
         ASSERT_TRUE(decoded.ok()) << decoded.error().text();
         EXPECT_EQ(*decoded, events);
     }
@@ -117,7 +117,7 @@ TEST(StorageDecode, Cases) {
         {R"({"version":3,"events":[)", "unexpected EOF"},
     };
     for (const auto& c : cases) {
-        auto decoded = storage::Decode(c.input);
+        auto decoded = storage::decode(c.input);
         if (c.error.empty()) {
             ASSERT_TRUE(decoded.ok()) << c.input << ": " << decoded.error().text();
             EXPECT_EQ(decoded->size(), c.count) << c.input;
@@ -127,12 +127,12 @@ TEST(StorageDecode, Cases) {
         }
     }
     // A fraction in an integer field is the decoder's refusal, before any version check.
-    auto fraction = storage::Decode(R"({"version":3.0,"events":[]})");
+    auto fraction = storage::decode(R"({"version":3.0,"events":[]})");
     ASSERT_FALSE(fraction.ok());
     EXPECT_TRUE(fraction.error().text().starts_with("json: ")) << fraction.error().text();
 }
 
-// What Load makes of the main file and its ".bak" in every combination that matters.
+// What load makes of the main file and its ".bak" in every combination that matters.
 TEST(StorageLoad, FallsBackToTheBackupAsDocumented) {
     const std::string valid = encoded(sampleTimeline());
     const std::string validOther = encoded(waits(7, 2));
@@ -166,7 +166,7 @@ TEST(StorageLoad, FallsBackToTheBackupAsDocumented) {
         const std::string path = folder / "workspace.json";
         if (c.main) writeText(path, *c.main);
         if (c.backup) writeText(path + ".bak", *c.backup);
-        auto loaded = storage::Load(path);
+        auto loaded = storage::load(path);
         if (c.expected) {
             ASSERT_TRUE(loaded.ok()) << c.name << ": " << loaded.error().text();
             EXPECT_EQ(*loaded, *c.expected) << c.name;
@@ -185,7 +185,7 @@ TEST(StorageLoad, AnUnreadableMainFileIsAnErrorEvenWithAGoodBackup) {
     const std::string path = folder / "workspace.json";
     std::filesystem::create_directories(path);  // a folder where the file should be
     writeText(path + ".bak", encoded(sampleTimeline()));
-    auto loaded = storage::Load(path);
+    auto loaded = storage::load(path);
     ASSERT_FALSE(loaded.ok());
     EXPECT_FALSE(loaded.error().text().starts_with("매크로 저장 파일 손상"))
         << loaded.error().text();
@@ -195,18 +195,18 @@ TEST(StorageSave, KeepsThePreviousVersionAsBackup) {
     TempFolder folder;
     const std::string path = folder / "nested/data/workspace.json";
 
-    ASSERT_TRUE(storage::Save(path, sampleTimeline()).ok());  // creates the missing folders
+    ASSERT_TRUE(storage::save(path, sampleTimeline()).ok());  // creates the missing folders
     EXPECT_EQ(readText(path), encoded(sampleTimeline()));
     EXPECT_FALSE(exists(path + ".bak"));
 
-    ASSERT_TRUE(storage::Save(path, {}).ok());
+    ASSERT_TRUE(storage::save(path, {}).ok());
     EXPECT_EQ(readText(path), encoded({}));
     EXPECT_EQ(readText(path + ".bak"), encoded(sampleTimeline()));
-    auto loaded = storage::Load(path);
+    auto loaded = storage::load(path);
     ASSERT_TRUE(loaded.ok());
     EXPECT_TRUE(loaded->empty());
 
-    ASSERT_TRUE(storage::Save(path, waits(3, 1)).ok());
+    ASSERT_TRUE(storage::save(path, waits(3, 1)).ok());
     EXPECT_EQ(readText(path + ".bak"), encoded({}));
     // No temporary file outlives a save.
     EXPECT_TRUE(data_testing::namesStartingWith(installpaths::folderOf(path), "macro-").empty());
@@ -215,17 +215,17 @@ TEST(StorageSave, KeepsThePreviousVersionAsBackup) {
 TEST(StorageSave, AnInvalidTimelineTouchesNoFile) {
     TempFolder folder;
     const std::string path = folder / "workspace.json";
-    ASSERT_TRUE(storage::Save(path, sampleTimeline()).ok());
-    ASSERT_TRUE(storage::Save(path, waits(1, 1)).ok());
+    ASSERT_TRUE(storage::save(path, sampleTimeline()).ok());
+    ASSERT_TRUE(storage::save(path, waits(1, 1)).ok());
 
-    auto refused = storage::Save(path, waits(1, timeline::kMaxActions + 1));
+    auto refused = storage::save(path, waits(1, timeline::kMaxActions + 1));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().text(), "최대 20,000개의 동작만 지원합니다");
     EXPECT_EQ(readText(path), encoded(waits(1, 1)));
     EXPECT_EQ(readText(path + ".bak"), encoded(sampleTimeline()));
 
     const std::string fresh = folder / "never/workspace.json";
-    EXPECT_FALSE(storage::Save(fresh, waits(-1, 1)).ok());
+    EXPECT_FALSE(storage::save(fresh, waits(-1, 1)).ok());
     EXPECT_FALSE(exists(installpaths::folderOf(fresh)));
 }
 
@@ -236,7 +236,7 @@ TEST(StorageSave, KeepsALoneBackupUntilTheNewFileIsInPlace) {
     const std::string path = folder / "workspace.json";
     writeText(path + ".bak", encoded(sampleTimeline()));
 
-    ASSERT_TRUE(storage::Save(path, waits(9, 1)).ok());
+    ASSERT_TRUE(storage::save(path, waits(9, 1)).ok());
     EXPECT_EQ(readText(path), encoded(waits(9, 1)));
     EXPECT_EQ(readText(path + ".bak"), encoded(sampleTimeline()));
 }
@@ -244,7 +244,7 @@ TEST(StorageSave, KeepsALoneBackupUntilTheNewFileIsInPlace) {
 TEST(StorageSave, FailsWhenTheFolderCannotBeMade) {
     TempFolder folder;
     writeText(folder / "blocked", "a file, not a folder");
-    auto saved = storage::Save(installpaths::join(folder / "blocked", "workspace.json"), {});
+    auto saved = storage::save(installpaths::join(folder / "blocked", "workspace.json"), {});
     EXPECT_FALSE(saved.ok());
 }
 
@@ -252,7 +252,7 @@ TEST(StorageSave, FailsWhenTheFolderCannotBeMade) {
 TEST(StorageSave, MakesPrivateFoldersAndFiles) {
     TempFolder folder;
     const std::string data = folder / "Quorvantile";
-    ASSERT_TRUE(storage::Save(data + "/workspace.json", sampleTimeline()).ok());
+    ASSERT_TRUE(storage::save(data + "/workspace.json", sampleTimeline()).ok());
     struct stat st {};
     ASSERT_EQ(::stat(data.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -320,7 +320,7 @@ TEST_F(AgentDataTest, StopAllSavesAnEndedRecording) {
     agent.state.mode = agent::Mode::Recording;
     agent.state.events = waits(40, 2);
     agent.stopAll();
-    auto loaded = storage::Load(agent.paths().workspaceFile);
+    auto loaded = storage::load(agent.paths().workspaceFile);
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(*loaded, waits(40, 2));
 }
@@ -341,11 +341,11 @@ TEST_F(AgentDataTest, ConcurrentSavesNeverFailOrInterleave) {
     }
     for (auto& s : savers) s.join();
     EXPECT_EQ(agent.state.lastError, "");
-    auto loaded = storage::Load(agent.paths().workspaceFile);
+    auto loaded = storage::load(agent.paths().workspaceFile);
     ASSERT_TRUE(loaded.ok());
     // The last save of some thread, whole.
     ASSERT_EQ(loaded->size(), 15u);
-    EXPECT_EQ(*loaded, waits((*loaded)[0].Ms, 15));
+    EXPECT_EQ(*loaded, waits((*loaded)[0].ms, 15));
     EXPECT_TRUE(data_testing::namesStartingWith(agent.paths().dataLocation, "macro-").empty());
 }
 
@@ -367,7 +367,7 @@ TEST_F(AgentDataTest, StartLoadsTheWorkingMacroOrRecordsWhyNot) {
 TEST_F(AgentDataTest, StartLoadsTheShortcutSettingsOrKeepsTheDefaults) {
     useDataFolder(folder_ / "Quorvantile");
     agent.loadDataFiles();
-    EXPECT_EQ(agent.state.startShortcut, shortcuts::Default());
+    EXPECT_EQ(agent.state.startShortcut, shortcuts::defaultConfig());
     EXPECT_EQ(agent.state.lastError, "");
 
     writeText(agent.paths().shortcutConfigFile,
@@ -379,7 +379,7 @@ TEST_F(AgentDataTest, StartLoadsTheShortcutSettingsOrKeepsTheDefaults) {
     fresh.setExePath(agent.state.exePath);
     writeText(fresh.paths().shortcutConfigFile, R"({"repeat":2,"speed":1})");
     fresh.loadDataFiles();
-    EXPECT_EQ(fresh.state.startShortcut, shortcuts::Default());
+    EXPECT_EQ(fresh.state.startShortcut, shortcuts::defaultConfig());
     EXPECT_EQ(fresh.state.lastError,
               "단축키 실행 설정을 불러오지 못했어요: 지원하지 않는 매크로 종류");
 }
@@ -421,8 +421,7 @@ TEST(StoragePlainReader, AgreesWithTheGeneralReaderOrStepsAside) {
         {"", false},
     };
     for (const auto& c : cases) {
-        auto plain =
-            storage::readPlainDocument(c.input, storage::kVersionKey | storage::kEventsKey);
+        auto plain = storage::readPlainDocument(c.input, storage::VersionKey | storage::EventsKey);
         EXPECT_EQ(plain.has_value(), c.plain) << c.input;
         if (!plain) continue;
         auto value = json::parseFirst(c.input);

@@ -112,49 +112,49 @@ Macro randomMacro(std::mt19937_64& random) {
     const int length = 1 + pick(10);
     for (int i = 0; i < length; ++i) {
         Event e;
-        e.DelayMs = pick(40) == 0 ? 1 : 0;
-        e.X = pick(1920);
-        e.Y = pick(1080);
+        e.delayMs = pick(40) == 0 ? 1 : 0;
+        e.x = pick(1920);
+        e.y = pick(1080);
         switch (pick(8)) {
             case 0:
             case 1:
-                e.Type = "key_down";
-                e.Key = kKeys[pick(6)];
+                e.type = "key_down";
+                e.key = kKeys[pick(6)];
                 m.recordsPerPass += 1;
                 break;
             case 2:
-                e.Type = "key_up";
-                e.Key = kKeys[pick(6)];
+                e.type = "key_up";
+                e.key = kKeys[pick(6)];
                 m.recordsPerPass += 1;
                 break;
             case 3:
-                e.Type = "mouse_down";
-                e.Button = kButtons[pick(3)];
+                e.type = "mouse_down";
+                e.button = kButtons[pick(3)];
                 m.recordsPerPass += 1;
                 break;
             case 4:
-                e.Type = "mouse_up";
-                e.Button = kButtons[pick(3)];
+                e.type = "mouse_up";
+                e.button = kButtons[pick(3)];
                 m.recordsPerPass += 1;
                 break;
             case 5:
-                e.Type = "click";
-                e.Button = kButtons[pick(3)];
+                e.type = "click";
+                e.button = kButtons[pick(3)];
                 m.recordsPerPass += 2;
                 break;
             case 6: {
-                e.Type = "hotkey";
+                e.type = "hotkey";
                 const int n = 1 + pick(3);
-                for (int k = 0; k < n; ++k) e.Keys.push_back(kKeys[k + pick(3)]);
-                std::sort(e.Keys.begin(), e.Keys.end());
-                e.Keys.erase(std::unique(e.Keys.begin(), e.Keys.end()), e.Keys.end());
-                m.recordsPerPass += 2 * static_cast<long>(e.Keys.size());
+                for (int k = 0; k < n; ++k) e.keys.push_back(kKeys[k + pick(3)]);
+                std::sort(e.keys.begin(), e.keys.end());
+                e.keys.erase(std::unique(e.keys.begin(), e.keys.end()), e.keys.end());
+                m.recordsPerPass += 2 * static_cast<long>(e.keys.size());
                 break;
             }
             default: {
                 const int t = pick(4);
-                e.Type = "text";
-                e.Text = kTexts[t];
+                e.type = "text";
+                e.text = kTexts[t];
                 m.recordsPerPass += kTextRecords[t];
                 break;
             }
@@ -183,7 +183,7 @@ TEST(NeverAStuckKey, RandomMacrosStoppedAtRandomMomentsLeaveNothingHeldAndTheAge
     const auto stop = [&] {
         switch (kind) {
             case StopKind::Endpoint: (void)run.call("/api/stop"); break;
-            case StopKind::F8: run.pressHotkey(input::hotkeyStop); break;
+            case StopKind::F8: run.pressHotkey(input::kHotkeyStop); break;
             case StopKind::LastTabClosing:
                 (void)run.call("/api/session/close", R"({"id":")" + kTab + R"("})");
                 break;
@@ -216,7 +216,7 @@ TEST(NeverAStuckKey, RandomMacrosStoppedAtRandomMomentsLeaveNothingHeldAndTheAge
         }
         continuousRuns += continuous ? 1 : 0;
 
-        ASSERT_TRUE(tracker.Open(kTab, tracker.now()).ok());
+        ASSERT_TRUE(tracker.open(kTab, tracker.now()).ok());
         run.setEvents(macro.events);
         watch.seen = 0;
         watch.target = timing == StopTiming::RacingTheStart ? -1 : target;

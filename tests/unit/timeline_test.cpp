@@ -9,37 +9,37 @@ using timeline::Timeline;
 
 Event click(std::int64_t x = 10, std::int64_t y = 20) {
     Event e;
-    e.Type = "click";
-    e.X = x;
-    e.Y = y;
-    e.Button = "left";
+    e.type = "click";
+    e.x = x;
+    e.y = y;
+    e.button = "left";
     return e;
 }
 
 Event typed(std::string type) {
     Event e;
-    e.Type = std::move(type);
+    e.type = std::move(type);
     return e;
 }
 
-std::string validate(const Timeline& events) {
-    auto status = timeline::Validate(events);
+std::string validationText(const Timeline& events) {
+    auto status = timeline::validate(events);
     return status.ok() ? "" : status.error().text();
 }
 
 TEST(TimelineValidate, LengthLimit) {
     Timeline events(20000, click());
-    EXPECT_EQ(validate(events), "");
+    EXPECT_EQ(validationText(events), "");
     events.push_back(click());
-    EXPECT_EQ(validate(events), "최대 20,000개의 동작만 지원합니다");
-    EXPECT_EQ(validate({}), "");
+    EXPECT_EQ(validationText(events), "최대 20,000개의 동작만 지원합니다");
+    EXPECT_EQ(validationText({}), "");
 }
 
 TEST(TimelineValidate, FirstFailingActionDecides) {
     Timeline events(5, click());
-    events[2].DelayMs = -1;
-    events[4].Type = "jump";
-    EXPECT_EQ(validate(events), "3: 잘못된 대기 시간");
+    events[2].delayMs = -1;
+    events[4].type = "jump";
+    EXPECT_EQ(validationText(events), "3: 잘못된 대기 시간");
 }
 
 TEST(TimelineValidate, SingleActionRules) {
@@ -55,85 +55,85 @@ TEST(TimelineValidate, SingleActionRules) {
     const Case cases[] = {
         {"type letter case", typed("Click"), "지원하지 않는 동작 \"Click\""},
         {"type with quote", typed("a\"b\n"), "지원하지 않는 동작 \"a\\\"b\\n\""},
-        {"delay max", with(click(), [](Event& e) { e.DelayMs = 600000; }), ""},
-        {"delay over", with(click(), [](Event& e) { e.DelayMs = 600001; }), "잘못된 대기 시간"},
-        {"wait ms 0", with(typed("wait"), [](Event& e) { e.Ms = 0; }), ""},
-        {"wait ms over", with(typed("wait"), [](Event& e) { e.Ms = 600001; }), "잘못된 대기 시간"},
-        {"click negative ms", with(click(), [](Event& e) { e.Ms = -5; }), ""},
-        {"key 254", with(typed("key_down"), [](Event& e) { e.Key = 254; }), ""},
-        {"key 255", with(typed("key_up"), [](Event& e) { e.Key = 255; }), "키 코드 범위 오류"},
+        {"delay max", with(click(), [](Event& e) { e.delayMs = 600000; }), ""},
+        {"delay over", with(click(), [](Event& e) { e.delayMs = 600001; }), "잘못된 대기 시간"},
+        {"wait ms 0", with(typed("wait"), [](Event& e) { e.ms = 0; }), ""},
+        {"wait ms over", with(typed("wait"), [](Event& e) { e.ms = 600001; }), "잘못된 대기 시간"},
+        {"click negative ms", with(click(), [](Event& e) { e.ms = -5; }), ""},
+        {"key 254", with(typed("key_down"), [](Event& e) { e.key = 254; }), ""},
+        {"key 255", with(typed("key_up"), [](Event& e) { e.key = 255; }), "키 코드 범위 오류"},
         {"key missing", typed("key_down"), "키 코드 범위 오류"},
-        {"click no button", with(click(), [](Event& e) { e.Button = ""; }), "클릭 버튼 오류"},
-        {"button capital", with(click(), [](Event& e) { e.Button = "Left"; }), "클릭 버튼 오류"},
-        {"mouse_up middle", with(typed("mouse_up"), [](Event& e) { e.Button = "middle"; }), ""},
-        {"text tab lf", with(typed("text"), [](Event& e) { e.Text = "a\tb\nc"; }), ""},
-        {"text cr", with(typed("text"), [](Event& e) { e.Text = "a\rb"; }),
+        {"click no button", with(click(), [](Event& e) { e.button = ""; }), "클릭 버튼 오류"},
+        {"button capital", with(click(), [](Event& e) { e.button = "Left"; }), "클릭 버튼 오류"},
+        {"mouse_up middle", with(typed("mouse_up"), [](Event& e) { e.button = "middle"; }), ""},
+        {"text tab lf", with(typed("text"), [](Event& e) { e.text = "a\tb\nc"; }), ""},
+        {"text cr", with(typed("text"), [](Event& e) { e.text = "a\rb"; }),
          "지원하지 않는 제어 문자"},
-        {"text C1", with(typed("text"), [](Event& e) { e.Text = "a\xC2\x85"; }),
+        {"text C1", with(typed("text"), [](Event& e) { e.text = "a\xC2\x85"; }),
          "지원하지 않는 제어 문자"},
         {"text format char above latin1",
-         with(typed("text"), [](Event& e) { e.Text = "a\xE2\x80\x8B"; }), ""},
+         with(typed("text"), [](Event& e) { e.text = "a\xE2\x80\x8B"; }), ""},
         {"text empty", typed("text"), "입력할 글자는 1~200자여야 합니다"},
-        {"text bad utf8", with(typed("text"), [](Event& e) { e.Text = "\xff"; }),
+        {"text bad utf8", with(typed("text"), [](Event& e) { e.text = "\xff"; }),
          "입력할 글자는 1~200자여야 합니다"},
         {"text 200 hangul",
          with(typed("text"),
               [](Event& e) {
-                  for (int i = 0; i < 200; ++i) e.Text += "가";
+                  for (int i = 0; i < 200; ++i) e.text += "가";
               }),
          ""},
-        {"text 201", with(typed("text"), [](Event& e) { e.Text = std::string(201, 'a'); }),
+        {"text 201", with(typed("text"), [](Event& e) { e.text = std::string(201, 'a'); }),
          "입력할 글자는 1~200자여야 합니다"},
         {"hotkey dup",
          with(typed("hotkey"),
               [](Event& e) {
-                  e.Keys = {17, 17};
+                  e.keys = {17, 17};
               }),
          "잘못된 키 조합"},
         {"hotkey ok",
          with(typed("hotkey"),
               [](Event& e) {
-                  e.Keys = {17, 65};
+                  e.keys = {17, 65};
               }),
          ""},
         {"hotkey five",
          with(typed("hotkey"),
               [](Event& e) {
-                  e.Keys = {1, 2, 3, 4, 5};
+                  e.keys = {1, 2, 3, 4, 5};
               }),
          "키 조합은 1~4개로 입력하세요"},
         {"hotkey empty", typed("hotkey"), "키 조합은 1~4개로 입력하세요"},
-        {"hotkey zero", with(typed("hotkey"), [](Event& e) { e.Keys = {0}; }), "잘못된 키 조합"},
+        {"hotkey zero", with(typed("hotkey"), [](Event& e) { e.keys = {0}; }), "잘못된 키 조합"},
         {"delta on key",
          with(typed("key_down"),
               [](Event& e) {
-                  e.Key = 65;
-                  e.Delta = 12001;
+                  e.key = 65;
+                  e.delta = 12001;
               }),
          "스크롤 값 오류"},
-        {"delta max", with(typed("scroll"), [](Event& e) { e.Delta = -12000; }), ""},
-        {"x min on move", with(typed("move"), [](Event& e) { e.X = -100000; }), ""},
-        {"y over on scroll", with(typed("scroll"), [](Event& e) { e.Y = 100001; }),
+        {"delta max", with(typed("scroll"), [](Event& e) { e.delta = -12000; }), ""},
+        {"x min on move", with(typed("move"), [](Event& e) { e.x = -100000; }), ""},
+        {"y over on scroll", with(typed("scroll"), [](Event& e) { e.y = 100001; }),
          "화면 좌표 범위 오류"},
         {"x far on key_up",
          with(typed("key_up"),
               [](Event& e) {
-                  e.Key = 65;
-                  e.X = 5000000;
+                  e.key = 65;
+                  e.x = 5000000;
               }),
          ""},
     };
     for (const auto& c : cases) {
         const std::string expected = c.message.empty() ? "" : "1: " + c.message;
-        EXPECT_EQ(validate({c.event}), expected) << c.name;
+        EXPECT_EQ(validationText({c.event}), expected) << c.name;
     }
 }
 
 TEST(TimelineJson, OmitsEmptyFieldsAndReadsBack) {
     json::Writer w;
     Event hot = typed("hotkey");
-    hot.Keys = {17, 65};
-    hot.DelayMs = 5;
+    hot.keys = {17, 65};
+    hot.delayMs = 5;
     timeline::writeTimeline(w, {click(0, 0), hot});
     EXPECT_EQ(w.text(), R"([{"type":"click","button":"left","delay_ms":0},)"
                         R"({"type":"hotkey","delay_ms":5,"keys":[17,65]}])");

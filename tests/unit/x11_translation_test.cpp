@@ -85,19 +85,19 @@ class X11Ledger : public testing::Test {
 protected:
     InjectionLedger ledger;
     InjectionLedger::Clock::time_point t0{std::chrono::seconds(100)};
-    static constexpr auto ms = [](int n) { return std::chrono::milliseconds(n); };
+    static constexpr auto kMs = [](int n) { return std::chrono::milliseconds(n); };
 };
 
 TEST_F(X11Ledger, ClaimsWhatWasSentOnceAndNothingElse) {
     ledger.sent(Kind::Key, 38, true, t0);
     ledger.sent(Kind::Key, 38, false, t0);
     // Same key, other direction, other kind: a person's, not ours.
-    EXPECT_FALSE(ledger.claim(Kind::Key, 39, true, t0 + ms(1)));
-    EXPECT_FALSE(ledger.claim(Kind::Button, 38, true, t0 + ms(1)));
-    EXPECT_TRUE(ledger.claim(Kind::Key, 38, true, t0 + ms(1)));
+    EXPECT_FALSE(ledger.claim(Kind::Key, 39, true, t0 + kMs(1)));
+    EXPECT_FALSE(ledger.claim(Kind::Button, 38, true, t0 + kMs(1)));
+    EXPECT_TRUE(ledger.claim(Kind::Key, 38, true, t0 + kMs(1)));
     // Each sent event is claimed once: a person pressing the same key right after is theirs.
-    EXPECT_FALSE(ledger.claim(Kind::Key, 38, true, t0 + ms(2)));
-    EXPECT_TRUE(ledger.claim(Kind::Key, 38, false, t0 + ms(2)));
+    EXPECT_FALSE(ledger.claim(Kind::Key, 38, true, t0 + kMs(2)));
+    EXPECT_TRUE(ledger.claim(Kind::Key, 38, false, t0 + kMs(2)));
     EXPECT_EQ(ledger.pending(), 0u);
 }
 
@@ -106,20 +106,20 @@ TEST_F(X11Ledger, APersonsEventBetweenOursLeavesOursWaiting) {
     ledger.sent(Kind::Button, 1, true, t0);
     ledger.sent(Kind::Motion, 0, true, t0);
     ledger.sent(Kind::Button, 1, false, t0);
-    EXPECT_TRUE(ledger.claim(Kind::Button, 1, true, t0 + ms(1)));
-    EXPECT_FALSE(ledger.claim(Kind::Key, 40, true, t0 + ms(1)));
+    EXPECT_TRUE(ledger.claim(Kind::Button, 1, true, t0 + kMs(1)));
+    EXPECT_FALSE(ledger.claim(Kind::Key, 40, true, t0 + kMs(1)));
     // The release matches although the motion before it found no raw event yet.
-    EXPECT_TRUE(ledger.claim(Kind::Button, 1, false, t0 + ms(2)));
-    EXPECT_TRUE(ledger.claim(Kind::Motion, 0, true, t0 + ms(3)));
+    EXPECT_TRUE(ledger.claim(Kind::Button, 1, false, t0 + kMs(2)));
+    EXPECT_TRUE(ledger.claim(Kind::Motion, 0, true, t0 + kMs(3)));
 }
 
 TEST_F(X11Ledger, EntriesExpireAfterTheWindow) {
     ledger.sent(Kind::Motion, 0, true, t0);
-    ledger.sent(Kind::Key, 10, true, t0 + ms(500));
+    ledger.sent(Kind::Key, 10, true, t0 + kMs(500));
     // A motion that never made a raw event must not swallow a person's move much later.
-    EXPECT_FALSE(ledger.claim(Kind::Motion, 0, true, t0 + InjectionLedger::kWindow + ms(1)));
+    EXPECT_FALSE(ledger.claim(Kind::Motion, 0, true, t0 + InjectionLedger::kWindow + kMs(1)));
     EXPECT_EQ(ledger.pending(), 1u);
-    EXPECT_TRUE(ledger.claim(Kind::Key, 10, true, t0 + InjectionLedger::kWindow + ms(1)));
+    EXPECT_TRUE(ledger.claim(Kind::Key, 10, true, t0 + InjectionLedger::kWindow + kMs(1)));
     // Exactly at the window's end an entry still counts.
     ledger.sent(Kind::Key, 11, true, t0);
     EXPECT_TRUE(ledger.claim(Kind::Key, 11, true, t0 + InjectionLedger::kWindow));

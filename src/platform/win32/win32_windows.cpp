@@ -46,10 +46,10 @@ std::optional<std::uint32_t> processIntegrity(HANDLE process) {
 
 // The class's one procedure is a plain function Windows calls; it reaches the handler through
 // this pointer, set once when the class is registered on the UI thread.
-std::atomic<WindowHandler*> g_handler{nullptr};
+std::atomic<WindowHandler*> registeredHandler{nullptr};
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowHandler* handler = g_handler.load();
+    WindowHandler* handler = registeredHandler.load();
     if (handler == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     // Nothing may unwind through the system's frames.
     try {
@@ -157,7 +157,7 @@ public:
             return base::Error(win32text::errorText(GetLastError()));
         }
         // Registration sends no message: the handler is in place before the first window.
-        g_handler = &handler;
+        registeredHandler = &handler;
         return {};
     }
 

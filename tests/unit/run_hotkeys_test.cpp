@@ -1,4 +1,4 @@
-#include "input/hotkeys.h"
+#include "input/run_hotkeys.h"
 
 #include <algorithm>
 

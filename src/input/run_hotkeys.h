@@ -18,11 +18,11 @@
 
 namespace input {
 
-inline constexpr std::int32_t hotkeyStop = 1;   // F8
-inline constexpr std::int32_t hotkeyStart = 2;  // F7
+inline constexpr std::int32_t kHotkeyStop = 1;   // F8
+inline constexpr std::int32_t kHotkeyStart = 2;  // F7
 // F8 with modifiers: the id is this base plus the MOD_ALT|MOD_CONTROL|MOD_SHIFT|MOD_WIN bits
 // (1 to 15).
-inline constexpr std::int32_t hotkeyStopWithModifiersBase = 16;
+inline constexpr std::int32_t kHotkeyStopWithModifiersBase = 16;
 inline constexpr std::uint32_t kModifierCombinations = 15;
 
 // True for F8, bare or with modifiers.
@@ -37,7 +37,7 @@ inline constexpr std::string_view kStartHotkeyFailed =
 class HotkeyRegistration {
 public:
     // `alsoModified`: the key is registered with every modifier combination too, under the ids
-    // from hotkeyStopWithModifiersBase on.
+    // from kHotkeyStopWithModifiersBase on.
     HotkeyRegistration(platform::Hotkeys& hotkeys, std::int32_t id, std::uint32_t virtualKey,
                        std::string_view failureText, bool alsoModified = false)
         : hotkeys_(hotkeys),
@@ -70,10 +70,10 @@ private:
 
 // F8 and F7 as the agent registers them.
 inline HotkeyRegistration stopHotkey(platform::Hotkeys& hotkeys) {
-    return HotkeyRegistration(hotkeys, hotkeyStop, platform::kVkF8, kStopHotkeyFailed, true);
+    return HotkeyRegistration(hotkeys, kHotkeyStop, platform::kVkF8, kStopHotkeyFailed, true);
 }
 inline HotkeyRegistration startHotkey(platform::Hotkeys& hotkeys) {
-    return HotkeyRegistration(hotkeys, hotkeyStart, platform::kVkF7, kStartHotkeyFailed);
+    return HotkeyRegistration(hotkeys, kHotkeyStart, platform::kVkF7, kStartHotkeyFailed);
 }
 
 }  // namespace input

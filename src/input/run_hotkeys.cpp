@@ -1,4 +1,4 @@
-#include "input/hotkeys.h"
+#include "input/run_hotkeys.h"
 
 namespace input {
 
@@ -10,8 +10,8 @@ constexpr std::uint32_t kModifiers = platform::kModNoRepeat;
 }  // namespace
 
 bool isStopHotkey(std::uintptr_t id) {
-    if (id == static_cast<std::uintptr_t>(hotkeyStop)) return true;
-    const auto base = static_cast<std::uintptr_t>(hotkeyStopWithModifiersBase);
+    if (id == static_cast<std::uintptr_t>(kHotkeyStop)) return true;
+    const auto base = static_cast<std::uintptr_t>(kHotkeyStopWithModifiersBase);
     return id > base && id <= base + kModifierCombinations;
 }
 
@@ -23,7 +23,7 @@ base::Status HotkeyRegistration::arm() {
     armed_ = true;
     if (alsoModified_) {
         for (std::uint32_t combination = 1; combination <= kModifierCombinations; ++combination) {
-            const auto id = hotkeyStopWithModifiersBase + static_cast<std::int32_t>(combination);
+            const auto id = kHotkeyStopWithModifiersBase + static_cast<std::int32_t>(combination);
             if (hotkeys_.registerHotKey(id, kModifiers | combination, virtualKey_).ok()) {
                 modifiedArmed_ |= 1u << combination;
             }
@@ -37,7 +37,7 @@ void HotkeyRegistration::disarm() {
     (void)hotkeys_.unregisterHotKey(id_);
     for (std::uint32_t combination = 1; combination <= kModifierCombinations; ++combination) {
         if ((modifiedArmed_ & (1u << combination)) != 0) {
-            (void)hotkeys_.unregisterHotKey(hotkeyStopWithModifiersBase +
+            (void)hotkeys_.unregisterHotKey(kHotkeyStopWithModifiersBase +
                                             static_cast<std::int32_t>(combination));
         }
     }
