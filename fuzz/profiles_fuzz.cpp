@@ -41,12 +41,12 @@ const json::Field<Document> kFields[] = {
 
 // One file per process, rewritten for every input: the store reads files, not bytes.
 const std::string& scratchFile() {
-    static const std::string path = [] {
+    static const std::string kPath = [] {
         char folder[] = "/tmp/qv-profiles-fuzz-XXXXXX";
         if (mkdtemp(folder) == nullptr) fuzzsupport::fail("no scratch folder");
         return std::string(folder) + "/profile.json";
     }();
-    return path;
+    return kPath;
 }
 
 void writeScratch(const std::string& bytes) {

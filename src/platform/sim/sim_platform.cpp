@@ -185,8 +185,8 @@ std::vector<SimSystem::StartedProcess> SimSystem::startedProcesses() const {
 
 std::uint32_t SimMessageQueue::currentThreadId() {
     static std::atomic<std::uint32_t> next{1000};
-    thread_local const std::uint32_t id = next.fetch_add(4);
-    return id;
+    thread_local const std::uint32_t kId = next.fetch_add(4);
+    return kId;
 }
 
 void SimMessageQueue::createQueue() {

@@ -27,8 +27,8 @@ X11MessageQueue::~X11MessageQueue() {
 
 std::uint32_t X11MessageQueue::currentThreadId() {
     static std::atomic<std::uint32_t> next{1000};
-    thread_local const std::uint32_t id = next.fetch_add(4);
-    return id;
+    thread_local const std::uint32_t kId = next.fetch_add(4);
+    return kId;
 }
 
 void X11MessageQueue::createQueue() { (void)queueOf(currentThreadId()); }
