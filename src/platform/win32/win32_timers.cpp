@@ -42,10 +42,10 @@ private:
     // the library.
     static void setTick(bool fine) {
         using Period = UINT(WINAPI*)(UINT);
-        static const HMODULE winmm = LoadLibraryW(L"winmm.dll");
-        if (winmm == nullptr) return;
+        static const HMODULE kWinmm = LoadLibraryW(L"winmm.dll");
+        if (kWinmm == nullptr) return;
         const auto call = reinterpret_cast<Period>(reinterpret_cast<void*>(
-            GetProcAddress(winmm, fine ? "timeBeginPeriod" : "timeEndPeriod")));
+            GetProcAddress(kWinmm, fine ? "timeBeginPeriod" : "timeEndPeriod")));
         if (call != nullptr) (void)call(1);
     }
 
@@ -53,20 +53,20 @@ private:
     // throttling class before Windows 10 1709, where nothing needs to be opted out of.
     static void setThrottling(bool optOut) {
         using SetInformation = BOOL(WINAPI*)(HANDLE, PROCESS_INFORMATION_CLASS, LPVOID, DWORD);
-        static const auto set = [] {
+        static const auto kSet = [] {
             const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
             return kernel == nullptr ? nullptr
                                      : reinterpret_cast<SetInformation>(reinterpret_cast<void*>(
                                            GetProcAddress(kernel, "SetProcessInformation")));
         }();
-        if (set == nullptr) return;
+        if (kSet == nullptr) return;
         PROCESS_POWER_THROTTLING_STATE state{};
         state.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION;
         // In the mask with the state bit clear: timer resolution is always honoured. An empty
         // mask hands the decision back to the system.
         state.ControlMask = optOut ? PROCESS_POWER_THROTTLING_IGNORE_TIMER_RESOLUTION : 0;
         state.StateMask = 0;
-        (void)set(GetCurrentProcess(), ProcessPowerThrottling, &state, sizeof state);
+        (void)kSet(GetCurrentProcess(), ProcessPowerThrottling, &state, sizeof state);
     }
 
     std::mutex lock_;
