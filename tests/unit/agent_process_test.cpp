@@ -158,7 +158,7 @@ TEST(AgentStart, NoRandomnessForTheTokenIsAFatalError) {
     app::AgentProcess process(fake.platform);
     const auto ran = process.run();
     ASSERT_FALSE(ran.ok());
-    EXPECT_EQ(ran.error().text(), "API token: no randomness");
+    EXPECT_EQ(ran.error().text(), "API token: random source unavailable");
     EXPECT_EQ(process.agent().apiToken(), "");
     EXPECT_EQ(process.agent().uiTasks().thread(), 0u);
     EXPECT_FALSE(process.requestQuit());

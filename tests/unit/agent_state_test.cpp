@@ -247,7 +247,6 @@ TEST_F(StartTest, AFailedSetUpIsTheAnswerAndFreesTheAgent) {
 
 TEST(AgentToken, SixtyFourLowerHexDigitsAndDifferentEachTime) {
     testing_support::FakePlatform fake;
-    fake.system->realRandom = true;
     std::set<std::string> seen;
     for (int i = 0; i < 20; ++i) {
         auto token = agent::newToken(*fake.platform.system);
@@ -261,9 +260,9 @@ TEST(AgentToken, SixtyFourLowerHexDigitsAndDifferentEachTime) {
 
 TEST(AgentToken, BytesBecomeHexHighHalfFirst) {
     testing_support::FakePlatform fake;
+    for (std::uint8_t i = 0; i < 32; ++i) fake.system->fixedRandom.push_back(i);
     auto token = agent::newToken(*fake.platform.system);
     ASSERT_TRUE(token.ok());
-    // The fake source yields 0x00, 0x01, ... 0x1f.
     EXPECT_EQ(*token, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     fake.system->failRandom = true;
     EXPECT_FALSE(agent::newToken(*fake.platform.system).ok());

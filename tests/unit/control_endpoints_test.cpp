@@ -36,7 +36,7 @@ class ControlEndpointsTest : public ::testing::Test {
 protected:
     data_testing::TempFolder folder;
     platform::Platform platform;
-    data_testing::TestSystem* system = nullptr;
+    testing_support::TestSystem* system = nullptr;
     testing_support::FakeQueue* queue = nullptr;
     platform::sim::SimWindows* windows = nullptr;
     std::unique_ptr<agent::Agent> agent;
@@ -48,7 +48,7 @@ protected:
         setenv("QV_SIM_REGISTRY", (folder / "registry.json").c_str(), 1);
 #endif
         platform = platform::makeNativePlatform();
-        auto testSystem = std::make_unique<data_testing::TestSystem>();
+        auto testSystem = std::make_unique<testing_support::TestSystem>();
         system = testSystem.get();
         system->env["XDG_CONFIG_HOME"] = folder / "config";
         system->env["APPDATA"] = folder / "config";
@@ -228,10 +228,10 @@ TEST(AutoStartEnabled, ReadsRegQueryOutputAndTreatsEveryTroubleAsOff) {
         testing_support::FakePlatform fake;
         fake.system->processOutput = c.output;
         EXPECT_EQ(install::autoStartEnabled(fake.platform), c.enabled) << c.name;
-        ASSERT_EQ(fake.system->started.size(), 1u);
-        EXPECT_EQ(fake.system->started[0].first,
-                  installpaths::join(*fake.system->systemFolderPath, "reg.exe"));
-        EXPECT_EQ(fake.system->started[0].second,
+        const auto runs = fake.system->runs();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].program, fake.system->systemProgram("reg.exe"));
+        EXPECT_EQ(runs[0].arguments,
                   (std::vector<std::string>{
                       "query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
                       "QuorvantileAgent"}));
@@ -241,7 +241,7 @@ TEST(AutoStartEnabled, ReadsRegQueryOutputAndTreatsEveryTroubleAsOff) {
     fake.system->systemFolderPath.reset();
     fake.system->processOutput = platform::ProcessOutput{0, "QuorvantileAgent"};
     EXPECT_FALSE(install::autoStartEnabled(fake.platform));
-    EXPECT_TRUE(fake.system->started.empty());
+    EXPECT_TRUE(fake.system->runs().empty());
 }
 
 TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {

@@ -143,7 +143,7 @@ public:
         setenv("QV_SIM_REGISTRY", (folder / "registry.json").c_str(), 1);
 #endif
         platform = platform::makeNativePlatform();
-        auto system = std::make_unique<data_testing::TestSystem>();
+        auto system = std::make_unique<testing_support::TestSystem>();
         system->env["XDG_CONFIG_HOME"] = folder / "config";
         system->env["APPDATA"] = folder / "config";
         platform.system = std::move(system);

@@ -31,7 +31,7 @@ Timeline scrolls(std::int64_t delta) {
 class ProfileEndpointsTest : public ::testing::Test {
 protected:
     ProfileEndpointsTest() {
-        platform_.system = std::make_unique<data_testing::TestSystem>();
+        platform_.system = std::make_unique<testing_support::TestSystem>();
         agent.setApiToken(kToken);
         agent.setExePath(installpaths::join(folder_ / "Quorvantile", "QuorvantileAgent.exe"));
     }

@@ -267,7 +267,7 @@ TEST(StorageSave, MakesPrivateFoldersAndFiles) {
 class AgentDataTest : public ::testing::Test {
 protected:
     AgentDataTest() {
-        auto system = std::make_unique<data_testing::TestSystem>();
+        auto system = std::make_unique<testing_support::TestSystem>();
         system_ = system.get();
         platform_.system = std::move(system);
     }
@@ -277,7 +277,7 @@ protected:
     }
 
     TempFolder folder_;
-    data_testing::TestSystem* system_ = nullptr;
+    testing_support::TestSystem* system_ = nullptr;
     platform::Platform platform_;
     agent::Agent agent{platform_};
 };
