@@ -134,6 +134,35 @@ check "Wayland without X picks the simulated desktop and says so" simulated_star
 check "no display picks the simulated desktop" simulated_start "no X display" -u DISPLAY \
     -u WAYLAND_DISPLAY XDG_SESSION_TYPE=x11
 
+# ---- the installer asks in an X window ----------------------------------------------------------
+shots=${QV_X11_SHOTS:-$here/../../build/logs/x11-shots}
+mkdir -p "$shots"
+box_shown() { xdotool search --classname quorvantile-box >/dev/null 2>&1; }
+# The box is drawn once two shots in a row agree and differ from the bare screen.
+box_drawn() {  # box_drawn BARE FILE
+    import -window root "$work/box-a.png" 2>/dev/null && import -window root "$2" 2>/dev/null &&
+        [[ $(compare -metric AE "$work/box-a.png" "$2" null: 2>&1) == 0 &&
+           $(compare -metric AE "$1" "$2" null: 2>&1) != 0 ]]
+}
+installer_answers() {  # installer_answers SHOT KEYS...: the box is cancelled, nothing installed
+    local file=$1 pid rc
+    shift
+    import -window root "$work/box-bare.png" 2>/dev/null || { why="no shot"; return 1; }
+    LOCALAPPDATA=$work/installer "$agent_bin" >"$work/installer.log" 2>&1 &
+    pid=$!
+    poll 20 box_shown || { why="no box; $(head -3 "$work/installer.log")"; kill -KILL "$pid"; wait "$pid"; return 1; }
+    poll 10 box_drawn "$work/box-bare.png" "$file" || why="the box was not drawn"
+    xdotool key "$@"
+    poll 10 ended "$pid" || { why="the installer still runs"; kill -KILL "$pid"; }
+    wait "$pid"
+    rc=$?
+    [[ -z $why && $rc -eq 0 ]] || { why="${why:-exit code $rc}: $(head -3 "$work/installer.log")"; return 1; }
+    [[ ! -e $work/installer/Quorvantile ]] || { why="it installed"; return 1; }
+}
+check "the installer's question is an X window; Escape cancels it" installer_answers \
+    "$shots/dialog-install.png" Escape
+check "Tab moves to Cancel, Return presses it" installer_answers "$work/box-tab.png" Tab Return
+
 # ---- start: the agent says which desktop it acts on ---------------------------------------------
 check "agent starts on the X display" start_agent
 check "agent names the X11 desktop on stderr" grep -q "desktop: X11 (on the X display $display)" \
@@ -289,8 +318,6 @@ check "grab probe ends cleanly" end_probe
 # ---- the overlay and the run indicator ----------------------------------------------------------
 # Screenshots of the root window go to build/logs/x11-shots (QV_X11_SHOTS elsewhere): the overlay
 # and the indicator in each language, with and without a compositor.
-shots=${QV_X11_SHOTS:-$here/../../build/logs/x11-shots}
-mkdir -p "$shots"
 shot() { timeout 20 import -window root "$1" 2>/dev/null && [[ -s $1 ]]; }
 # Compares pixels, not files: PNG files carry the time they were written.
 same_picture() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }

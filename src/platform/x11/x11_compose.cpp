@@ -20,6 +20,14 @@ std::uint32_t pixelOf(Rgb colour) {
 
 namespace {
 
+constexpr std::uint32_t kMbTypeMask = 0xF;
+constexpr std::uint32_t kMbYesNoCancel = 0x3;
+// The labels of the buttons of a Korean system's message boxes.
+constexpr std::string_view kOk = "확인";
+constexpr std::string_view kCancel = "취소";
+constexpr std::string_view kYes = "예";
+constexpr std::string_view kNo = "아니요";
+
 constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
 
 // c * a / 255, rounded, for bytes.
@@ -99,6 +107,25 @@ std::vector<Rect> opaqueRuns(std::span<const std::uint32_t> pixels, std::int32_t
         open = std::move(next);
     }
     return out;
+}
+
+std::vector<BoxButton> boxButtons(std::uint32_t style) {
+    switch (style & kMbTypeMask) {
+        case kMbOk: return {{kOk, kIdOk}};
+        case kMbOkCancel: return {{kOk, kIdOk}, {kCancel, kIdCancel}};
+        case kMbYesNoCancel: return {{kYes, kIdYes}, {kNo, kIdNo}, {kCancel, kIdCancel}};
+        case kMbYesNo: return {{kYes, kIdYes}, {kNo, kIdNo}};
+        default: return {};
+    }
+}
+
+int dismissAnswer(std::uint32_t style) {
+    switch (style & kMbTypeMask) {
+        case kMbOk: return kIdOk;
+        case kMbOkCancel:
+        case kMbYesNoCancel: return kIdCancel;
+        default: return 0;
+    }
 }
 
 }  // namespace platform::x11

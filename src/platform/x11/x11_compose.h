@@ -1,9 +1,10 @@
 #pragma once
 
-// The arithmetic between what a paint draws and what the X server shows, kept free of X so the
-// tests can run it: the window messages' packed coordinates, and the layered windows' colour key
-// and alpha turned into the pixels of a 32-bit visual, a SHAPE mask, or an opaque picture.
-// Pixels are 32-bit words 0xAARRGGBB, cairo's ARGB32 and RGB24 (the top byte unused there).
+// The pure parts of the X11 desktop's windows and boxes. The arithmetic between what a paint draws
+// and what the X server shows, kept free of X so the tests can run it: the window messages' packed
+// coordinates, and the layered windows' colour key and alpha turned into the pixels of a 32-bit
+// visual, a SHAPE mask, or an opaque picture. Pixels are 32-bit words 0xAARRGGBB, cairo's ARGB32
+// and RGB24 (the top byte unused there).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
+#include "platform/dialogs.h"
 #include "platform/windows.h"
 
 namespace platform::x11 {
@@ -40,5 +44,19 @@ void blendOver(std::span<std::uint32_t> painted, std::span<const std::uint32_t> 
 // columns in consecutive rows merged into one. The window's SHAPE bounding region.
 std::vector<Rect> opaqueRuns(std::span<const std::uint32_t> pixels, std::int32_t width,
                              std::int32_t height, std::int32_t stride, Rgb key);
+
+// A button of a message box: its label and the answer it gives.
+struct BoxButton {
+    std::string_view label;
+    int answer = 0;
+    bool operator==(const BoxButton&) const = default;
+};
+
+// The buttons of a MessageBoxW style, left to right, the first one focused; empty for a style
+// the boxes do not know (the box is then not shown).
+std::vector<BoxButton> boxButtons(std::uint32_t style);
+// What Escape or the window's close button answers: the Cancel button's answer, OK for a box
+// that has only OK, and 0 (nothing happens) for Yes/No, which cannot be dismissed.
+int dismissAnswer(std::uint32_t style);
 
 }  // namespace platform::x11

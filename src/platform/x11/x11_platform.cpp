@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "platform/sim/sim_accounts.h"
-#include "platform/sim/sim_dialogs.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_registry.h"
+#include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_windows.h"
@@ -151,7 +151,8 @@ base::Result<Platform> makeX11Platform(Display* display) {
     auto desktop = std::make_shared<X11Desktop>(display, ledger);
 
     Platform p;
-    p.system = std::make_unique<sim::SimSystem>();
+    const std::string displayName = DisplayString(display);
+    p.system = withX11Boxes(std::make_unique<sim::SimSystem>(), displayName);
     auto queue = std::make_unique<X11MessageQueue>(desktop);
     desktop->attachQueue(*queue);
     X11MessageQueue& messages = *queue;
@@ -162,7 +163,7 @@ base::Result<Platform> makeX11Platform(Display* display) {
     p.timers = std::make_unique<ConditionTimers>();
     p.hotkeys = std::make_unique<X11Hotkeys>(desktop);
     p.windows = std::make_unique<X11Windows>(desktop, messages);
-    p.dialogs = std::make_unique<sim::SimDialogs>();
+    p.dialogs = makeX11Dialogs(displayName);
     p.accounts = std::make_unique<sim::ProcAccounts>();
     return p;
 }
