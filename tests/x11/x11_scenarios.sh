@@ -144,7 +144,13 @@ box_drawn() {  # box_drawn BARE FILE
         [[ $(compare -metric AE "$work/box-a.png" "$2" null: 2>&1) == 0 &&
            $(compare -metric AE "$1" "$2" null: 2>&1) != 0 ]]
 }
-installer_answers() {  # installer_answers SHOT KEYS...: the box is cancelled, nothing installed
+# The box's last button (Cancel) sits 20 px from its right edge and 12 px from its bottom, 88 x 28.
+click_cancel() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool search --classname quorvantile-box getwindowgeometry --shell)"
+    xdotool mousemove $((X + WIDTH - 20 - 44)) $((Y + HEIGHT - 12 - 14)) click 1
+}
+installer_answers() {  # installer_answers SHOT COMMAND...: the box is cancelled, nothing installed
     local file=$1 pid rc
     shift
     import -window root "$work/box-bare.png" 2>/dev/null || { why="no shot"; return 1; }
@@ -152,7 +158,7 @@ installer_answers() {  # installer_answers SHOT KEYS...: the box is cancelled, n
     pid=$!
     poll 20 box_shown || { why="no box; $(head -3 "$work/installer.log")"; kill -KILL "$pid"; wait "$pid"; return 1; }
     poll 10 box_drawn "$work/box-bare.png" "$file" || why="the box was not drawn"
-    xdotool key "$@"
+    "$@"
     poll 10 ended "$pid" || { why="the installer still runs"; kill -KILL "$pid"; }
     wait "$pid"
     rc=$?
@@ -160,8 +166,36 @@ installer_answers() {  # installer_answers SHOT KEYS...: the box is cancelled, n
     [[ ! -e $work/installer/Quorvantile ]] || { why="it installed"; return 1; }
 }
 check "the installer's question is an X window; Escape cancels it" installer_answers \
-    "$shots/dialog-install.png" Escape
-check "Tab moves to Cancel, Return presses it" installer_answers "$work/box-tab.png" Tab Return
+    "$shots/dialog-install.png" xdotool key Escape
+check "Tab moves to Cancel, Return presses it" installer_answers "$work/box-tab.png" \
+    xdotool key Tab Return
+check "a click on Cancel answers Cancel" installer_answers "$work/box-click.png" click_cancel
+# OK goes on with the install; where the data folder cannot be made it fails, and the failure is
+# a box of its own, shown only after OK.
+box_named() {  # box_named TEXT: the box's UTF-8 name holds TEXT
+    local wid
+    wid=$(xdotool search --classname quorvantile-box 2>/dev/null | head -1)
+    [[ -n $wid && $(xprop -id "$wid" _NET_WM_NAME 2>/dev/null) == *"$1"* ]]
+}
+installer_fails_after_ok() {
+    local pid rc
+    : >"$work/not-a-folder"
+    import -window root "$work/box-bare.png" 2>/dev/null || { why="no shot"; return 1; }
+    LOCALAPPDATA=$work/not-a-folder "$agent_bin" >"$work/installer.log" 2>&1 &
+    pid=$!
+    poll 20 box_shown || { why="no box"; kill -KILL "$pid"; wait "$pid"; return 1; }
+    poll 10 box_drawn "$work/box-bare.png" "$work/box-ok.png" || why="the question was not drawn"
+    xdotool key Return
+    poll 10 box_named "설치 오류" || why="${why:-no failure box after OK}"
+    poll 10 box_drawn "$work/box-bare.png" "$shots/dialog-install-error.png" ||
+        why="${why:-the failure box was not drawn}"
+    xdotool key Return
+    poll 10 ended "$pid" || { why="${why:-the installer still runs}"; kill -KILL "$pid"; }
+    wait "$pid"
+    rc=$?
+    [[ -z $why && $rc -eq 0 ]] || { why="${why:-exit code $rc}: $(head -3 "$work/installer.log")"; return 1; }
+}
+check "OK goes on with the install, and its failure is an X box too" installer_fails_after_ok
 
 # ---- start: the agent says which desktop it acts on ---------------------------------------------
 check "agent starts on the X display" start_agent

@@ -274,6 +274,11 @@ int Box::run() {
     Xutf8SetWMProperties(display_, window_, caption_.c_str(), caption_.c_str(), nullptr, 0, hints,
                          nullptr, &classHint);
     XFree(hints);
+    // Window managers show the EWMH name, which is UTF-8 whatever the locale.
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False),
+                    XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(caption_.data()),
+                    static_cast<int>(caption_.size()));
     const Atom type = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
     const Atom dialog = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(display_, window_, type, XA_ATOM, 32, PropModeReplace,
