@@ -14,6 +14,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 agent_bin=$(realpath "$1")
 recorder=$(realpath "$2")
 display=${QV_X11_DISPLAY:-:98}
+# fontconfig's caches live as long as the process (tests/x11/lsan.supp).
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 work=$(mktemp -d)
 export LOCALAPPDATA=$work/local XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR"

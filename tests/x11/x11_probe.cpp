@@ -1,6 +1,7 @@
 // A small X client for the X11 scenarios.
 //   x11_probe type FILE X Y    a window at (X, Y) that takes the keyboard focus and appends
-//                              every character it receives to FILE as UTF-8
+//                              every character it receives to FILE as UTF-8; prints its
+//                              window id ("window N") after "ready"
 //   x11_probe grab-f8          holds F8 as another program would
 //   x11_probe keymap           prints the server's keyboard mapping, one keycode a line
 //   x11_probe clicks FILE X Y W H
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
             XKeysymToKeycode(display, XK_a);
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XSync(display, False);
-            std::printf("ready\n");
+            std::printf("ready\nwindow %lu\n", window);
             std::fflush(stdout);
             return;
         }

@@ -490,6 +490,15 @@ wait "$compositor"
 compositor=
 check "backdrop ends cleanly" end_probe
 
+# ---- the editor in Chromium on the same display ------------------------------------------------
+# The page starts and stops a recording of what xdotool types and plays it into an X client.
+editor_records_and_plays() {
+    node "$here/editor_x11.mjs" "$probe" "$work" >"$work/editor.log" 2>&1 && return 0
+    why="$(tail -5 "$work/editor.log" | tr '\n' ' ')"
+    return 1
+}
+check "the editor in Chromium records and plays a real macro" editor_records_and_plays
+
 # A second agent (another session's lock) finds the port taken and says so on stderr.
 port_taken_reported() {
     local pid rc
