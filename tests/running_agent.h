@@ -25,6 +25,7 @@
 #include "agent_probe.h"
 #include "agent/agent.h"
 #include "api/routes.h"
+#include "app/agent_process.h"
 #include "app/ui_thread.h"
 #include "data_files_support.h"
 #include "fake_platform.h"
@@ -169,20 +170,13 @@ public:
         fake.platform.messages = std::move(queue);
         agent.emplace(fake.platform);
         agent->setApiToken(kToken);
-        agent->uiTasks().attach(LoopQueue::kUiThread);
         agent->setExePath(data / "QuorvantileAgent.exe");
-        ui.emplace(*agent, fake.platform);
-        ui->registerWindowClass();
-        api = std::make_unique<api::Api>(api::makeAPI(*agent));
-        uiThread = std::thread([this] {
-            platform::Message message;
-            while (loop->getMessage(message)) {
-                if (!ui->handleMessage(message)) {
-                    ui->shutdown();
-                    break;
-                }
-            }
-        });
+        // The process's own composition: the UI thread's half and the API, as the agent
+        // process builds them; only the socket and the expiry task are left out.
+        parts.emplace(*agent, fake.platform);
+        ui = &parts->ui();
+        api = &parts->api();
+        uiThread = std::thread([this] { (void)parts->runMessageLoop(); });
     }
     RunningAgent(const RunningAgent&) = delete;
     RunningAgent& operator=(const RunningAgent&) = delete;
@@ -191,8 +185,9 @@ public:
         (void)loop->postThreadMessage(LoopQueue::kUiThread, LoopQueue::kEndLoop, 0, 0);
         uiThread.join();
         // The agent joins its playback task, whose end posts to a queue nobody reads any more.
-        api.reset();
-        ui.reset();
+        ui = nullptr;
+        api = nullptr;
+        parts.reset();
         agent.reset();
     }
 
@@ -242,8 +237,9 @@ public:
     FakePlatform fake;
     LoopQueue* loop = nullptr;
     std::optional<agent::Agent> agent;
-    std::optional<app::UiThread> ui;
-    std::unique_ptr<api::Api> api;
+    std::optional<app::AgentParts> parts;
+    app::UiThread* ui = nullptr;
+    const api::Api* api = nullptr;
     std::thread uiThread;
 };
 
