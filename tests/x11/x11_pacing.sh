@@ -6,6 +6,8 @@
 # pauses is measured and printed as the "x11 pacing:" line, not asserted (a loaded machine
 # delays a timer without the agent being wrong).
 # Usage: tests/x11/x11_pacing.sh path/to/QuorvantileAgent path/to/motion_recorder
+# With QV_PACING_WINE=1 the first argument is QuorvantileAgent.exe, run under Wine on the same
+# kind of display (scripts/wine-env.sh), for the Windows figures side by side.
 # QV_X11_DISPLAY picks the display number (default :98). The agent listens on 127.0.0.1:8765:
 # run it where nothing else does (in a network namespace of its own on a shared machine).
 set -uo pipefail
@@ -26,11 +28,15 @@ passed=0 failed=0 why=
 # shellcheck source=../wine/scenario_lib.sh
 source "$here/../wine/scenario_lib.sh"
 
-xvfb= agent= recording=
+wine=${QV_PACING_WINE:-0}
+label="x11 pacing"
+((wine)) && label="wine pacing"
+xvfb= agent= recording= own_wine=0
 cleanup() {
     [[ -n $recording ]] && kill -TERM "$recording" 2>/dev/null && wait "$recording"
     [[ -n $agent ]] && kill -TERM "$agent" 2>/dev/null && wait "$agent"
     [[ -n $xvfb ]] && kill -TERM "$xvfb" 2>/dev/null && wait "$xvfb"
+    ((own_wine)) && qv_wine_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,8 +45,18 @@ if curl -s -m 1 -o /dev/null "$base/api/health"; then
     echo "port 8765 is already taken; run this where no other agent listens"
     exit 1
 fi
-Xvfb "$display" -screen 0 1280x800x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+if ((wine)); then
+    # shellcheck source=../../scripts/wine-env.sh
+    QV_DISPLAY=$display source "$here/../../scripts/wine-env.sh"
+    # A display with a prepared Wine (the Wine scenarios' own) is used as it is, and left running.
+    if ! xdpyinfo -display "$display" >/dev/null 2>&1 || [[ ! -f $WINEPREFIX/.qv-ready ]]; then
+        qv_wine_start || exit 1
+        own_wine=1
+    fi
+else
+    Xvfb "$display" -screen 0 1280x800x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+fi
 export DISPLAY=$display
 if ! poll 20 xdpyinfo >/dev/null 2>&1; then
     echo "Xvfb $display did not start"
@@ -49,7 +65,11 @@ if ! poll 20 xdpyinfo >/dev/null 2>&1; then
 fi
 
 start_agent() {
-    "$agent_bin" --agent >"$work/agent.log" 2>&1 &
+    if ((wine)); then
+        timeout -k 5 300 wine "$agent_bin" --agent </dev/null >"$work/agent.log" 2>&1 &
+    else
+        "$agent_bin" --agent >"$work/agent.log" 2>&1 &
+    fi
     agent=$!
     poll 20 answers_health || return 1
     token=$(curl -s "$base/api/boot" | sed -n 's/.*"token":"\([0-9a-f]\{64\}\)".*/\1/p')
@@ -139,6 +159,6 @@ stop_agent() {
     [[ $rc -eq 0 ]] || { why="exit code $rc"; return 1; }
 }
 check "agent quits with exit code 0" stop_agent
-(IFS=';'; echo "x11 pacing: ${summary[*]}")
-echo "x11 pacing scenarios: $passed passed, $failed failed"
+(IFS=';'; echo "$label: ${summary[*]}")
+echo "$label scenarios: $passed passed, $failed failed"
 ((failed == 0))
