@@ -16,35 +16,25 @@ here=$(cd "$(dirname "$0")" && pwd)
 agent_bin=$(realpath "$1")
 recorder=$(realpath "$2")
 display=${QV_X11_DISPLAY:-:98}
-# fontconfig's caches live as long as the process (tests/x11/lsan.supp).
-export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-work=$(mktemp -d)
-export LOCALAPPDATA=$work/local XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-base=http://127.0.0.1:8765
-token=
-passed=0 failed=0 why=
-# shellcheck source=../wine/scenario_lib.sh
-source "$here/../wine/scenario_lib.sh"
-
 wine=${QV_PACING_WINE:-0}
 label="x11 pacing"
-((wine)) && label="wine pacing"
-xvfb= agent= recording= own_wine=0
+agent_launcher=()
+if ((wine)); then
+    label="wine pacing"
+    agent_launcher=(timeout -k 5 300 wine)
+fi
+# shellcheck source=x11_lib.sh
+source "$here/x11_lib.sh"
+
+recording= own_wine=0
 cleanup() {
     [[ -n $recording ]] && kill -TERM "$recording" 2>/dev/null && wait "$recording"
-    [[ -n $agent ]] && kill -TERM "$agent" 2>/dev/null && wait "$agent"
-    [[ -n $xvfb ]] && kill -TERM "$xvfb" 2>/dev/null && wait "$xvfb"
+    stop_processes
     ((own_wine)) && qv_wine_stop
-    rm -rf "$work"
 }
 trap cleanup EXIT
 
-if curl -s -m 1 -o /dev/null "$base/api/health"; then
-    echo "port 8765 is already taken; run this where no other agent listens"
-    exit 1
-fi
+port_free || exit 1
 if ((wine)); then
     # shellcheck source=../../scripts/wine-env.sh
     QV_DISPLAY=$display source "$here/../../scripts/wine-env.sh"
@@ -53,29 +43,11 @@ if ((wine)); then
         qv_wine_start || exit 1
         own_wine=1
     fi
+    export DISPLAY=$display
 else
-    Xvfb "$display" -screen 0 1280x800x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-fi
-export DISPLAY=$display
-if ! poll 20 xdpyinfo >/dev/null 2>&1; then
-    echo "Xvfb $display did not start"
-    show_log "$work/xvfb.log"
-    exit 1
+    start_xvfb || exit 1
 fi
 
-start_agent() {
-    if ((wine)); then
-        timeout -k 5 300 wine "$agent_bin" --agent </dev/null >"$work/agent.log" 2>&1 &
-    else
-        "$agent_bin" --agent >"$work/agent.log" 2>&1 &
-    fi
-    agent=$!
-    poll 20 answers_health || return 1
-    token=$(curl -s "$base/api/boot" | sed -n 's/.*"token":"\([0-9a-f]\{64\}\)".*/\1/p')
-    [[ ${#token} -eq 64 ]]
-}
-mode_is() { curl -s "$base/api/status" | grep -q "\"mode\":\"$1\""; }
 check "agent starts on the X display" start_agent
 
 start_recorder() {
@@ -148,16 +120,6 @@ stop_recorder() {
     [[ $rc -eq 0 ]] || { why="exit code $rc: $(head -3 "$work/recorder.err")"; return 1; }
 }
 check "the motion record ends cleanly" stop_recorder
-stop_agent() {
-    local rc
-    post /api/quit '{}'
-    poll 10 ended "$agent"
-    if running "$agent"; then kill -KILL "$agent"; fi
-    wait "$agent"
-    rc=$?
-    agent=
-    [[ $rc -eq 0 ]] || { why="exit code $rc"; return 1; }
-}
 check "agent quits with exit code 0" stop_agent
 (IFS=';'; echo "$label: ${summary[*]}")
 echo "$label scenarios: $passed passed, $failed failed"

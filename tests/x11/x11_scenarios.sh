@@ -10,62 +10,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 agent_bin=$(realpath "$1")
 probe=$(realpath "$2")
 display=${QV_X11_DISPLAY:-:99}
-work=$(mktemp -d)
-# fontconfig's caches live as long as the process: not a leak of ours (asan builds).
-export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export LOCALAPPDATA=$work/local XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-base=http://127.0.0.1:8765
-token=
-passed=0 failed=0 why=
-# shellcheck source=../wine/scenario_lib.sh
-source "$here/../wine/scenario_lib.sh"
+# shellcheck source=x11_lib.sh
+source "$here/x11_lib.sh"
 
-xvfb= agent= agent_log= probes=() compositor=
+probes=() compositor=
 cleanup() {
     local p
     for p in "${probes[@]}"; do kill -TERM "$p" 2>/dev/null; done
     [[ -n $compositor ]] && kill -TERM "$compositor" 2>/dev/null && wait "$compositor"
-    [[ -n $agent ]] && kill -TERM "$agent" 2>/dev/null && wait "$agent"
-    [[ -n $xvfb ]] && kill -TERM "$xvfb" 2>/dev/null && wait "$xvfb"
-    rm -rf "$work"
+    stop_processes
 }
 trap cleanup EXIT
 
-if curl -s -m 1 -o /dev/null "$base/api/health"; then
-    echo "port 8765 is already taken; run this where no other agent listens"
-    exit 1
-fi
-Xvfb "$display" -screen 0 1280x800x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-if ! poll 20 xdpyinfo >/dev/null 2>&1; then
-    echo "Xvfb $display did not start"
-    show_log "$work/xvfb.log"
-    exit 1
-fi
+port_free || exit 1
+start_xvfb || exit 1
 xdotool mousemove 10 10
 
-start_agent() {
-    agent_log=$work/agent.log
-    "$agent_bin" --agent >"$agent_log" 2>&1 &
-    agent=$!
-    poll 20 answers_health || return 1
-    token=$(curl -s "$base/api/boot" | sed -n 's/.*"token":"\([0-9a-f]\{64\}\)".*/\1/p')
-    [[ ${#token} -eq 64 ]]
-}
-stop_agent() {  # stops the agent and checks that it ended by itself with exit code 0
-    local rc
-    post /api/quit '{}'
-    poll 10 ended "$agent"
-    if running "$agent"; then kill -KILL "$agent"; fi
-    wait "$agent"
-    rc=$?
-    agent=
-    [[ $rc -eq 0 ]] || { why="exit code $rc"; return 1; }
-}
-mode_is() { curl -s "$base/api/status" | grep -q "\"mode\":\"$1\""; }
 events_json() { curl -s "$base/api/events"; }
 # The recorded actions, one per line, without their pauses: "key_down 65", "mouse_down left 300 200".
 recorded() {
