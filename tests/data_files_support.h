@@ -1,8 +1,7 @@
 #pragma once
 
 // Helpers for the tests of the data files: a scratch folder that cleans up after itself, whole-
-// file reads and writes, and a System that keeps the real digest and randomness of this build
-// but takes its environment from the test.
+// file reads and writes. The System they use is the tests' one (test_system.h).
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +16,7 @@
 
 #include "installpaths/paths.h"
 #include "platform/platform.h"
+#include "test_system.h"
 
 namespace data_testing {
 
@@ -76,54 +76,6 @@ inline std::vector<std::string> namesStartingWith(const std::string& folder,
     }
     return names;
 }
-
-// The build's own digest and randomness, with an environment of the test's choosing.
-class TestSystem final : public platform::System {
-public:
-    TestSystem() : native_(platform::makeNativePlatform().system) {}
-
-    std::map<std::string, std::string> env;
-    // When set, randomBytes hands out these bytes (repeated) instead of real ones.
-    std::vector<std::uint8_t> fixedRandom;
-    bool failRandom = false;
-
-    base::Status randomBytes(std::span<std::uint8_t> out) override {
-        if (failRandom) return base::Error("random source unavailable");
-        if (fixedRandom.empty()) return native_->randomBytes(out);
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = fixedRandom[i % fixedRandom.size()];
-        return {};
-    }
-    base::Result<platform::Sha256Digest> sha256(std::string_view data) override {
-        return native_->sha256(data);
-    }
-    base::Result<std::string> ownExePath() override { return native_->ownExePath(); }
-    std::optional<std::string> environment(std::string_view name) override {
-        auto it = env.find(std::string(name));
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    }
-    // The rest is the native backend's.
-    void setProcessDpiAware() override { native_->setProcessDpiAware(); }
-    bool claimSingleInstance(std::string_view name) override {
-        return native_->claimSingleInstance(name);
-    }
-    base::Result<std::string> systemFolder() override { return native_->systemFolder(); }
-    base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                              bool hidden, const std::string& workingFolder) override {
-        return native_->startProcess(program, arguments, hidden, workingFolder);
-    }
-    base::Result<platform::ProcessOutput> runProcess(const std::string& program,
-                                                     const std::vector<std::string>& arguments,
-                                                     std::chrono::milliseconds timeout) override {
-        return native_->runProcess(program, arguments, timeout);
-    }
-    void messageBox(std::string_view caption, std::string_view text) override {
-        native_->messageBox(caption, text);
-    }
-
-private:
-    std::unique_ptr<platform::System> native_;
-};
 
 // Whether a save of the working macro reached `workspaceFile` since the last call: the file
 // (and its ".bak") are removed again, so each save is seen once.

@@ -1,7 +1,7 @@
 #pragma once
 
 // A platform for unit tests of the core: records thread-message posts and lets a test react to
-// them synchronously, and gives a predictable or real random source.
+// them synchronously; the System is the tests' one (test_system.h).
 
 #include <functional>
 #include <map>
@@ -15,63 +15,9 @@
 #include "platform/sim/sim_hooks.h"
 #include "platform/sim/sim_input.h"
 #include "platform/sim/sim_windows.h"
+#include "test_system.h"
 
 namespace testing_support {
-
-class FakeSystem final : public platform::System {
-public:
-    bool failRandom = false;
-    bool realRandom = false;
-    std::map<std::string, std::string> env;
-
-    base::Status randomBytes(std::span<std::uint8_t> out) override {
-        if (failRandom) return base::Error("no randomness");
-        static std::random_device device;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] =
-                realRandom ? static_cast<std::uint8_t>(device()) : static_cast<std::uint8_t>(i);
-        }
-        return {};
-    }
-    bool failDigest = false;
-    base::Result<platform::Sha256Digest> sha256(std::string_view) override {
-        if (failDigest) return base::Error("no digest");
-        return platform::Sha256Digest{};
-    }
-    base::Result<std::string> ownExePath() override { return std::string("/opt/qv/agent"); }
-    std::optional<std::string> environment(std::string_view name) override {
-        auto it = env.find(std::string(name));
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    }
-    void setProcessDpiAware() override {}
-    bool claimSingleInstance(std::string_view) override { return true; }
-    std::optional<std::string> systemFolderPath = std::string(
-        installpaths::kNativeStyle == installpaths::PathStyle::Windows ? "C:\\Windows\\System32"
-                                                                       : "/windows/system32");
-    base::Result<std::string> systemFolder() override {
-        if (!systemFolderPath) return base::Error("GetSystemDirectoryW: failed");
-        return *systemFolderPath;
-    }
-    base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                              bool, const std::string&) override {
-        started.emplace_back(program, arguments);
-        return {};
-    }
-    base::Result<platform::ProcessOutput> runProcess(const std::string& program,
-                                                     const std::vector<std::string>& arguments,
-                                                     std::chrono::milliseconds) override {
-        started.emplace_back(program, arguments);
-        return processOutput;
-    }
-    void messageBox(std::string_view caption, std::string_view text) override {
-        boxes.emplace_back(caption, text);
-    }
-
-    std::vector<std::pair<std::string, std::vector<std::string>>> started;
-    base::Result<platform::ProcessOutput> processOutput = platform::ProcessOutput{};
-    std::vector<std::pair<std::string, std::string>> boxes;
-};
 
 class FakeQueue final : public platform::MessageQueue {
 public:
@@ -122,7 +68,7 @@ public:
 
 struct FakePlatform {
     FakePlatform() {
-        auto s = std::make_unique<FakeSystem>();
+        auto s = std::make_unique<TestSystem>();
         auto q = std::make_unique<FakeQueue>();
         auto h = std::make_unique<FakeHotkeys>();
         auto w = std::make_unique<platform::sim::SimWindows>();
@@ -148,7 +94,7 @@ struct FakePlatform {
         platform.accounts = std::move(a);
     }
     platform::Platform platform;
-    FakeSystem* system;
+    TestSystem* system;
     FakeQueue* queue;
     FakeHotkeys* hotkeys;
     // The simulated windows and screen: plain tables, built on every platform.

@@ -28,88 +28,6 @@ namespace install_testing {
 
 using data_testing::TempFolder;
 
-class InstallSystem final : public platform::System {
-public:
-    struct Start {
-        std::string program;
-        std::vector<std::string> arguments;
-        bool hidden = false;
-        std::string workingFolder;
-        bool operator==(const Start&) const = default;
-    };
-
-    // What GetSystemDirectoryW answers; an error when it is nothing.
-    std::optional<std::string> systemFolderPath = std::string(
-        installpaths::kNativeStyle == installpaths::PathStyle::Windows ? "C:\\Windows\\System32"
-                                                                       : "/windows/system32");
-    // The full path of a system program as the fake names it.
-    std::string systemProgram(std::string_view name) const {
-        return installpaths::join(*systemFolderPath, name);
-    }
-
-    InstallSystem() : native_(platform::makeNativePlatform().system) {}
-
-    std::map<std::string, std::string> env;
-    std::string exePath;
-    // Called for every start; its result is the start's.
-    std::function<base::Status(const Start&)> onStart;
-    base::Result<platform::ProcessOutput> processOutput = platform::ProcessOutput{};
-
-    std::vector<Start> starts() const {
-        std::lock_guard guard(lock_);
-        return starts_;
-    }
-    std::vector<Start> runs() const {
-        std::lock_guard guard(lock_);
-        return runs_;
-    }
-
-    base::Status randomBytes(std::span<std::uint8_t> out) override {
-        return native_->randomBytes(out);
-    }
-    base::Result<platform::Sha256Digest> sha256(std::string_view data) override {
-        return native_->sha256(data);
-    }
-    base::Result<std::string> ownExePath() override { return exePath; }
-    std::optional<std::string> environment(std::string_view name) override {
-        auto it = env.find(std::string(name));
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    }
-    void setProcessDpiAware() override {}
-    bool claimSingleInstance(std::string_view) override { return true; }
-    base::Result<std::string> systemFolder() override {
-        if (!systemFolderPath) return base::Error("GetSystemDirectoryW: failed");
-        return *systemFolderPath;
-    }
-    base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                              bool hidden, const std::string& workingFolder) override {
-        const Start start{program, arguments, hidden, workingFolder};
-        {
-            std::lock_guard guard(lock_);
-            starts_.push_back(start);
-        }
-        return onStart ? onStart(start) : base::Status{};
-    }
-    base::Result<platform::ProcessOutput> runProcess(const std::string& program,
-                                                     const std::vector<std::string>& arguments,
-                                                     std::chrono::milliseconds) override {
-        std::lock_guard guard(lock_);
-        runs_.push_back(Start{program, arguments, false});
-        return processOutput;
-    }
-    void messageBox(std::string_view caption, std::string_view text) override {
-        errorBoxes.emplace_back(caption, text);
-    }
-    std::vector<std::pair<std::string, std::string>> errorBoxes;
-
-private:
-    std::unique_ptr<platform::System> native_;
-    mutable std::mutex lock_;
-    std::vector<Start> starts_;
-    std::vector<Start> runs_;
-};
-
 // HKEY_CURRENT_USER in memory. Key paths and value names compare without regard to ASCII case,
 // as the registry's do; `writes` lists every value set, in order, as "key\name=text".
 class MemoryRegistry final : public platform::Registry {
@@ -204,7 +122,7 @@ private:
 // A platform made of the fakes above and the scripted boxes of the simulated desktop.
 struct InstallPlatform {
     InstallPlatform() {
-        auto s = std::make_unique<InstallSystem>();
+        auto s = std::make_unique<testing_support::TestSystem>();
         auto r = std::make_unique<MemoryRegistry>();
         auto d = std::make_unique<platform::sim::SimDialogs>();
         system = s.get();
@@ -215,7 +133,7 @@ struct InstallPlatform {
         platform.dialogs = std::move(d);
     }
     platform::Platform platform;
-    InstallSystem* system;
+    testing_support::TestSystem* system;
     MemoryRegistry* registry;
     platform::sim::SimDialogs* dialogs;
 };

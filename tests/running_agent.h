@@ -21,8 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "editor_request.h"
+#include "agent_probe.h"
 #include "agent/agent.h"
 #include "api/routes.h"
+#include "app/agent_process.h"
 #include "app/ui_thread.h"
 #include "data_files_support.h"
 #include "fake_platform.h"
@@ -166,21 +169,14 @@ public:
         loop = queue.get();
         fake.platform.messages = std::move(queue);
         agent.emplace(fake.platform);
-        agent->state.apiToken = kToken;
-        agent->uiTasks().attach(LoopQueue::kUiThread);
+        agent->setApiToken(kToken);
         agent->setExePath(data / "QuorvantileAgent.exe");
-        ui.emplace(*agent, fake.platform);
-        ui->registerWindowClass();
-        api = std::make_unique<api::Api>(api::makeAPI(*agent));
-        uiThread = std::thread([this] {
-            platform::Message message;
-            while (loop->getMessage(message)) {
-                if (!ui->handleMessage(message)) {
-                    ui->shutdown();
-                    break;
-                }
-            }
-        });
+        // The process's own composition: the UI thread's half and the API, as the agent
+        // process builds them; only the socket and the expiry task are left out.
+        parts.emplace(*agent, fake.platform);
+        ui = &parts->ui();
+        api = &parts->api();
+        uiThread = std::thread([this] { (void)parts->runMessageLoop(); });
     }
     RunningAgent(const RunningAgent&) = delete;
     RunningAgent& operator=(const RunningAgent&) = delete;
@@ -189,25 +185,16 @@ public:
         (void)loop->postThreadMessage(LoopQueue::kUiThread, LoopQueue::kEndLoop, 0, 0);
         uiThread.join();
         // The agent joins its playback task, whose end posts to a queue nobody reads any more.
-        api.reset();
-        ui.reset();
+        ui = nullptr;
+        api = nullptr;
+        parts.reset();
         agent.reset();
     }
 
     // A request as the editor's tab sends it.
     http::Response call(const std::string& path, const std::string& body = "{}",
                         const std::string& method = "POST") {
-        http::Request request;
-        request.method = method;
-        request.path = path;
-        request.target = path;
-        request.host = "127.0.0.1:8765";
-        request.headers.add("Host", request.host);
-        request.headers.add("X-Macro-Token", kToken);
-        request.headers.add("Content-Type", "application/json");
-        request.headers.add("Origin", "http://127.0.0.1:8765");
-        request.headers.add("Sec-Fetch-Site", "same-origin");
-        request.body = body;
+        const http::Request request = testing_support::editorRequest(method, path, body, kToken);
         http::Response response;
         (*api)(request, response);
         return response;
@@ -219,27 +206,16 @@ public:
                                       static_cast<std::uintptr_t>(id), 0);
     }
 
-    bool isFree() {
-        std::lock_guard guard(agent->state.stateLock);
-        return agent->state.isFree();
-    }
-    agent::Mode mode() {
-        std::lock_guard guard(agent->state.stateLock);
-        return agent->state.mode;
-    }
-    std::string lastError() {
-        std::lock_guard guard(agent->state.stateLock);
-        return agent->state.lastError;
-    }
+    bool isFree() { return agent->isFree(); }
+    agent::Mode mode() { return agent->mode(); }
+    std::string lastError() { return agent::AgentProbe(*agent).lastError(); }
     // The working macro with what the hooks have queued so far in it.
     timeline::Timeline events() {
         agent->drainRecordedInput();
-        std::lock_guard guard(agent->state.stateLock);
-        return agent->state.events;
+        return agent::AgentProbe(*agent).events();
     }
     void setEvents(timeline::Timeline events) {
-        std::lock_guard guard(agent->state.stateLock);
-        agent->state.events = std::move(events);
+        agent::AgentProbe(*agent).setEvents(std::move(events));
     }
     // Waits until `runs` playbacks in all have ended: the agent is free and each task's end
     // has reached the UI thread, which has dealt with it.
@@ -261,8 +237,9 @@ public:
     FakePlatform fake;
     LoopQueue* loop = nullptr;
     std::optional<agent::Agent> agent;
-    std::optional<app::UiThread> ui;
-    std::unique_ptr<api::Api> api;
+    std::optional<app::AgentParts> parts;
+    app::UiThread* ui = nullptr;
+    const api::Api* api = nullptr;
     std::thread uiThread;
 };
 

@@ -44,16 +44,6 @@ base::Status stoppedStartAnswer(const Agent& agent, const StartOperation& operat
 
 }  // namespace
 
-std::string_view modeName(Mode mode) {
-    switch (mode) {
-        case Mode::Idle: return "idle";
-        case Mode::Recording: return "recording";
-        case Mode::Playing: return "playing";
-        case Mode::Overlay: return "overlay";
-    }
-    return "idle";
-}
-
 Agent::Agent(platform::Platform& platform)
     : platform_(platform),
       uiTasks_(queueOf(platform)),
@@ -64,34 +54,24 @@ Agent::~Agent() = default;
 
 void Agent::setExePath(std::string exePath) {
     paths_ = dataPathsFor(exePath);
-    state.exePath = std::move(exePath);
+    exePath_ = std::move(exePath);
 }
 
 void Agent::loadDataFiles() {
     if (auto shortcut = shortcuts::load(paths_.shortcutConfigFile); !shortcut) {
         markErr(base::wrap(kShortcutLoadFailed, shortcut.error()));
     } else {
-        std::lock_guard guard(state.stateLock);
-        state.startShortcut = *shortcut;
+        preferences_.setStartShortcut(*shortcut);
     }
     if (auto events = storage::load(paths_.workspaceFile); !events) {
         markErr(events.error());
     } else {
-        std::lock_guard guard(state.stateLock);
-        state.events = std::move(*events);
+        macro_.replace(std::move(*events));
     }
 }
 
 void Agent::persistActive() {
-    // Held for the whole save so that two saves never interleave their renames; stateLock
-    // nests inside it only for the copy.
-    std::lock_guard saving(workspaceSave_);
-    timeline::Timeline copy;
-    {
-        std::lock_guard guard(state.stateLock);
-        copy = state.events;
-    }
-    if (auto saved = storage::save(paths_.workspaceFile, copy); !saved) {
+    if (auto saved = macro_.save(paths_.workspaceFile); !saved) {
         markErr(base::wrap(kAutoSaveFailed, saved.error()));
     }
 }
@@ -114,27 +94,22 @@ void Agent::markErr(const base::Status& status) {
     markErr(status.error());
 }
 
-void Agent::markErr(const base::Error& error) {
-    std::lock_guard guard(state.stateLock);
-    state.lastError = error.text();
-}
+void Agent::markErr(const base::Error& error) { run_.setError(error.text()); }
 
 base::Error Agent::currentError(std::string_view fallback) const {
-    std::lock_guard guard(state.stateLock);
-    if (!state.lastError.empty()) return base::Error(state.lastError);
+    if (auto text = run_.error(); !text.empty()) return base::Error(std::move(text));
     return base::Error(std::string(fallback));
 }
 
 void Agent::drainRecordedInput() {
     std::lock_guard draining(hookDrain_);
-    std::lock_guard guard(state.stateLock);
     while (const auto entry = hookQueue_.pop()) {
-        // Hooks keep firing between a stop and their removal; all of that is dropped here.
-        if (state.mode != Mode::Recording) continue;
         const auto action = entry->kind == platform::HookKind::Keyboard
                                 ? input::keyboardAction(entry->keyboard)
                                 : input::mouseAction(entry->mouse);
-        if (action) input::addEvent(state.events, state.recordingClock, *action, entry->at);
+        // Outside a recording (the hooks keep firing between a stop and their removal) the
+        // macro adds nothing.
+        if (action) macro_.appendRecorded(*action, entry->at);
     }
 }
 
@@ -160,35 +135,17 @@ Agent::Diagnostics Agent::diagnostics() {
 void Agent::stopAll() {
     // What the hooks saw up to the stop (the keys before F8) still belongs to the recording.
     drainRecordedInput();
-    bool endedEditing = false;
-    {
-        std::lock_guard guard(state.stateLock);
-        const Mode ending = state.modeOrStarting();
-        endedEditing = ending == Mode::Recording || ending == Mode::Overlay;
-        // Every way a recording ends comes here: what it left held is released at its end.
-        if (state.mode == Mode::Recording)
-            input::closeRecording(state.events, state.recordingClock);
-        // A start still in flight is forgotten: its late set-up on the UI thread is undone.
-        state.starting.reset();
-        if (state.cancelPlay) {
-            state.cancelPlay();
-            state.cancelPlay = nullptr;
-        }
-        state.mode = Mode::Idle;
-        state.continuous = false;
-        // playbackActive stays: the playback task clears it once it has released its input.
-    }
+    // Every way a recording ends comes here: what it left held is released at its end, in the
+    // same step as the stop, so that nothing the hooks still queue lands after the releases.
+    const Run::Stopped stopped = run_.stop([this] { macro_.closeRecording(); });
+    const bool endedEditing = stopped.ending == Mode::Recording || stopped.ending == Mode::Overlay;
     // A recording or an overlay edit survives being stopped.
     if (endedEditing) persistActive();
     post(kMsgStopInput);
 }
 
 void Agent::desktopLocked() {
-    bool playing = false;
-    {
-        std::lock_guard guard(state.stateLock);
-        playing = state.playbackActive || state.modeOrStarting() == Mode::Playing;
-    }
+    const bool playing = run_.playing();
     // The secure desktop takes every key and click from now on: a recording would only lose
     // its key-ups and a playback would type into nothing. Both stop; the recording is kept.
     stopAll();
@@ -196,7 +153,7 @@ void Agent::desktopLocked() {
 }
 
 void Agent::repaintAgentWindows() {
-    for (const auto* window : {&state.windows.markerWindow, &state.windows.indicatorWindow}) {
+    for (const auto* window : {&windows_.markerWindow, &windows_.indicatorWindow}) {
         if (const auto handle = window->load(); handle != 0) {
             platform_.windows->invalidate(handle);
         }
@@ -204,115 +161,99 @@ void Agent::repaintAgentWindows() {
 }
 
 Agent::StatusSnapshot Agent::statusSnapshot() const {
-    std::lock_guard guard(state.stateLock);
-    return StatusSnapshot{state.autoStart, state.continuous, state.events.size(), state.lastError,
-                          state.mode};
+    StatusSnapshot snapshot;
+    // The count from the same moment as the run: a recording that ends meanwhile does not show
+    // as idle with the macro of the one before.
+    run_.inOneStep([&](const Run::Status& run) {
+        snapshot =
+            StatusSnapshot{run.autoStart, run.continuous, macro_.size(), run.lastError, run.mode};
+    });
+    return snapshot;
 }
 
-Mode Agent::mode() const {
-    std::lock_guard guard(state.stateLock);
-    return state.mode;
-}
+Mode Agent::mode() const { return run_.mode(); }
 
-Mode Agent::indicatedMode() const {
-    std::lock_guard guard(state.stateLock);
-    return state.modeOrStarting();
-}
+bool Agent::isFree() const { return run_.free(); }
+
+Mode Agent::indicatedMode() const { return run_.indicatedMode(); }
 
 bool Agent::replaceWorkingMacro(timeline::Timeline events) {
-    std::lock_guard guard(state.stateLock);
-    if (!state.isFree()) return false;
-    state.events = std::move(events);
-    return true;
+    return run_.whileFree([&] { macro_.replace(std::move(events)); });
 }
 
 std::optional<timeline::Timeline> Agent::workingMacroWhenFree() const {
-    std::lock_guard guard(state.stateLock);
-    if (!state.isFree()) return std::nullopt;
-    return state.events;
+    std::optional<timeline::Timeline> copy;
+    (void)run_.whileFree([&] { copy = macro_.copy(); });
+    return copy;
 }
 
 void Agent::editWorkingMacro(const std::function<void(timeline::Timeline&)>& change) {
-    std::lock_guard guard(state.stateLock);
-    change(state.events);
+    macro_.edit(change);
+}
+
+timeline::Timeline Agent::copyWorkingMacro() {
+    // The editor sees what the hooks have seen so far.
+    drainRecordedInput();
+    return macro_.copyInSlices();
+}
+
+std::optional<shortcuts::Config> Agent::startShortcutWhenPlayable() const {
+    std::optional<shortcuts::Config> config;
+    (void)run_.whileFree([&] {
+        if (!macro_.empty()) config = preferences_.startShortcut();
+    });
+    return config;
+}
+
+void Agent::endPlayback() {
+    run_.endPlayback();
+    post(kMsgRefreshIndicator);
 }
 
 void Agent::overlayClosed() {
-    {
-        std::lock_guard guard(state.stateLock);
-        if (state.mode == Mode::Overlay) state.mode = Mode::Idle;
-    }
+    run_.endOverlay();
     persistActive();
 }
 
 base::Status Agent::startOverlay() {
-    return startAndAnswer(kStartOverlay, [](AgentState& s) {
-        if (!s.isFree()) return base::Status(base::Error(std::string(kBusyText)));
-        s.lastError.clear();
+    return startAndAnswer(kStartOverlay, [](Run::Claim& run, WorkingMacro&) {
+        if (!run.free()) return base::Status(base::Error(std::string(kBusyText)));
+        run.clearError();
         return base::Status();
     });
 }
 
-shortcuts::Config Agent::startShortcut() const {
-    std::lock_guard guard(state.stateLock);
-    return state.startShortcut;
-}
+shortcuts::Config Agent::startShortcut() const { return preferences_.startShortcut(); }
 
 std::optional<base::Status> Agent::changeStartShortcut(const shortcuts::Config& config) {
     // Held across the file write: another change cannot slip its value in between.
-    std::lock_guard saving(shortcutSaveLock);
-    {
-        std::lock_guard guard(state.stateLock);
-        if (!state.isFree()) return std::nullopt;
-        state.startShortcut = config;
-    }
+    std::lock_guard changing(preferences_.shortcutChange());
+    if (!run_.whileFree([&] { preferences_.setStartShortcut(config); })) return std::nullopt;
     return shortcuts::save(paths_.shortcutConfigFile, config);
 }
 
-std::string Agent::language() const {
-    std::lock_guard guard(state.stateLock);
-    return state.language;
-}
+std::string Agent::language() const { return preferences_.language(); }
 
 bool Agent::changeLanguage(const std::string& language) {
-    std::lock_guard saving(languageSave_);
+    std::lock_guard changing(preferences_.languageChange());
     useLanguage(language);
     return overlay::writeLanguage(*platform_.system, language).ok();
 }
 
-void Agent::useLanguage(std::string language) {
-    std::lock_guard guard(state.stateLock);
-    state.language = std::move(language);
-}
+void Agent::useLanguage(std::string language) { preferences_.setLanguage(std::move(language)); }
 
-void Agent::setAutoStart(bool enabled) {
-    std::lock_guard guard(state.stateLock);
-    state.autoStart = enabled;
-}
-
-bool Agent::enterStarted(std::uint64_t id) {
-    std::lock_guard guard(state.stateLock);
-    if (!state.starting || state.starting->id != id) return false;
-    state.mode = state.starting->mode;
-    state.starting.reset();
-    return true;
-}
+void Agent::setAutoStart(bool enabled) { run_.setAutoStart(enabled); }
 
 void Agent::forgetStart(std::uint64_t id) {
-    std::lock_guard guard(state.stateLock);
-    if (state.starting && state.starting->id == id) state.starting.reset();
+    // A recording that never got its hooks holds nothing: closing it appends nothing.
+    if (run_.forget(id) == Mode::Recording) macro_.closeRecording();
 }
 
-base::Status Agent::startAndAnswer(const StartOperation& operation,
-                                   const std::function<base::Status(AgentState&)>& claim,
+base::Status Agent::startAndAnswer(const StartOperation& operation, const Claim& claim,
                                    std::chrono::milliseconds timeout) {
-    std::uint64_t id = 0;
-    {
-        std::lock_guard guard(state.stateLock);
-        if (auto refused = claim(state); !refused) return refused;
-        id = ++state.lastStartId;
-        state.starting = StartInFlight{id, operation.mode};
-    }
+    auto claimed = run_.claim(operation.mode, [&](Run::Claim& run) { return claim(run, macro_); });
+    if (!claimed) return claimed.error();
+    const std::uint64_t id = *claimed;
 
     auto answer = uiTasks_.ask(
         [this, id, operation]() -> base::Status {
@@ -325,7 +266,7 @@ base::Status Agent::startAndAnswer(const StartOperation& operation,
                 forgetStart(id);
                 return ready;
             }
-            if (!enterStarted(id)) {
+            if (!run_.enter(id)) {
                 side->tearDown();
                 return stoppedStartAnswer(*this, operation);
             }
@@ -334,9 +275,7 @@ base::Status Agent::startAndAnswer(const StartOperation& operation,
         timeout);
 
     const auto windDownPlayback = [&] {
-        if (!operation.playback) return;
-        std::lock_guard guard(state.stateLock);
-        state.playbackActive = false;
+        if (operation.playback) run_.windDownPlayback();
     };
     if (!answer) {
         stopAll();

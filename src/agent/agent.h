@@ -10,12 +10,16 @@
 #include <string_view>
 #include <thread>
 
-#include "agent/agent_state.h"
 #include "agent/data_files.h"
+#include "agent/preferences.h"
+#include "agent/run.h"
 #include "agent/ui_tasks.h"
+#include "agent/working_macro.h"
 #include "base/result.h"
 #include "input/hook_thread.h"
+#include "overlay/window_handles.h"
 #include "platform/platform.h"
+#include "sessions/tracker.h"
 
 namespace agent {
 
@@ -58,8 +62,10 @@ inline constexpr std::string_view kDesktopLockedText = "화면이 잠겨 재생�
 // The refusal of a start while something else runs or a playback winds down.
 inline constexpr std::string_view kBusyText = "다른 작업이 진행 중입니다";
 
-// The run state and the process-wide operations every other part uses on it. One per process;
-// it is handed to the parts that need it, never reached through a global.
+// The agent's state and the process-wide operations every other part uses on it. One per
+// process; it is handed to the parts that need it, never reached through a global. The state
+// has owners of its own, each with its lock (the run, the working macro, the preferences, the
+// open tabs); the lock order is the run's first, and the agent's operations keep to it.
 class Agent {
 public:
     explicit Agent(platform::Platform& platform);
@@ -67,11 +73,6 @@ public:
     ~Agent();
     Agent(const Agent&) = delete;
     Agent& operator=(const Agent&) = delete;
-
-    AgentState state;
-    // Serialises changes of the F7 settings with their file (changeStartShortcut), so that the
-    // value written is the value in force.
-    std::mutex shortcutSaveLock;
 
     platform::Platform& platform() { return platform_; }
     // The playback task and the F7 starters.
@@ -83,8 +84,8 @@ public:
         recordingNow_ = std::move(now);
     }
 
-    // Sets `exePath` and the data locations beside it. Called once, before the HTTP server and
-    // the background tasks start; both are read without a lock afterwards.
+    // Sets the executable's path and the data locations beside it. Called once, before the HTTP
+    // server and the background tasks start; both are read without a lock afterwards.
     void setExePath(std::string exePath);
     const DataPaths& paths() const { return paths_; }
 
@@ -95,7 +96,7 @@ public:
     // returned: the callers' own work has succeeded by then.
     void persistActive();
 
-    // Records a background failure for the status reply; a success does nothing.
+    // Records a background failure for the status reply (lastError); a success does nothing.
     void markErr(const base::Status& status);
     void markErr(const base::Error& error);
     // lastError when one is recorded, else `fallback`. lastError stays as it is.
@@ -155,8 +156,8 @@ public:
     // UI thread by Windows.
     void repaintAgentWindows();
 
-    // ---- what the API and the UI thread ask of the state. Each operation takes the state lock
-    // itself: nothing outside agent/ ever holds it, so no caller can get the lock order wrong.
+    // ---- what the API and the UI thread ask of the state. Each operation takes the locks it
+    // needs itself: nothing outside agent/ ever holds one, so no caller can get the order wrong.
 
     // The fields of the status reply, copied in one step.
     struct StatusSnapshot {
@@ -168,6 +169,8 @@ public:
     };
     StatusSnapshot statusSnapshot() const;
     Mode mode() const;
+    // Nothing runs, winds down or starts: the agent may start work or replace the macro.
+    bool isFree() const;
     // What the indicator says: the mode in force, or the one a start is setting up.
     Mode indicatedMode() const;
     // Replaces the working macro while the agent is free; false, and nothing changed, otherwise.
@@ -176,6 +179,14 @@ public:
     std::optional<timeline::Timeline> workingMacroWhenFree() const;
     // Changes the working macro in place (the overlay's markers).
     void editWorkingMacro(const std::function<void(timeline::Timeline&)>& change);
+    // The working macro, copied, with what the hooks have queued drained into it first. While
+    // a recording runs the copy is taken in short slices (WorkingMacro::copyInSlices).
+    timeline::Timeline copyWorkingMacro();
+    // The F7 settings, when F7 may play: the agent is free and holds a macro.
+    std::optional<shortcuts::Config> startShortcutWhenPlayable() const;
+    // The playback task has released what it held: the agent is free again, and the UI thread
+    // takes the indicator and F8 away once it sees it idle.
+    void endPlayback();
     // The overlay's windows are gone: its mode ends, and the macro it edited is saved.
     void overlayClosed();
     // Claims the agent for the click-position overlay and waits up to 3 s for the UI thread.
@@ -195,45 +206,50 @@ public:
     void setAutoStart(bool enabled);
 
     // Written once before the HTTP server starts and read without a lock afterwards.
-    void setApiToken(std::string token) { state.apiToken = std::move(token); }
-    const std::string& apiToken() const { return state.apiToken; }
-    const std::string& exePath() const { return state.exePath; }
+    void setApiToken(std::string token) { apiToken_ = std::move(token); }
+    const std::string& apiToken() const { return apiToken_; }
+    const std::string& exePath() const { return exePath_; }
     // The open editor tabs; the Tracker keeps its own lock.
-    sessions::Tracker& tabs() { return state.sessionTracker; }
+    sessions::Tracker& tabs() { return tabs_; }
     // The overlay's and the indicator's windows, published atomically by the UI thread.
-    overlay::WindowHandles& windowHandles() { return state.windows; }
+    overlay::WindowHandles& windowHandles() { return windows_; }
 
-    // The start-and-answer protocol. `claim` runs under stateLock: it tests that the agent may
-    // start (returning the caller's refusal otherwise) and sets the operation's own fields; the
-    // start in flight, with an identity of its own, is set here in the same locked step. The
-    // UI thread sets up, and the mode is entered only if this start is still the one in flight.
+    // What a start may do in its claim: the run's part (Run::Claim) and the working macro,
+    // both while the run's lock is held.
+    using Claim = std::function<base::Status(Run::Claim&, WorkingMacro&)>;
+    // The start-and-answer protocol. `claim` tests that the agent may start (returning the
+    // caller's refusal otherwise) and sets up the start's own part; the start in flight, with
+    // an identity of its own, is set in the same locked step. The UI thread sets up, and the
+    // mode is entered only if this start is still the one in flight.
     [[nodiscard]] base::Status startAndAnswer(
-        const StartOperation& operation, const std::function<base::Status(AgentState&)>& claim,
+        const StartOperation& operation, const Claim& claim,
         std::chrono::milliseconds timeout = kStartAnswerTimeout);
 
 private:
-    // On the UI thread: the start `id` enters its mode, unless a stop or a requester that gave
-    // up has forgotten it. False then, and nothing changed.
-    bool enterStarted(std::uint64_t id);
+    // Tests look inside through this one door; nothing else does.
+    friend class AgentProbe;
+
     // On the UI thread, after a failed set-up: the start `id`, if still in flight, is forgotten
     // and the agent is free again.
     void forgetStart(std::uint64_t id);
 
     platform::Platform& platform_;
+    Run run_;
+    WorkingMacro macro_;
+    Preferences preferences_;
+    sessions::Tracker tabs_;
+    overlay::WindowHandles windows_;
+    std::string apiToken_;
+    std::string exePath_;
     std::string desktop_;
     std::string desktopReason_;
-    // Each held across a file write, with the state lock taken inside it only for the copy or
-    // the change: two saves of workspace.json never interleave their renames, and the language
-    // in force is the one in its file.
-    std::mutex workspaceSave_;
-    std::mutex languageSave_;
     std::function<input::RecordClock::time_point()> recordingNow_ = [] {
         return input::RecordClock::now();
     };
     UiTasks uiTasks_;
     input::HookQueue hookQueue_;
     input::HookHealth hookHealth_;
-    // One consumer of hookQueue_ at a time; taken before stateLock, never inside it.
+    // One consumer of hookQueue_ at a time; taken before the macro's lock, never inside it.
     std::mutex hookDrain_;
     std::atomic<StartSide*> startSide_{nullptr};
     DataPaths paths_;

@@ -15,23 +15,6 @@ bool settingsValid(const input::RunSettings& s) {
            s.speed <= 10 && s.countdown >= 0 && s.countdown <= 15;
 }
 
-// The end of the task: the agent is free again, and the UI thread takes the indicator and F8
-// away once it sees the agent idle.
-void endRun(Agent& agent) {
-    std::function<void()> cancel;
-    {
-        std::lock_guard guard(agent.state.stateLock);
-        if (agent.state.mode == Mode::Playing) agent.state.mode = Mode::Idle;
-        agent.state.continuous = false;
-        // Dropped, not called; and let go after the lock, since it holds the run's timer.
-        cancel = std::move(agent.state.cancelPlay);
-        agent.state.cancelPlay = nullptr;
-        agent.state.playbackActive = false;
-    }
-    cancel = nullptr;
-    agent.post(kMsgRefreshIndicator);
-}
-
 }  // namespace
 
 base::Status play(Agent& agent, const input::RunSettings& settings) {
@@ -40,18 +23,17 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
     // The run's stop signal. Made before the lock: making a timer calls the system.
     std::shared_ptr<platform::PauseTimer> timer = agent.platform().timers->makePauseTimer();
     auto copy = std::make_shared<timeline::Timeline>();
-    const auto claimed = agent.startAndAnswer(kStartPlay, [&](AgentState& s) -> base::Status {
-        // Busy before empty: a run winding down after a stop refuses as busy.
-        if (!s.isFree()) return base::Error(std::string(kPlayBusy));
-        if (s.events.empty()) return base::Error(std::string(kNothingToPlay));
-        *copy = s.events;
-        if (auto valid = timeline::validate(*copy); !valid) return valid;
-        s.cancelPlay = [timer] { timer->cancel(); };
-        s.playbackActive = true;
-        s.continuous = settings.continuous;
-        s.lastError.clear();
-        return {};
-    });
+    const auto claimed =
+        agent.startAndAnswer(kStartPlay, [&](Run::Claim& run, WorkingMacro& macro) -> base::Status {
+            // Busy before empty: a run winding down after a stop refuses as busy.
+            if (!run.free()) return base::Error(std::string(kPlayBusy));
+            *copy = macro.copy();
+            if (copy->empty()) return base::Error(std::string(kNothingToPlay));
+            if (auto valid = timeline::validate(*copy); !valid) return valid;
+            run.beginPlayback([timer] { timer->cancel(); }, settings.continuous);
+            run.clearError();
+            return {};
+        });
     if (!claimed) return claimed;
 
     agent.playbackTasks().startPlayback([&agent, timer, copy, settings](std::stop_token stop) {
@@ -62,19 +44,16 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
         watched.look();
         const auto played = input::playRun(watched, *timer, settings, *copy, pacer);
         agent.markErr(played);
-        endRun(agent);
+        agent.endPlayback();
     });
     return {};
 }
 
 void playFromF7(Agent& agent) {
-    shortcuts::Config config;
-    {
-        std::lock_guard guard(agent.state.stateLock);
-        if (!agent.state.isFree() || agent.state.events.empty()) return;
-        config = agent.state.startShortcut;
-    }
-    if (agent.state.sessionTracker.count() == 0) return;
+    const auto playable = agent.startShortcutWhenPlayable();
+    if (!playable) return;
+    const shortcuts::Config config = *playable;
+    if (agent.tabs().count() == 0) return;
     // play waits for this very thread's answer, so it runs elsewhere. The saved settings are
     // used, never the last ones the editor sent; the macro kind is not looked at.
     agent.playbackTasks().startStarter([&agent, config] {

@@ -1,6 +1,5 @@
 #include "agent/recording.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -8,55 +7,15 @@
 
 namespace agent {
 
-namespace {
-
-// Actions copied per hold of the state lock while recording: a few microseconds each.
-constexpr std::size_t kCopySlice = 256;
-
-}  // namespace
-
 base::Status startRecord(Agent& agent) {
     const auto now = agent.recordingNow();
-    return agent.startAndAnswer(kStartRecord, [&](AgentState& s) -> base::Status {
-        if (!s.isFree()) return base::Error(std::string(kRecordBusy));
-        s.events.clear();
-        // Room for the whole recording at once: an append under the lock never moves the
-        // macro, however long it grows.
-        s.events.reserve(timeline::kMaxActions);
-        s.lastError.clear();
-        input::startRecordingClock(s.recordingClock, now);
-        ++s.recordingSerial;
-        return {};
-    });
-}
-
-timeline::Timeline copyWorkingMacro(Agent& agent) {
-    // The editor sees what the hooks have seen so far.
-    agent.drainRecordedInput();
-    auto& state = agent.state;
-    timeline::Timeline copy;
-    std::uint64_t serial = 0;
-    std::size_t known = 0;
-    for (;;) {
-        // Room is made outside the lock, for what is there and a little more.
-        copy.reserve(known + kCopySlice);
-        std::lock_guard guard(state.stateLock);
-        if (state.mode != Mode::Recording) {
-            // No hook appends now: one copy.
-            copy = state.events;
-            return copy;
-        }
-        if (serial != state.recordingSerial) {
-            serial = state.recordingSerial;
-            copy.clear();
-        }
-        known = state.events.size();
-        const std::size_t end = std::min(known, copy.size() + kCopySlice);
-        if (copy.capacity() < end) continue;
-        copy.insert(copy.end(), state.events.begin() + static_cast<std::ptrdiff_t>(copy.size()),
-                    state.events.begin() + static_cast<std::ptrdiff_t>(end));
-        if (end == known) return copy;
-    }
+    return agent.startAndAnswer(kStartRecord,
+                                [&](Run::Claim& run, WorkingMacro& macro) -> base::Status {
+                                    if (!run.free()) return base::Error(std::string(kRecordBusy));
+                                    macro.beginRecording(now);
+                                    run.clearError();
+                                    return {};
+                                });
 }
 
 RecordingHooks::RecordingHooks(Agent& agent, platform::Hooks& hooks)

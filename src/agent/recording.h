@@ -1,8 +1,8 @@
 #pragma once
 
 // Recording, the agent's side: the claim and the wait for the UI thread (`startRecord`), the
-// hooks the UI thread installs and removes (`RecordingHooks`), and a copy of the working macro
-// that never holds the state lock long enough to keep a hook waiting.
+// hooks the UI thread installs and removes (`RecordingHooks`) with the task that drains what they
+// queue into the working macro.
 
 #include <chrono>
 #include <string_view>
@@ -24,11 +24,6 @@ inline constexpr std::string_view kHooksFailed = "Windows 입력 녹화 후크 �
 // Claims the agent for a recording (the working macro emptied, the recorder's clock started)
 // and waits up to 3 s for the UI thread to install the hooks.
 [[nodiscard]] base::Status startRecord(Agent& agent);
-
-// The working macro, copied, with what the hooks have queued drained into it first. While a
-// recording runs the drain task appends under the state lock, so the copy is taken in short
-// slices then, each under its own brief hold. A new recording starting meanwhile restarts it.
-timeline::Timeline copyWorkingMacro(Agent& agent);
 
 // How often the recording drains the hooks' queue into the working macro. The pauses come from
 // the stamps, so this only sets how fresh the editor's copy is between its own reads.

@@ -74,7 +74,7 @@ void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& resp
 
 void events(agent::Agent& agent, const Request& request, Response& response) {
     if (request.method == "GET") {
-        const timeline::Timeline copy = agent::copyWorkingMacro(agent);
+        const timeline::Timeline copy = agent.copyWorkingMacro();
         json::Writer w;
         w.beginObject().key("events");
         timeline::writeTimeline(w, copy);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "agent/agent_state.h"
+#include "agent/run.h"
 #include "agentversion/versions.h"
 #include "api/endpoints.h"
 #include "api/routes.h"

@@ -5,9 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "api/routes.h"
 #include "api/session_endpoints.h"
-#include "app/ui_thread.h"
 #include "http/server.h"
 #include "install/registration.h"
 #include "installpaths/app_path.h"
@@ -46,6 +44,31 @@ private:
 
 }  // namespace
 
+agent::Agent& AgentParts::withQueue(agent::Agent& agent, platform::Platform& platform) {
+    // The queue must exist before anything can post to the UI thread.
+    agent.uiTasks().attach(platform.messages->currentThreadId());
+    platform.messages->createQueue();
+    return agent;
+}
+
+AgentParts::AgentParts(agent::Agent& agent, platform::Platform& platform)
+    : platform_(platform), ui_(withQueue(agent, platform), platform), api_(api::makeAPI(agent)) {
+    ui_.registerWindowClass();
+}
+
+bool AgentParts::runMessageLoop() {
+    platform::Message message;
+    while (platform_.messages->getMessage(message)) {
+        if (!ui_.handleMessage(message)) {
+            // Shutdown order: the recording hooks, F7, indicator/F8, the overlay (which also
+            // saves the working macro); the process ends its tasks and the server after this.
+            ui_.shutdown();
+            return true;
+        }
+    }
+    return false;
+}
+
 base::Status AgentProcess::run() {
     platform_.system->setProcessDpiAware();
     // Another agent of this user already serves the browser: leave quietly.
@@ -64,13 +87,8 @@ base::Status AgentProcess::run() {
     agent_.loadDataFiles();
     agent_.setAutoStart(install::autoStartEnabled(platform_));
 
-    // The queue must exist before anything can post to the UI thread.
-    agent_.uiTasks().attach(platform_.messages->currentThreadId());
-    platform_.messages->createQueue();
-    UiThread ui(agent_, platform_);
-    ui.registerWindowClass();
-
-    const api::Api api = api::makeAPI(agent_);
+    AgentParts parts(agent_, platform_);
+    const api::Api& api = parts.api();
     // Loopback is shared by every account of the machine: only the agent's own user's
     // processes are served, judged once per connection before anything of it is read.
     const peers::PeerCheck peerCheck(*platform_.accounts);
@@ -101,19 +119,9 @@ base::Status AgentProcess::run() {
         serverTask = std::jthread([&server] { server.serve(); });
     }
 
-    platform::Message message;
-    bool quit = false;
-    while (platform_.messages->getMessage(message)) {
-        if (!ui.handleMessage(message)) {
-            quit = true;
-            break;
-        }
-    }
-
-    if (quit) {
-        // Shutdown order: the recording hooks, F7, indicator/F8, the overlay (which also saves
-        // the working macro), the expiry task, then the server with its grace period.
-        ui.shutdown();
+    if (parts.runMessageLoop()) {
+        // After the UI thread's own shutdown: the expiry task, then the server with its grace
+        // period.
         done.close();
         server.shutdown(kShutdownGrace);
     } else {

@@ -7,11 +7,37 @@
 #include <string_view>
 
 #include "agent/agent.h"
+#include "api/routes.h"
+#include "app/ui_thread.h"
 #include "platform/platform.h"
 
 namespace app {
 
 inline constexpr std::string_view kSingleInstanceName = "Local\\QuorvantileAgentSingleV2";
+
+// What runs around the agent's state in its process: the UI thread's half and the API. The
+// agent process builds it here, and so do the tests that drive a whole agent without a socket,
+// so both run the same composition. Built on the thread that will run the message loop, once
+// the agent's token and paths are set: the UI thread's queue exists from here on.
+class AgentParts {
+public:
+    AgentParts(agent::Agent& agent, platform::Platform& platform);
+    AgentParts(const AgentParts&) = delete;
+    AgentParts& operator=(const AgentParts&) = delete;
+
+    UiThread& ui() { return ui_; }
+    const api::Api& api() const { return api_; }
+    // The UI thread's message loop, on the calling thread. True when it ended with a quit, after
+    // the UI thread has taken down what it holds; false when the queue itself failed.
+    bool runMessageLoop();
+
+private:
+    static agent::Agent& withQueue(agent::Agent& agent, platform::Platform& platform);
+
+    platform::Platform& platform_;
+    UiThread ui_;
+    api::Api api_;
+};
 
 class AgentProcess {
 public:

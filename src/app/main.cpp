@@ -15,6 +15,8 @@
 #else
 #include <pthread.h>
 
+#include "platform/x11/x11_dialogs.h"
+
 #include <csignal>
 #include <thread>
 #endif
@@ -66,6 +68,10 @@ int runRole(const std::vector<std::string>& args) {
                                     ? platform::chooseDesktop()
                                     : platform::Desktop{platform::makeNativePlatform(), "", ""};
     platform::Platform& platform = desktop.platform;
+#ifndef _WIN32
+    // The installer asks on the X display when the agent would act on it.
+    if (role.empty()) (void)platform::x11::useX11Boxes(platform);
+#endif
     if (agentRole) {
         std::fprintf(stderr, "QuorvantileAgent: desktop: %s (%s)\n", desktop.name.c_str(),
                      desktop.reason.c_str());

@@ -1,4 +1,5 @@
 // What the UI thread does with each message it takes from its queue, and the agent's start.
+#include "agent_probe.h"
 #include "app/agent_process.h"
 #include "app/ui_thread.h"
 
@@ -47,16 +48,16 @@ TEST_F(UiThreadTest, MessagesAreDispatchedByNumber) {
     EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgStopInput}));
 
     // F8 during a recording keeps and saves what was recorded.
-    agent->state.mode = agent::Mode::Recording;
-    agent->state.events = {timeline::Event{"move", 1, 2}};
+    agent::AgentProbe(*agent).setMode(agent::Mode::Recording);
+    agent::AgentProbe(*agent).setEvents({timeline::Event{"move", 1, 2}});
     EXPECT_TRUE(handle(platform::kWmHotkey, 1));
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_EQ(saves(), 1);
 
     // So does F8 that arrives as Shift+F8 because the run holds Shift.
-    agent->state.mode = agent::Mode::Recording;
+    agent::AgentProbe(*agent).setMode(agent::Mode::Recording);
     EXPECT_TRUE(handle(platform::kWmHotkey, input::kHotkeyStopWithModifiersBase + 4));
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_EQ(saves(), 1);
 
     // Unknown hotkey ids and the agent's own messages addressed to a window change nothing.
@@ -77,7 +78,7 @@ TEST_F(UiThreadTest, ThreadMessageNumbersAreWmAppBased) {
 }
 
 TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
-    auto& tracker = agent->state.sessionTracker;
+    auto& tracker = agent->tabs();
     const auto now = tracker.now();
 
     // Opened and closed again before the UI thread got to the arm message.
@@ -104,32 +105,30 @@ TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
     EXPECT_FALSE(ui->startHotkeyArmed());
     EXPECT_EQ(fake.hotkeys->calls,
               (std::vector<testing_support::FakeHotkeys::Call>{{true, 2}, {false, 2}}));
-    EXPECT_EQ(agent->state.lastError, "");
+    EXPECT_EQ(agent::AgentProbe(*agent).lastError(), "");
 }
 
 TEST_F(UiThreadTest, AnF7HeldByAnotherProgramIsRecordedAsTheLastError) {
-    ASSERT_TRUE(
-        agent->state.sessionTracker.open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
+    ASSERT_TRUE(agent->tabs().open("tab-aaaaaaaaaa", agent->tabs().now()).ok());
     fake.hotkeys->heldElsewhere = {platform::kVkF7};
     handle(agent::kMsgArmStartHotkey);
     EXPECT_FALSE(ui->startHotkeyArmed());
-    EXPECT_EQ(agent->state.lastError,
+    EXPECT_EQ(agent::AgentProbe(*agent).lastError(),
               "F7 실행 단축키 등록 실패 (다른 프로그램이 사용 중일 수 있음): Hot key is already "
               "registered.");
 }
 
 TEST_F(UiThreadTest, ShutdownReleasesF7EndsTheOverlayAndSavesTheWorkingMacro) {
-    ASSERT_TRUE(
-        agent->state.sessionTracker.open("tab-aaaaaaaaaa", agent->state.sessionTracker.now()).ok());
+    ASSERT_TRUE(agent->tabs().open("tab-aaaaaaaaaa", agent->tabs().now()).ok());
     handle(agent::kMsgArmStartHotkey);
     ASSERT_TRUE(ui->startHotkeyArmed());
-    agent->state.mode = agent::Mode::Overlay;
-    agent->state.events = {timeline::Event{"click", 3, 4, "left"}};
+    agent::AgentProbe(*agent).setMode(agent::Mode::Overlay);
+    agent::AgentProbe(*agent).setEvents({timeline::Event{"click", 3, 4, "left"}});
 
     ui->shutdown();
     EXPECT_FALSE(ui->startHotkeyArmed());
     EXPECT_TRUE(fake.hotkeys->registered.empty());
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_EQ(saves(), 1);
 }
 
@@ -159,8 +158,8 @@ TEST(AgentStart, NoRandomnessForTheTokenIsAFatalError) {
     app::AgentProcess process(fake.platform);
     const auto ran = process.run();
     ASSERT_FALSE(ran.ok());
-    EXPECT_EQ(ran.error().text(), "API token: no randomness");
-    EXPECT_EQ(process.agent().state.apiToken, "");
+    EXPECT_EQ(ran.error().text(), "API token: random source unavailable");
+    EXPECT_EQ(process.agent().apiToken(), "");
     EXPECT_EQ(process.agent().uiTasks().thread(), 0u);
     EXPECT_FALSE(process.requestQuit());
 }

@@ -1,3 +1,4 @@
+#include "agent_probe.h"
 #include "agent/agent.h"
 
 #include <gtest/gtest.h>
@@ -35,37 +36,38 @@ TEST_F(AgentStateTest, StopAllWhileIdleSavesNothingAndStillPostsStopInput) {
 
 TEST_F(AgentStateTest, StopAllEndsRecordingAndOverlayAndSavesTheirWork) {
     for (const auto mode : {agent::Mode::Recording, agent::Mode::Overlay}) {
-        agent.state.mode = mode;
-        agent.state.events = {timeline::Event{"move", 1, 2}};
+        agent::AgentProbe(agent).setMode(mode);
+        agent::AgentProbe(agent).setEvents({timeline::Event{"move", 1, 2}});
         agent.stopAll();
-        EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
-        EXPECT_EQ(agent.state.events.size(), 1u) << agent::modeName(mode);
+        EXPECT_EQ(agent.mode(), agent::Mode::Idle);
+        EXPECT_EQ(agent::AgentProbe(agent).events().size(), 1u) << agent::modeName(mode);
         EXPECT_EQ(saves(), 1) << agent::modeName(mode);
     }
 }
 
 TEST_F(AgentStateTest, StopAllDuringPlaybackCancelsButStaysBusyUntilTheTaskEnds) {
     bool cancelled = false;
-    agent.state.mode = agent::Mode::Playing;
-    agent.state.playbackActive = true;
-    agent.state.continuous = true;
-    agent.state.cancelPlay = [&] { cancelled = true; };
+    agent::AgentProbe(agent).setMode(agent::Mode::Playing);
+    agent::AgentProbe(agent).setPlaybackActive(true);
+    agent::AgentProbe(agent).setContinuous(true);
+    agent::AgentProbe(agent).setCancelPlay([&] { cancelled = true; });
     agent.stopAll();
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
-    EXPECT_FALSE(agent.state.continuous);
-    EXPECT_FALSE(agent.state.cancelPlay);
-    EXPECT_FALSE(agent.state.isFree());  // the playback task has not wound down yet
+    EXPECT_EQ(agent.mode(), agent::Mode::Idle);
+    EXPECT_FALSE(agent::AgentProbe(agent).continuous());
+    EXPECT_FALSE(agent::AgentProbe(agent).cancelPlaySet());
+    EXPECT_FALSE(agent.isFree());  // the playback task has not wound down yet
     EXPECT_EQ(saves(), 0);
 }
 
 TEST_F(AgentStateTest, MarkErrAndCurrentError) {
     EXPECT_EQ(agent.currentError("녹화 시작 실패").text(), "녹화 시작 실패");
     agent.markErr(base::Status{});
-    EXPECT_EQ(agent.state.lastError, "");
+    EXPECT_EQ(agent::AgentProbe(agent).lastError(), "");
     agent.markErr(base::Error("F8 단축키 등록 실패: busy"));
     EXPECT_EQ(agent.currentError("녹화 시작 실패").text(), "F8 단축키 등록 실패: busy");
-    EXPECT_EQ(agent.state.lastError, "F8 단축키 등록 실패: busy");  // not cleared by reading
+    EXPECT_EQ(agent::AgentProbe(agent).lastError(),
+              "F8 단축키 등록 실패: busy");  // not cleared by reading
 }
 
 TEST_F(AgentStateTest, PostBeforeTheUiThreadExistsSendsNothing) {
@@ -108,8 +110,8 @@ protected:
         for (const auto& [to, message] : fake.queue->posts) messages.push_back(message);
         return messages;
     }
-    static base::Status claimWhenFree(agent::AgentState& s) {
-        if (!s.isFree()) return base::Error("Busy");
+    static base::Status claimWhenFree(agent::Run::Claim& run, agent::WorkingMacro&) {
+        if (!run.free()) return base::Error("Busy");
         return {};
     }
 
@@ -159,21 +161,21 @@ TEST_F(StartTest, ATaskWhoseCallerGaveUpNeverRunsAndATaskRunsOnlyOnce) {
 TEST_F(StartTest, TheModeIsEnteredOnlyOnceTheUiThreadHasSetUp) {
     side.duringSetUp = [&] {
         // Claimed, not yet entered: busy for other starts, and the status still says idle.
-        EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
-        EXPECT_FALSE(agent.state.isFree());
+        EXPECT_EQ(agent.mode(), agent::Mode::Idle);
+        EXPECT_FALSE(agent.isFree());
     };
     answerAtOnce();
     EXPECT_TRUE(agent.startAndAnswer(agent::kStartRecord, claimWhenFree).ok());
-    EXPECT_EQ(agent.state.mode, agent::Mode::Recording);
+    EXPECT_EQ(agent.mode(), agent::Mode::Recording);
     EXPECT_EQ(side.calls, (std::vector<std::string>{"setUp recording"}));
 }
 
 TEST_F(StartTest, ARefusedClaimPostsNothing) {
-    agent.state.playbackActive = true;
+    agent::AgentProbe(agent).setPlaybackActive(true);
     auto status = agent.startAndAnswer(agent::kStartOverlay, claimWhenFree);
     EXPECT_EQ(status.error().text(), "Busy");
     EXPECT_TRUE(fake.queue->posts.empty());
-    EXPECT_FALSE(agent.state.starting.has_value());
+    EXPECT_FALSE(agent::AgentProbe(agent).startInFlight());
 }
 
 TEST_F(StartTest, AStartWithoutAnAnswerInTimeFailsWithItsOwnTextAndStopsEverything) {
@@ -190,15 +192,15 @@ TEST_F(StartTest, AStartWithoutAnAnswerInTimeFailsWithItsOwnTextAndStopsEverythi
         fake.queue->posts.clear();
         auto status = agent.startAndAnswer(
             *c.operation,
-            [&](agent::AgentState& s) {
-                if (c.operation->playback) s.playbackActive = true;
+            [&](agent::Run::Claim& run, agent::WorkingMacro&) {
+                if (c.operation->playback) run.beginPlayback([] {}, false);
                 return base::Status{};
             },
             50ms);
         EXPECT_EQ(status.error().text(), c.text);
-        EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
-        EXPECT_FALSE(agent.state.playbackActive);
-        EXPECT_TRUE(agent.state.isFree());
+        EXPECT_EQ(agent.mode(), agent::Mode::Idle);
+        EXPECT_FALSE(agent::AgentProbe(agent).playbackActive());
+        EXPECT_TRUE(agent.isFree());
         // stopAll ran: the UI thread is told to tear down whatever it set up.
         EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgRunTask, agent::kMsgStopInput}));
         // The task the UI thread never got to stays undone when it finally gets there.
@@ -212,8 +214,8 @@ TEST_F(StartTest, AStartStoppedWhileTheUiThreadSetsUpIsTornDownAndNeverEntersIts
     answerAtOnce();
     const auto status = agent.startAndAnswer(agent::kStartRecord, claimWhenFree);
     EXPECT_EQ(status.error().text(), "녹화 시작 실패");
-    EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
-    EXPECT_TRUE(agent.state.isFree());
+    EXPECT_EQ(agent.mode(), agent::Mode::Idle);
+    EXPECT_TRUE(agent.isFree());
     EXPECT_EQ(side.calls, (std::vector<std::string>{"setUp recording", "tearDown"}));
 }
 
@@ -228,14 +230,15 @@ TEST_F(StartTest, AFailedSetUpIsTheAnswerAndFreesTheAgent) {
     answerAtOnce();
     for (const auto& c : cases) {
         fake.queue->posts.clear();
-        auto status = agent.startAndAnswer(*c.operation, [&](agent::AgentState& s) {
-            s.playbackActive = c.operation->playback;
-            return base::Status{};
-        });
+        auto status =
+            agent.startAndAnswer(*c.operation, [&](agent::Run::Claim& run, agent::WorkingMacro&) {
+                if (c.operation->playback) run.beginPlayback([] {}, false);
+                return base::Status{};
+            });
         const auto name = agent::modeName(c.operation->mode);
         EXPECT_EQ(status.error().text(), "F8 단축키 등록 실패") << name;
-        EXPECT_EQ(agent.state.mode, agent::Mode::Idle) << name;
-        EXPECT_TRUE(agent.state.isFree()) << name;
+        EXPECT_EQ(agent.mode(), agent::Mode::Idle) << name;
+        EXPECT_TRUE(agent.isFree()) << name;
         const std::vector<std::uint32_t> stopped{agent::kMsgRunTask, agent::kMsgStopInput};
         const std::vector<std::uint32_t> asked{agent::kMsgRunTask};
         EXPECT_EQ(posted(), c.stopsEverything ? stopped : asked) << name;
@@ -244,7 +247,6 @@ TEST_F(StartTest, AFailedSetUpIsTheAnswerAndFreesTheAgent) {
 
 TEST(AgentToken, SixtyFourLowerHexDigitsAndDifferentEachTime) {
     testing_support::FakePlatform fake;
-    fake.system->realRandom = true;
     std::set<std::string> seen;
     for (int i = 0; i < 20; ++i) {
         auto token = agent::newToken(*fake.platform.system);
@@ -258,9 +260,9 @@ TEST(AgentToken, SixtyFourLowerHexDigitsAndDifferentEachTime) {
 
 TEST(AgentToken, BytesBecomeHexHighHalfFirst) {
     testing_support::FakePlatform fake;
+    for (std::uint8_t i = 0; i < 32; ++i) fake.system->fixedRandom.push_back(i);
     auto token = agent::newToken(*fake.platform.system);
     ASSERT_TRUE(token.ok());
-    // The fake source yields 0x00, 0x01, ... 0x1f.
     EXPECT_EQ(*token, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     fake.system->failRandom = true;
     EXPECT_FALSE(agent::newToken(*fake.platform.system).ok());

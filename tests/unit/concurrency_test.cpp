@@ -147,7 +147,7 @@ TEST(ConcurrentSessions, F7FollowsTheTablesFinalStateWhateverTheInterleaving) {
         }
         threads.emplace_back([&] {
             for (int tick = 0; tick < 20; ++tick) {
-                api::expireSessions(*run.agent, run.agent->state.sessionTracker);
+                api::expireSessions(*run.agent, run.agent->tabs());
                 std::this_thread::yield();
             }
         });
@@ -158,7 +158,7 @@ TEST(ConcurrentSessions, F7FollowsTheTablesFinalStateWhateverTheInterleaving) {
         }
         run.settle();
 
-        const bool open = run.agent->state.sessionTracker.count() > 0;
+        const bool open = run.agent->tabs().count() > 0;
         EXPECT_EQ(open, leaveOneOpen) << "round " << round;
         EXPECT_EQ(run.ui->startHotkeyArmed(), open) << "round " << round;
         EXPECT_EQ(run.mode(), open ? agent::Mode::Recording : agent::Mode::Idle)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "editor_request.h"
+#include "agent_probe.h"
 #include "agent/agent.h"
 #include "agentversion/versions.h"
 #include "api/routes.h"
@@ -34,7 +36,7 @@ class ControlEndpointsTest : public ::testing::Test {
 protected:
     data_testing::TempFolder folder;
     platform::Platform platform;
-    data_testing::TestSystem* system = nullptr;
+    testing_support::TestSystem* system = nullptr;
     testing_support::FakeQueue* queue = nullptr;
     platform::sim::SimWindows* windows = nullptr;
     std::unique_ptr<agent::Agent> agent;
@@ -46,7 +48,7 @@ protected:
         setenv("QV_SIM_REGISTRY", (folder / "registry.json").c_str(), 1);
 #endif
         platform = platform::makeNativePlatform();
-        auto testSystem = std::make_unique<data_testing::TestSystem>();
+        auto testSystem = std::make_unique<testing_support::TestSystem>();
         system = testSystem.get();
         system->env["XDG_CONFIG_HOME"] = folder / "config";
         system->env["APPDATA"] = folder / "config";
@@ -59,7 +61,7 @@ protected:
         platform.windows = std::move(simWindows);
 
         agent = std::make_unique<agent::Agent>(platform);
-        agent->state.apiToken = token;
+        agent->setApiToken(token);
         agent->uiTasks().attach(77);
         agent->setExePath(installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe"));
         api = std::make_unique<api::Api>(api::makeAPI(*agent));
@@ -67,15 +69,10 @@ protected:
 
     http::Response call(std::string method, std::string path, std::string body = "",
                         bool guarded = true) {
-        http::Request request;
-        request.method = std::move(method);
-        request.path = std::move(path);
-        request.host = "127.0.0.1:8765";
-        request.body = std::move(body);
-        if (guarded) {
-            request.headers.add("X-Macro-Token", token);
-            request.headers.add("Content-Type", "application/json");
-        }
+        http::Request request = testing_support::editorRequest(std::move(method), std::move(path),
+                                                               std::move(body), token);
+        // The read-only routes answer a request with none of the editor's headers.
+        if (!guarded) request.headers = {};
         http::Response response;
         (*api)(request, response);
         return response;
@@ -87,15 +84,13 @@ protected:
 };
 
 TEST_F(ControlEndpointsTest, StatusReportsEveryKeyInByteOrder) {
-    agent->state.lastError = "단축키 실행 설정을 불러오지 못했어요: x";
-    ASSERT_TRUE(
-        agent->state.sessionTracker.open("tab-aaaaaaaaaaaaaaaa", sessions::Clock::now()).ok());
-    ASSERT_TRUE(
-        agent->state.sessionTracker.open("tab-bbbbbbbbbbbbbbbb", sessions::Clock::now()).ok());
+    agent::AgentProbe(*agent).setLastError("단축키 실행 설정을 불러오지 못했어요: x");
+    ASSERT_TRUE(agent->tabs().open("tab-aaaaaaaaaaaaaaaa", sessions::Clock::now()).ok());
+    ASSERT_TRUE(agent->tabs().open("tab-bbbbbbbbbbbbbbbb", sessions::Clock::now()).ok());
     auto r = call("GET", "/api/status", "", false);
     ASSERT_EQ(r.status, 200);
     std::string installPath;  // Windows paths carry backslashes, escaped in JSON
-    json::appendString(installPath, agent->state.exePath);
+    json::appendString(installPath, agent->exePath());
     const std::string prefix =
         "{\"autostart\":false,\"continuous\":false,\"count\":0,\"error\":\"단축키 실행 설정을 "
         "불러오지 못했어요: x\",\"installPath\":" +
@@ -119,23 +114,23 @@ TEST_F(ControlEndpointsTest, EventsReadValidateReplaceAndSave) {
     const std::string valid = R"({"EVENTS":[{"type":"click","x":1,"y":2,"button":"left"}]})";
     auto ok = call("POST", "/api/events", valid);
     EXPECT_EQ(ok.body, "{\"ok\":true}\n");
-    EXPECT_EQ(agent->state.events.size(), 1u);
+    EXPECT_EQ(agent::AgentProbe(*agent).events().size(), 1u);
     EXPECT_NE(workspace().find("\"button\": \"left\""), std::string::npos);
     EXPECT_EQ(call("GET", "/api/events", "", false).body,
               "{\"events\":[{\"type\":\"click\",\"x\":1,\"y\":2,\"button\":\"left\","
               "\"delay_ms\":0}]}\n");
 
     // Busy: invalid input is still a 400, valid input a 409 that changes nothing.
-    agent->state.mode = agent::Mode::Recording;
+    agent::AgentProbe(*agent).setMode(agent::Mode::Recording);
     EXPECT_EQ(call("POST", "/api/events", R"({"events":[{"type":"nope"}]})").status, 400);
     auto busy = call("POST", "/api/events", R"({"events":[]})");
     EXPECT_EQ(busy.status, 409);
     EXPECT_EQ(busy.body, "Busy\n");
-    EXPECT_EQ(agent->state.events.size(), 1u);
-    agent->state.mode = agent::Mode::Idle;
+    EXPECT_EQ(agent::AgentProbe(*agent).events().size(), 1u);
+    agent::AgentProbe(*agent).setMode(agent::Mode::Idle);
 
     EXPECT_EQ(call("POST", "/api/events", R"({"events":[]})").status, 200);
-    EXPECT_TRUE(agent->state.events.empty());
+    EXPECT_TRUE(agent::AgentProbe(*agent).events().empty());
     EXPECT_NE(workspace().find("\"events\": []"), std::string::npos);
 
     EXPECT_EQ(call("POST", "/api/events", valid, false).body, "Forbidden\n");
@@ -148,15 +143,15 @@ TEST_F(ControlEndpointsTest, StartShortcutConfig) {
     EXPECT_EQ(call("POST", "/api/hotkeys/config", R"({"repeat":"10"})").status, 400);
 
     const std::string config = R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0})";
-    agent->state.mode = agent::Mode::Recording;
+    agent::AgentProbe(*agent).setMode(agent::Mode::Recording);
     EXPECT_EQ(call("POST", "/api/hotkeys/config", config).body, "Busy\n");
-    EXPECT_EQ(agent->state.startShortcut, shortcuts::defaultConfig());
+    EXPECT_EQ(agent->startShortcut(), shortcuts::defaultConfig());
     EXPECT_FALSE(
         data_testing::exists(installpaths::join(folder / "Quorvantile", "shortcut-config.json")));
-    agent->state.mode = agent::Mode::Idle;
+    agent::AgentProbe(*agent).setMode(agent::Mode::Idle);
 
     EXPECT_EQ(call("POST", "/api/hotkeys/config", config).body, "{\"ok\":true}\n");
-    EXPECT_EQ(agent->state.startShortcut, (shortcuts::Config{"record", 5, 2.5, 0, false}));
+    EXPECT_EQ(agent->startShortcut(), (shortcuts::Config{"record", 5, 2.5, 0, false}));
     EXPECT_EQ(
         data_testing::readText(installpaths::join(folder / "Quorvantile", "shortcut-config.json")),
         R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0,"continuous":false})");
@@ -177,10 +172,10 @@ TEST_F(ControlEndpointsTest, LanguageReadChangeAndRepaint) {
               "{\"lang\":\"en\",\"ok\":true}\n");
     EXPECT_TRUE(windows->invalidated().empty());
 
-    agent->state.windows.indicatorWindow = 0x1234;
+    agent->windowHandles().indicatorWindow = 0x1234;
     EXPECT_EQ(call("POST", "/api/language", R"({"lang":"zh-CN"})").status, 200);
     EXPECT_EQ(windows->invalidated(), (std::vector<std::uintptr_t>{0x1234}));
-    EXPECT_EQ(agent->state.language, "zh-CN");
+    EXPECT_EQ(agent->language(), "zh-CN");
     EXPECT_EQ(data_testing::readText(installpaths::join(
                   installpaths::join(folder / "config", "Quorvantile"), "language.json")),
               "{\"lang\":\"zh-CN\"}");
@@ -189,7 +184,7 @@ TEST_F(ControlEndpointsTest, LanguageReadChangeAndRepaint) {
 TEST_F(ControlEndpointsTest, AutostartSettingWritesAndRemovesTheRunValue) {
     EXPECT_EQ(call("POST", "/api/settings", "").body, "EOF\n");
     EXPECT_EQ(call("POST", "/api/settings", R"({"autostart":true})").body, "{\"ok\":true}\n");
-    EXPECT_TRUE(agent->state.autoStart);
+    EXPECT_TRUE(agent::AgentProbe(*agent).autoStart());
 
     platform::Registry& registry = *platform.registry;
     platform::RegistryHandle handle = 0;
@@ -200,12 +195,12 @@ TEST_F(ControlEndpointsTest, AutostartSettingWritesAndRemovesTheRunValue) {
     std::uint32_t type = 0;
     ASSERT_EQ(registry.queryValue(key.get(), install::kRunValue, &type, data.data(), &size), 0);
     EXPECT_EQ(platform::registryTextValue(std::span(data.data(), size)),
-              "\"" + agent->state.exePath + "\" --agent");
+              "\"" + agent->exePath() + "\" --agent");
 
     for (int i = 0; i < 2; ++i) {  // switching off twice succeeds both times
         EXPECT_EQ(call("POST", "/api/settings", R"({"autostart":false})").body, "{\"ok\":true}\n");
     }
-    EXPECT_FALSE(agent->state.autoStart);
+    EXPECT_FALSE(agent::AgentProbe(*agent).autoStart());
     size = static_cast<std::uint32_t>(data.size());
     EXPECT_EQ(registry.queryValue(key.get(), install::kRunValue, &type, data.data(), &size), 2);
 }
@@ -233,10 +228,10 @@ TEST(AutoStartEnabled, ReadsRegQueryOutputAndTreatsEveryTroubleAsOff) {
         testing_support::FakePlatform fake;
         fake.system->processOutput = c.output;
         EXPECT_EQ(install::autoStartEnabled(fake.platform), c.enabled) << c.name;
-        ASSERT_EQ(fake.system->started.size(), 1u);
-        EXPECT_EQ(fake.system->started[0].first,
-                  installpaths::join(*fake.system->systemFolderPath, "reg.exe"));
-        EXPECT_EQ(fake.system->started[0].second,
+        const auto runs = fake.system->runs();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].program, fake.system->systemProgram("reg.exe"));
+        EXPECT_EQ(runs[0].arguments,
                   (std::vector<std::string>{
                       "query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
                       "QuorvantileAgent"}));
@@ -246,7 +241,7 @@ TEST(AutoStartEnabled, ReadsRegQueryOutputAndTreatsEveryTroubleAsOff) {
     fake.system->systemFolderPath.reset();
     fake.system->processOutput = platform::ProcessOutput{0, "QuorvantileAgent"};
     EXPECT_FALSE(install::autoStartEnabled(fake.platform));
-    EXPECT_TRUE(fake.system->started.empty());
+    EXPECT_TRUE(fake.system->runs().empty());
 }
 
 TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
@@ -257,10 +252,10 @@ TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
     queue->onPost = [&](std::uint32_t message) {
         if (message == agent::kMsgQuit) quitPosted = true;
     };
-    agent->state.mode = agent::Mode::Recording;
+    agent::AgentProbe(*agent).setMode(agent::Mode::Recording);
     auto r = call("POST", "/api/quit");
     EXPECT_EQ(r.body, "{\"ok\":true}\n");
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_FALSE(quitPosted);  // the reply comes first
     EXPECT_TRUE(eventually([&] { return quitPosted.load(); }));
 }
@@ -270,19 +265,15 @@ TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
 // leave the file holding one value and memory another.
 TEST_F(ControlEndpointsTest, AStartShortcutChangeWaitsForTheFileBeforeTakingEffect) {
     const std::string config = R"({"mode":"record","repeat":7,"speed":1,"countdown":1})";
-    std::unique_lock held(agent->shortcutSaveLock);  // another save is under way
+    std::unique_lock held(agent::AgentProbe(*agent).shortcutChange());  // another save is under way
     std::thread request(
         [&] { EXPECT_EQ(call("POST", "/api/hotkeys/config", config).status, 200); });
-    const bool changedEarly = eventually(
-        [&] {
-            std::lock_guard guard(agent->state.stateLock);
-            return agent->state.startShortcut != shortcuts::defaultConfig();
-        },
-        300ms);
+    const bool changedEarly =
+        eventually([&] { return agent->startShortcut() != shortcuts::defaultConfig(); }, 300ms);
     held.unlock();
     request.join();
     EXPECT_FALSE(changedEarly) << "the value took effect before its file could be written";
-    EXPECT_EQ(agent->state.startShortcut, (shortcuts::Config{"record", 7, 1, 1, false}));
+    EXPECT_EQ(agent->startShortcut(), (shortcuts::Config{"record", 7, 1, 1, false}));
 }
 
 TEST_F(ControlEndpointsTest, ConcurrentLanguageChangesLeaveTheFileWholeAndInForce) {
@@ -297,7 +288,7 @@ TEST_F(ControlEndpointsTest, ConcurrentLanguageChangesLeaveTheFileWholeAndInForc
             });
         }
         for (auto& w : writers) w.join();
-        EXPECT_EQ(data_testing::readText(file), "{\"lang\":\"" + agent->state.language + "\"}")
+        EXPECT_EQ(data_testing::readText(file), "{\"lang\":\"" + agent->language() + "\"}")
             << "round " << round;
     }
 }

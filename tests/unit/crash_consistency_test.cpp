@@ -319,7 +319,7 @@ class CrashConsistency : public ::testing::TestWithParam<Case> {};
 TEST_P(CrashConsistency, EveryLoadAfterAKillIsACompleteSavedVersion) {
     const Case& c = GetParam();
     data_testing::TempFolder folder;
-    data_testing::TestSystem system;
+    testing_support::TestSystem system;
     const auto self = system.ownExePath();
     ASSERT_TRUE(self.ok()) << self.error().text();
     // Built beside the tests: a path known at build time would be a Linux one under Wine.

@@ -31,7 +31,7 @@ struct Kind {
 
 TEST(DataFiles, BytesAfterTheValueMakeAFileDamagedAndTheBackupIsUsed) {
     data_testing::TempFolder folder;
-    data_testing::TestSystem system;
+    testing_support::TestSystem system;
     const std::string workspace = folder / "workspace.json";
     const std::string shortcut = folder / "shortcut-config.json";
     const std::string profilesDir = folder / "profiles";

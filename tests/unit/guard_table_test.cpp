@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "editor_request.h"
+#include "agent_probe.h"
 #include "agent/agent.h"
 #include "api/routes.h"
 #include "base/json.h"
@@ -141,7 +143,7 @@ public:
         setenv("QV_SIM_REGISTRY", (folder / "registry.json").c_str(), 1);
 #endif
         platform = platform::makeNativePlatform();
-        auto system = std::make_unique<data_testing::TestSystem>();
+        auto system = std::make_unique<testing_support::TestSystem>();
         system->env["XDG_CONFIG_HOME"] = folder / "config";
         system->env["APPDATA"] = folder / "config";
         platform.system = std::move(system);
@@ -159,15 +161,16 @@ public:
 
         agent = std::make_unique<agent::Agent>(platform);
         agent->attachStartSide(&desktop);
-        agent->state.apiToken = kToken;
+        agent->setApiToken(kToken);
         agent->uiTasks().attach(77);
         agent->setExePath(installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe"));
-        agent->state.events = {timeline::Event{.type = "click", .x = 1, .y = 2, .button = "left"}};
+        agent::AgentProbe(*agent).setEvents(
+            {timeline::Event{.type = "click", .x = 1, .y = 2, .button = "left"}});
         EXPECT_TRUE(profiles::saveWithSettings(*platform.system, agent->paths().profilesDir, "x",
                                                {timeline::Event{.type = "wait", .ms = 50}},
                                                std::nullopt)
                         .ok());
-        EXPECT_TRUE(agent->state.sessionTracker.open(kSessionId, sessions::Clock::now()).ok());
+        EXPECT_TRUE(agent->tabs().open(kSessionId, sessions::Clock::now()).ok());
         api = std::make_unique<api::Api>(api::makeAPI(*agent));
     }
     World(const World&) = delete;
@@ -175,8 +178,8 @@ public:
     ~World() {
         // On Windows the Run value is the user's real one: an autostart this agent switched on
         // points into the scratch folder and must not outlive it; any other is left alone.
-        if (runValue(*platform.registry) == "\"" + agent->state.exePath + "\" --agent") {
-            (void)install::setRunKey(*platform.registry, agent->state.exePath, false);
+        if (runValue(*platform.registry) == "\"" + agent->exePath() + "\" --agent") {
+            (void)install::setRunKey(*platform.registry, agent->exePath(), false);
         }
     }
 
@@ -189,16 +192,15 @@ public:
     Observed observe() {
         Observed o;
         {
-            std::lock_guard guard(agent->state.stateLock);
             json::Writer w;
-            timeline::writeTimeline(w, agent->state.events);
+            timeline::writeTimeline(w, agent::AgentProbe(*agent).events());
             o.events = w.take();
-            o.startShortcut = agent->state.startShortcut;
-            o.language = agent->state.language;
-            o.autoStart = agent->state.autoStart;
-            o.mode = agent->state.mode;
+            o.startShortcut = agent->startShortcut();
+            o.language = agent->language();
+            o.autoStart = agent::AgentProbe(*agent).autoStart();
+            o.mode = agent->mode();
         }
-        o.openTabs = agent->state.sessionTracker.count();
+        o.openTabs = agent->tabs().count();
         o.posts = posts.all();
         // Read before the listing: reading the registry may leave its lock file behind.
         o.runValue = runValue(*platform.registry);
@@ -235,17 +237,7 @@ struct Kind {
 
 // What the editor's own tab sends: every header a browser adds, all of them good.
 http::Request validRequest(const std::string& path, const Route& route) {
-    http::Request r;
-    r.method = "POST";
-    r.path = path;
-    r.host = "127.0.0.1:8765";
-    r.headers.add("Host", r.host);
-    r.headers.add("X-Macro-Token", kToken);
-    r.headers.add("Content-Type", "application/json");
-    r.headers.add("Origin", "http://127.0.0.1:8765");
-    r.headers.add("Sec-Fetch-Site", "same-origin");
-    r.body = route.body;
-    return r;
+    return testing_support::editorRequest("POST", path, route.body, kToken);
 }
 
 std::string inOtherCase(std::string text) {

@@ -1,3 +1,4 @@
+#include "editor_request.h"
 #include "secureapi/guard.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,10 @@ namespace {
 const std::string kToken(64, 'a');
 
 http::Request goodPost() {
-    http::Request r;
-    r.method = "POST";
-    r.host = "127.0.0.1:8765";
-    r.headers.add("Host", r.host);
-    r.headers.add("X-Macro-Token", kToken);
-    r.headers.add("Content-Type", "application/json");
+    http::Request r = testing_support::editorRequest("POST", "", "", kToken);
+    // Only what the guard reads for a token check: no browser headers.
+    r.headers.remove("Origin");
+    r.headers.remove("Sec-Fetch-Site");
     return r;
 }
 

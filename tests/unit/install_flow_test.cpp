@@ -16,9 +16,9 @@ using data_testing::readText;
 using data_testing::writeText;
 using install_testing::FakeAgent;
 using install_testing::InstallPlatform;
-using install_testing::InstallSystem;
 using install_testing::MemoryRegistry;
 using install_testing::TempFolder;
+using testing_support::TestSystem;
 
 const std::string kNotConnected =
     "새 실행 도구를 설치했지만 연결되지 않았습니다. 포트 8765 사용 여부와 보안 프로그램을 확인해 "
@@ -30,14 +30,14 @@ public:
     InstallFlow() {
         p.system->env["LOCALAPPDATA"] = local.str();
         p.system->exePath = downloads / "QuorvantileSetup.exe";
-        writeText(p.system->exePath, std::string(3000, 'A'));
+        writeText(*p.system->exePath, std::string(3000, 'A'));
         settings.remover = remover;
         settings.handover.agent.port = oldPort.port();
         settings.handover.quitPollInterval = std::chrono::milliseconds(10);
         settings.agent.port = newPort.port();
         settings.pollInterval = std::chrono::milliseconds(20);
         // The new agent comes up on its port when the installer starts it.
-        p.system->onStart = [this](const InstallSystem::Start& start) -> base::Status {
+        p.system->onStart = [this](const TestSystem::Start& start) -> base::Status {
             if (start.program.ends_with(".exe") &&
                 start.arguments == std::vector<std::string>{"--agent"} && startsAgent &&
                 !newAgent) {
@@ -95,10 +95,10 @@ TEST_F(InstallFlow, AFreshInstallCopiesStartsRegistersAndOpensTheEditor) {
     ASSERT_EQ(agents.size(), 1u);
     const std::string target = installpaths::join(defaultFolder(), agents[0]);
     EXPECT_TRUE(installpaths::validInstalledExe(target));
-    EXPECT_EQ(readText(target), readText(p.system->exePath));
+    EXPECT_EQ(readText(target), readText(*p.system->exePath));
 
     // The agent runs in its install folder, the browser opener is the system's own, by path.
-    const std::vector<InstallSystem::Start> starts = {
+    const std::vector<TestSystem::Start> starts = {
         {target, {"--agent"}, true, installpaths::clean(defaultFolder())},
         {p.system->systemProgram("rundll32.exe"),
          {"url.dll,FileProtocolHandler", "http://127.0.0.1:8765"},
@@ -250,7 +250,7 @@ TEST_F(InstallFlow, EachEarlyFailureReturnsItsText) {
          false},
         {"a start that fails",
          [](InstallFlow& t) {
-             t.p.system->onStart = [](const InstallSystem::Start&) {
+             t.p.system->onStart = [](const TestSystem::Start&) {
                  return base::Status(base::Error("start x: denied"));
              };
          },

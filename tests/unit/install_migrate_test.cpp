@@ -12,12 +12,12 @@ using data_testing::exists;
 using data_testing::namesStartingWith;
 using data_testing::readText;
 using data_testing::writeText;
-using install_testing::InstallSystem;
 using install_testing::TempFolder;
+using testing_support::TestSystem;
 
 TEST(InstallCopyFileIfMissing, CopiesOnlyWhereNothingIsAndOnlyWhatExists) {
     TempFolder folder;
-    InstallSystem system;
+    TestSystem system;
     writeText(folder / "source", "new");
     writeText(folder / "taken", "old");
 
@@ -33,7 +33,7 @@ TEST(InstallCopyFileIfMissing, CopiesOnlyWhereNothingIsAndOnlyWhatExists) {
 
 TEST(InstallNewFile, AWriteThatFailsHalfWayLeavesNothingBehind) {
     TempFolder folder;
-    InstallSystem system;
+    TestSystem system;
     auto placed = install::placeNewFile(system, folder / "target.json",
                                         platform::files::Permission::PrivateData,
                                         [](platform::files::File& file) -> base::Status {
@@ -47,7 +47,7 @@ TEST(InstallNewFile, AWriteThatFailsHalfWayLeavesNothingBehind) {
 
 TEST(InstallNewFile, AFileThatAppearedMeanwhileIsKept) {
     TempFolder folder;
-    InstallSystem system;
+    TestSystem system;
     const std::string target = folder / "target.json";
     auto placed = install::placeNewFile(system, target, platform::files::Permission::PrivateData,
                                         [&](platform::files::File& file) {
@@ -64,7 +64,7 @@ TEST(InstallNewFile, AFileThatAppearedMeanwhileIsKept) {
 TEST(InstallMigrateWorkspace, CopiesTheWorkspaceAndJsonProfilesEachOnlyIfMissing) {
     TempFolder from;
     TempFolder to;
-    InstallSystem system;
+    TestSystem system;
     writeText(from / "workspace.json", "from-workspace");
     writeText(from / "shortcut-config.json", "settings");
     writeText(from / "notes.txt", "notes");
@@ -93,7 +93,7 @@ TEST(InstallMigrateWorkspace, CopiesTheWorkspaceAndJsonProfilesEachOnlyIfMissing
 TEST(InstallMigrateWorkspace, TheSameFolderOrNoProfilesFolderIsNothingToDo) {
     TempFolder from;
     TempFolder to;
-    InstallSystem system;
+    TestSystem system;
     writeText(from / "workspace.json", "w");
     ASSERT_TRUE(install::migrateWorkspace(system, from.str(), from.str() + "/."));
     ASSERT_TRUE(install::migrateWorkspace(system, from.str(), to.str()));

@@ -19,8 +19,8 @@ using data_testing::exists;
 using data_testing::writeText;
 using install_testing::FakeAgent;
 using install_testing::InstallPlatform;
-using install_testing::InstallSystem;
 using install_testing::TempFolder;
+using testing_support::TestSystem;
 
 constexpr std::string_view kCaption = "Quor Vantile 삭제";
 const std::string kUnsafe = "설치 폴더를 안전하게 확인하지 못했습니다. 삭제를 중단합니다.";
@@ -70,7 +70,7 @@ TEST_F(InstallRemover, YesRemovesTheRegistrationsAndTheWholeInstallFolder) {
     EXPECT_TRUE(exists(local.str()));
     // reg.exe by its path in the system folder: the remover's own folder is not searched.
     const std::string reg = p.system->systemProgram("reg.exe");
-    const std::vector<InstallSystem::Start> regs = {
+    const std::vector<TestSystem::Start> regs = {
         {reg,
          {"delete", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
           "QuorvantileAgent", "/f"},

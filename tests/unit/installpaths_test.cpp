@@ -120,7 +120,7 @@ TEST(InstallPathsValidInstalledExe, Cases) {
 }
 
 TEST(InstallPathsNewTarget, MakesAVersionedNameInsideAnInstallFolder) {
-    data_testing::TestSystem system;
+    testing_support::TestSystem system;
     system.fixedRandom = {0x01, 0xab, 0x00, 0xff, 0x10, 0x2c, 0x99, 0x7e};
     struct Case {
         PathStyle style;
@@ -238,7 +238,7 @@ TEST(InstallPathsDefaultAppPath, PrefersLocalAppDataThenTheRoamingFolder) {
         {kPosix, {{"XDG_CONFIG_HOME", "relative"}}, "Quorvantile/QuorvantileAgent.exe"},
     };
     for (const auto& c : cases) {
-        data_testing::TestSystem system;
+        testing_support::TestSystem system;
         system.env = c.env;
         EXPECT_EQ(installpaths::defaultAppPath(system, c.style), c.expected);
     }
@@ -358,7 +358,7 @@ TEST(InstallPathsRegisteredAppPath, AcceptsOnlyASaneTextNamingAnInstalledExecuta
 }
 
 TEST(InstallPathsAppPath, FallsBackToTheDefaultPath) {
-    auto system = std::make_unique<data_testing::TestSystem>();
+    auto system = std::make_unique<testing_support::TestSystem>();
     system->env["LOCALAPPDATA"] = R"(C:\Local)";
     auto registry = std::make_unique<RecordingRegistry>();
     RecordingRegistry& recorded = *registry;
@@ -431,7 +431,7 @@ TEST(InstallPathsSystemProgram, JoinsTheSystemFolderOrFails) {
         {"no folder", std::nullopt, kWin, std::nullopt},
     };
     for (const auto& c : cases) {
-        testing_support::FakeSystem system;
+        testing_support::TestSystem system;
         system.systemFolderPath = c.folder;
         const auto program = installpaths::systemProgram(system, "reg.exe", c.style);
         if (c.program) {

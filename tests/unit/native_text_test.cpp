@@ -85,7 +85,7 @@ TEST(LanguageFile, LivesInTheUserConfigFolder) {
     };
 #endif
     for (const auto& c : cases) {
-        testing_support::FakeSystem system;
+        testing_support::TestSystem system;
         system.env = c.env;
         EXPECT_EQ(overlay::languageFile(system), c.path) << c.name;
     }

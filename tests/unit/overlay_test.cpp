@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "editor_request.h"
+#include "agent_probe.h"
 #include "api/routes.h"
 #include "base/utf.h"
 #include "app/ui_thread.h"
@@ -392,8 +394,8 @@ protected:
             if (message == agent::kMsgRunTask) handle(message, fake.queue->lastWParam);
         };
         const agent::StartOperation operation{mode, "no answer", "not started", false};
-        auto answer =
-            agent->startAndAnswer(operation, [](agent::AgentState&) { return base::Status(); });
+        auto answer = agent->startAndAnswer(
+            operation, [](agent::Run::Claim&, agent::WorkingMacro&) { return base::Status(); });
         fake.queue->onPost = nullptr;
         std::erase_if(fake.queue->posts,
                       [](const auto& post) { return post.second == agent::kMsgRunTask; });
@@ -449,7 +451,7 @@ TEST_F(OverlayWindowsTest, OpeningMakesAVeilAndAClickThroughMarkerLayerOverEvery
     EXPECT_TRUE(layer->visible);
     EXPECT_FALSE(layer->activated);
     EXPECT_GE(layer->raises, 1);
-    EXPECT_EQ(agent->state.windows.markerWindow.load(), marker());
+    EXPECT_EQ(agent->windowHandles().markerWindow.load(), marker());
     // Every click falls through the marker layer to the veil.
     EXPECT_EQ(fake.windows->send(marker(), platform::kWmNcHitTest), platform::kHtTransparent);
 
@@ -496,7 +498,7 @@ TEST_F(OverlayWindowsTest, PlaceDragDeleteAndEnterLeaveTheEditedMacroSaved) {
     EXPECT_EQ(fake.windows->capture(), 0u);
     mouse(platform::kWmLButtonDown, 900, 600);
     mouse(platform::kWmLButtonUp, 900, 600);
-    ASSERT_EQ(agent->state.events.size(), 2u);
+    ASSERT_EQ(agent::AgentProbe(*agent).events().size(), 2u);
 
     // Drag marker 1 by (+120, +80); moves without the button held do nothing.
     mouse(platform::kWmLButtonDown, 110, 160);
@@ -506,7 +508,7 @@ TEST_F(OverlayWindowsTest, PlaceDragDeleteAndEnterLeaveTheEditedMacroSaved) {
     mouse(platform::kWmMouseMove, 400, 400, false);
     mouse(platform::kWmLButtonUp, 220, 230);
     mouse(platform::kWmRButtonDown, 905, 598);
-    EXPECT_EQ(agent->state.events.size(), 1u);
+    EXPECT_EQ(agent::AgentProbe(*agent).events().size(), 1u);
     // The marker layer repaints from a copy, at client positions.
     const auto numbers = only(fake.windows->paint(marker()), Kind::DrawTextCentred);
     ASSERT_EQ(numbers.size(), 1u);
@@ -518,34 +520,36 @@ TEST_F(OverlayWindowsTest, PlaceDragDeleteAndEnterLeaveTheEditedMacroSaved) {
     EXPECT_EQ(scrim(), 0u);
     EXPECT_EQ(marker(), 0u);
     EXPECT_TRUE(fake.windows->liveWindows().empty());
-    EXPECT_EQ(agent->state.windows.markerWindow.load(), 0u);
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent->windowHandles().markerWindow.load(), 0u);
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_FALSE(ui->stopHotkeyArmed());
 
     timeline::Event dragged = click(kLeft + 220, kTop + 230);
     dragged.delayMs = 200;
-    EXPECT_EQ(agent->state.events, timeline::Timeline{dragged});
+    EXPECT_EQ(agent::AgentProbe(*agent).events(), timeline::Timeline{dragged});
     const auto saved = storage::decode(data_testing::readText(agent->paths().workspaceFile));
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(*saved, timeline::Timeline{dragged});
 }
 
 TEST_F(OverlayWindowsTest, APressBetweenTwoEquallyNearMarkersDragsTheEarlier) {
-    agent->state.events = {click(kLeft + 480, kTop + 300), click(kLeft + 520, kTop + 300)};
+    agent::AgentProbe(*agent).setEvents(
+        {click(kLeft + 480, kTop + 300), click(kLeft + 520, kTop + 300)});
     ui->registerWindowClass();
     ASSERT_TRUE(open().ok());
     mouse(platform::kWmLButtonDown, 500, 300);
     mouse(platform::kWmMouseMove, 500, 700, true);
-    EXPECT_EQ(agent->state.events[0], click(kLeft + 500, kTop + 700));
-    EXPECT_EQ(agent->state.events[1], click(kLeft + 520, kTop + 300));
+    EXPECT_EQ(agent::AgentProbe(*agent).events()[0], click(kLeft + 500, kTop + 700));
+    EXPECT_EQ(agent::AgentProbe(*agent).events()[1], click(kLeft + 520, kTop + 300));
 }
 
 TEST_F(OverlayWindowsTest, AtTheTimelineLimitAPressOnEmptySpaceAddsNothingAndDragsNothing) {
-    agent->state.events.assign(timeline::kMaxActions, timeline::Event{"wait"});
+    agent::AgentProbe(*agent).setEvents(
+        timeline::Timeline(timeline::kMaxActions, timeline::Event{"wait"}));
     ui->registerWindowClass();
     ASSERT_TRUE(open().ok());
     mouse(platform::kWmLButtonDown, 10, 10);
-    EXPECT_EQ(agent->state.events.size(), timeline::kMaxActions);
+    EXPECT_EQ(agent::AgentProbe(*agent).events().size(), timeline::kMaxActions);
     EXPECT_EQ(fake.windows->capture(), 0u);
     EXPECT_FALSE(overlay().drag().dragging);
 }
@@ -553,7 +557,7 @@ TEST_F(OverlayWindowsTest, AtTheTimelineLimitAPressOnEmptySpaceAddsNothingAndDra
 TEST_F(OverlayWindowsTest, EscapeAndF8CloseKeepingTheChanges) {
     ui->registerWindowClass();
     for (const bool byF8 : {false, true}) {
-        agent->state.events.clear();
+        agent::AgentProbe(*agent).setEvents({});
         ASSERT_TRUE(open().ok());
         mouse(platform::kWmLButtonDown, 40, 40);
         mouse(platform::kWmLButtonUp, 40, 40);
@@ -562,14 +566,14 @@ TEST_F(OverlayWindowsTest, EscapeAndF8CloseKeepingTheChanges) {
             // The global hotkey stops everything; the stop message then closes the windows.
             handle(platform::kWmHotkey, 1);
             EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgStopInput}));
-            EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+            EXPECT_EQ(agent->mode(), agent::Mode::Idle);
             handle(agent::kMsgStopInput);
         } else {
             fake.windows->send(scrim(), platform::kWmKeyDown, platform::kVkEscape);
         }
         EXPECT_FALSE(overlay().overlayOpen()) << byF8;
         EXPECT_TRUE(fake.windows->liveWindows().empty()) << byF8;
-        EXPECT_EQ(agent->state.events.size(), 1u) << byF8;
+        EXPECT_EQ(agent::AgentProbe(*agent).events().size(), 1u) << byF8;
         EXPECT_GE(saves(), 1) << byF8;
         EXPECT_FALSE(ui->stopHotkeyArmed()) << byF8;
     }
@@ -617,15 +621,15 @@ TEST_F(OverlayWindowsTest, WindowFailuresAnswerWithTheirTextsAndLeaveNothingOpen
         fake.windows->failLayered = nullptr;
         fake.windows->readBack.reset();
         c.arrange(*fake.windows);
-        agent->state.lastError.clear();
+        agent::AgentProbe(*agent).setLastError("");
         const auto answer = open();
         ASSERT_FALSE(answer.ok()) << c.name;
         EXPECT_EQ(answer.error().text(), c.text) << c.name;
-        EXPECT_EQ(agent->state.lastError, c.text) << c.name;
-        EXPECT_EQ(agent->state.mode, agent::Mode::Idle) << c.name;
+        EXPECT_EQ(agent::AgentProbe(*agent).lastError(), c.text) << c.name;
+        EXPECT_EQ(agent->mode(), agent::Mode::Idle) << c.name;
         EXPECT_FALSE(ui->stopHotkeyArmed()) << c.name;
         EXPECT_TRUE(fake.windows->liveWindows().empty()) << c.name;
-        EXPECT_EQ(agent->state.windows.markerWindow.load(), 0u) << c.name;
+        EXPECT_EQ(agent->windowHandles().markerWindow.load(), 0u) << c.name;
         EXPECT_EQ(saves(), c.saves) << c.name;
     }
 }
@@ -636,7 +640,7 @@ TEST_F(OverlayWindowsTest, F8HeldElsewhereOrNoWindowClassRefuseTheOverlay) {
     auto answer = open();
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().text(), "F8 단축키 등록 실패: Hot key is already registered.");
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgStopInput}));
     EXPECT_TRUE(fake.windows->liveWindows().empty());
 
@@ -646,7 +650,7 @@ TEST_F(OverlayWindowsTest, F8HeldElsewhereOrNoWindowClassRefuseTheOverlay) {
     agent::Agent second(other.platform);
     app::UiThread secondUi(second, other.platform);
     secondUi.registerWindowClass();
-    EXPECT_EQ(second.state.lastError,
+    EXPECT_EQ(agent::AgentProbe(second).lastError(),
               "오버레이 클래스 등록 실패: the simulated desktop refused the class");
 }
 
@@ -656,7 +660,7 @@ TEST_F(OverlayWindowsTest, ShutdownClosesAnOpenOverlayAndSaves) {
     mouse(platform::kWmLButtonDown, 40, 40);
     ui->shutdown();
     EXPECT_TRUE(fake.windows->liveWindows().empty());
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_EQ(saves(), 1);
     EXPECT_TRUE(fake.hotkeys->registered.empty());
 }
@@ -667,7 +671,7 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     ui->registerWindowClass();
     const auto answer = start(agent::Mode::Playing);
     EXPECT_TRUE(answer.ok());
-    EXPECT_EQ(agent->state.mode, agent::Mode::Playing);
+    EXPECT_EQ(agent->mode(), agent::Mode::Playing);
     EXPECT_TRUE(ui->stopHotkeyArmed());
 
     const auto indicator = overlay().indicatorWindow();
@@ -680,7 +684,7 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     ASSERT_TRUE(w->layered);
     EXPECT_EQ(w->layered->alpha, 255);
     EXPECT_FALSE(w->activated);
-    EXPECT_EQ(agent->state.windows.indicatorWindow.load(), indicator);
+    EXPECT_EQ(agent->windowHandles().indicatorWindow.load(), indicator);
     EXPECT_EQ(fake.windows->send(indicator, platform::kWmNcHitTest), platform::kHtTransparent);
     const auto texts = only(fake.windows->paint(indicator), Kind::TextOut);
     ASSERT_EQ(texts.size(), 2u);
@@ -689,11 +693,11 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     // A refresh while something still runs repaints; once idle the panel and F8 go.
     handle(agent::kMsgRefreshIndicator);
     EXPECT_EQ(fake.windows->invalidated().back(), indicator);
-    agent->state.mode = agent::Mode::Idle;
+    agent::AgentProbe(*agent).setMode(agent::Mode::Idle);
     handle(agent::kMsgRefreshIndicator);
     EXPECT_FALSE(overlay().indicatorShown());
     EXPECT_TRUE(fake.windows->window(indicator)->destroyed);
-    EXPECT_EQ(agent->state.windows.indicatorWindow.load(), 0u);
+    EXPECT_EQ(agent->windowHandles().indicatorWindow.load(), 0u);
     EXPECT_FALSE(ui->stopHotkeyArmed());
 
     // The stop message takes it down too.
@@ -711,8 +715,8 @@ TEST_F(OverlayWindowsTest, AnIndicatorThatCannotBeMadeStopsTheRun) {
     const auto answer = start(agent::Mode::Playing);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().text(), "매크로 실행 상태 표시창을 만들지 못했습니다");
-    EXPECT_EQ(agent->state.lastError, "매크로 실행 상태 표시창을 만들지 못했습니다");
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent::AgentProbe(*agent).lastError(), "매크로 실행 상태 표시창을 만들지 못했습니다");
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgStopInput}));
 }
 
@@ -720,39 +724,35 @@ TEST_F(OverlayWindowsTest, AnIndicatorThatCannotBeMadeStopsTheRun) {
 
 TEST_F(OverlayWindowsTest, TheEndpointOpensTheOverlayOnceAndRefusesWhileBusy) {
     ui->registerWindowClass();
-    agent->state.apiToken = std::string(64, 'a');
+    agent->setApiToken(std::string(64, 'a'));
     const api::Api api = api::makeAPI(*agent);
     // The UI thread answers as soon as the request posts to it.
     fake.queue->onPost = [&](std::uint32_t message) {
         if (message == agent::kMsgRunTask) handle(message, fake.queue->lastWParam);
     };
     const auto call = [&](const char* method) {
-        http::Request request;
-        request.method = method;
-        request.path = "/api/overlay";
-        request.host = "127.0.0.1:8765";
-        request.headers.add("X-Macro-Token", agent->state.apiToken);
-        request.headers.add("Content-Type", "application/json");
+        const http::Request request =
+            testing_support::editorRequest(method, "/api/overlay", "", agent->apiToken());
         http::Response response;
         api(request, response);
         return std::pair(response.status, response.body);
     };
-    agent->state.lastError = "an old failure";
+    agent::AgentProbe(*agent).setLastError("an old failure");
     EXPECT_EQ(call("GET"), std::pair(403, std::string("Forbidden\n")));
     EXPECT_EQ(call("POST"), std::pair(200, std::string("{\"ok\":true}\n")));
-    EXPECT_EQ(agent->state.mode, agent::Mode::Overlay);
-    EXPECT_EQ(agent->state.lastError, "");
+    EXPECT_EQ(agent->mode(), agent::Mode::Overlay);
+    EXPECT_EQ(agent::AgentProbe(*agent).lastError(), "");
     EXPECT_TRUE(overlay().overlayOpen());
     EXPECT_EQ(call("POST"), std::pair(409, std::string("다른 작업이 진행 중입니다\n")));
 
     fake.windows->send(scrim(), platform::kWmClose);
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     fake.windows->failCreate = [](std::string_view) { return true; };
     EXPECT_EQ(
         call("POST"),
         std::pair(409, std::string("Windows 반투명 화면 생성 실패: 실행 도구를 업데이트했는지 "
                                    "확인해 주세요\n")));
-    EXPECT_EQ(agent->state.mode, agent::Mode::Idle);
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
 }
 
 }  // namespace

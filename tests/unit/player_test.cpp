@@ -1,5 +1,6 @@
 // The playback engine: one action's input, the pauses and their timing, whole runs with
 // release of what they held, and playback started through the API and F7.
+#include "agent_probe.h"
 #include "input/player.h"
 
 #include <gtest/gtest.h>
@@ -407,16 +408,10 @@ TEST_F(PlaybackTest, SettingsOutOfRangeAreRefusedBeforeAnythingElse) {
 }
 
 TEST_F(PlaybackTest, BusyComesBeforeEmptyAndAnInvalidMacroIsRefusedWithItsRule) {
-    {
-        std::lock_guard guard(run.agent->state.stateLock);
-        run.agent->state.mode = agent::Mode::Recording;
-    }
+    { agent::AgentProbe(*run.agent).setMode(agent::Mode::Recording); }
     EXPECT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").body,
               "현재 다른 작업이 진행 중입니다\n");
-    {
-        std::lock_guard guard(run.agent->state.stateLock);
-        run.agent->state.mode = agent::Mode::Idle;
-    }
+    { agent::AgentProbe(*run.agent).setMode(agent::Mode::Idle); }
     EXPECT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").body, "재생할 동작이 없습니다\n");
     run.setEvents({keyAction("key_down", 65), keyAction("key_down", 255)});
     EXPECT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").body, "2: 키 코드 범위 오류\n");
@@ -440,7 +435,7 @@ TEST_F(PlaybackTest, APlaybackRunsToItsEndAndTheAgentIsIdleAgain) {
     EXPECT_EQ(posted,
               (std::vector<std::uint32_t>{agent::kMsgRunTask, agent::kMsgRefreshIndicator}));
     EXPECT_FALSE(run.ui->stopHotkeyArmed());
-    EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
+    EXPECT_EQ(run.agent->windowHandles().indicatorWindow.load(), 0u);
 }
 
 TEST_F(PlaybackTest, AFailingActionEndsTheRunWithItsTextAsTheStatusError) {
@@ -462,7 +457,7 @@ TEST_F(PlaybackTest, F8HeldElsewhereMeansNothingRuns) {
     EXPECT_TRUE(run.isFree());
     run.settle();
     EXPECT_TRUE(run.fake.input->journal().empty());
-    EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
+    EXPECT_EQ(run.agent->windowHandles().indicatorWindow.load(), 0u);
 }
 
 TEST_F(PlaybackTest, AContinuousRunGoesOnUntilF8AndHoldsNothingAfterwards) {
@@ -490,10 +485,10 @@ TEST_F(PlaybackTest, AStopCutsALongCountdownAtOnce) {
 }
 
 TEST_F(PlaybackTest, F7PlaysTheSavedSettingsOnlyWithAnOpenTabAndAFreeAgent) {
-    auto& tracker = run.agent->state.sessionTracker;
+    auto& tracker = run.agent->tabs();
     {
-        std::lock_guard guard(run.agent->state.stateLock);
-        run.agent->state.startShortcut = shortcuts::Config{"record", 3, 1.0, 0, false};
+        agent::AgentProbe(*run.agent)
+            .setStartShortcut(shortcuts::Config{"record", 3, 1.0, 0, false});
     }
     // No tab open: nothing.
     run.setEvents({keyAction("key_down", 65), keyAction("key_up", 65)});
@@ -510,17 +505,11 @@ TEST_F(PlaybackTest, F7PlaysTheSavedSettingsOnlyWithAnOpenTabAndAFreeAgent) {
 
     // Busy: nothing.
     run.setEvents({keyAction("key_down", 65), keyAction("key_up", 65)});
-    {
-        std::lock_guard guard(run.agent->state.stateLock);
-        run.agent->state.mode = agent::Mode::Overlay;
-    }
+    { agent::AgentProbe(*run.agent).setMode(agent::Mode::Overlay); }
     run.pressHotkey(input::kHotkeyStart);
     run.settle();
     EXPECT_TRUE(run.fake.input->journal().empty());
-    {
-        std::lock_guard guard(run.agent->state.stateLock);
-        run.agent->state.mode = agent::Mode::Idle;
-    }
+    { agent::AgentProbe(*run.agent).setMode(agent::Mode::Idle); }
 
     // Three passes, as saved, whatever the editor last sent.
     run.pressHotkey(input::kHotkeyStart);
@@ -530,7 +519,7 @@ TEST_F(PlaybackTest, F7PlaysTheSavedSettingsOnlyWithAnOpenTabAndAFreeAgent) {
 }
 
 TEST_F(PlaybackTest, AnF7StartThatIsRefusedLandsInTheStatusError) {
-    auto& tracker = run.agent->state.sessionTracker;
+    auto& tracker = run.agent->tabs();
     ASSERT_TRUE(tracker.open("tab-aaaaaaaaaa", tracker.now()).ok());
     run.setEvents({keyAction("key_down", 65)});
     run.fake.hotkeys->heldElsewhere = {platform::kVkF8};

@@ -1,3 +1,5 @@
+#include "editor_request.h"
+#include "agent_probe.h"
 #include "api/profile_endpoints.h"
 
 #include <gtest/gtest.h>
@@ -29,37 +31,29 @@ Timeline scrolls(std::int64_t delta) {
 class ProfileEndpointsTest : public ::testing::Test {
 protected:
     ProfileEndpointsTest() {
-        platform_.system = std::make_unique<data_testing::TestSystem>();
-        agent.state.apiToken = kToken;
+        platform_.system = std::make_unique<testing_support::TestSystem>();
+        agent.setApiToken(kToken);
         agent.setExePath(installpaths::join(folder_ / "Quorvantile", "QuorvantileAgent.exe"));
     }
 
     http::Response call(std::string method, std::string path, std::string body = "{}",
                         std::string token = kToken) {
-        http::Request request;
-        request.method = std::move(method);
-        request.path = std::move(path);
-        request.target = request.path;
-        request.host = "127.0.0.1:8765";
-        request.headers.add("Host", request.host);
-        request.headers.add("X-Macro-Token", token);
-        request.headers.add("Content-Type", "application/json");
-        request.body = std::move(body);
+        http::Request request = testing_support::editorRequest(std::move(method), std::move(path),
+                                                               std::move(body), token);
         http::Response response;
         router_.serve(request, response);
         return response;
     }
 
     void setMode(agent::Mode mode, bool playing = false) {
-        std::lock_guard guard(agent.state.stateLock);
-        agent.state.mode = mode;
-        agent.state.playbackActive = playing;
+        agent::AgentProbe(agent).setMode(mode);
+        agent::AgentProbe(agent).setPlaybackActive(playing);
     }
 
     TempFolder folder_;
     platform::Platform platform_;
     agent::Agent agent{platform_};
-    api::Router router_{api::tokenGuard(agent), api::routeTable(agent, agent.state.sessionTracker)};
+    api::Router router_{api::tokenGuard(agent), api::routeTable(agent, agent.tabs())};
 };
 
 TEST_F(ProfileEndpointsTest, ListIsEmptyWithoutAFolderAndGetOnly) {
@@ -73,7 +67,7 @@ TEST_F(ProfileEndpointsTest, ListIsEmptyWithoutAFolderAndGetOnly) {
 }
 
 TEST_F(ProfileEndpointsTest, SaveStoresTheWorkingMacroWithItsSettings) {
-    agent.state.events = scrolls(-120);
+    agent::AgentProbe(agent).setEvents(scrolls(-120));
     auto saved = call("POST", "/api/profiles/save",
                       R"({"Name":" 점심 ","settings":{"recordSpeed":1.5,"clickRepeat":2}})");
     EXPECT_EQ(saved.status, 200);
@@ -124,9 +118,9 @@ TEST_F(ProfileEndpointsTest, SaveWhileRecordingIsBusyAndWritesNothing) {
 }
 
 TEST_F(ProfileEndpointsTest, ReadWorksDuringPlaybackButLoadIsBusy) {
-    agent.state.events = scrolls(240);
+    agent::AgentProbe(agent).setEvents(scrolls(240));
     ASSERT_EQ(call("POST", "/api/profiles/save", R"({"name":"p"})").status, 200);
-    agent.state.events = scrolls(360);
+    agent::AgentProbe(agent).setEvents(scrolls(360));
     setMode(agent::Mode::Idle, /*playing=*/true);
 
     auto read = call("POST", "/api/profiles/read", R"({"name":"p"})");
@@ -137,27 +131,27 @@ TEST_F(ProfileEndpointsTest, ReadWorksDuringPlaybackButLoadIsBusy) {
     auto load = call("POST", "/api/profiles/load", R"({"name":"p"})");
     EXPECT_EQ(load.status, 409);
     EXPECT_EQ(load.body, "Busy\n");
-    EXPECT_EQ(agent.state.events, scrolls(360));
+    EXPECT_EQ(agent::AgentProbe(agent).events(), scrolls(360));
     EXPECT_FALSE(exists(agent.paths().workspaceFile));
 }
 
 TEST_F(ProfileEndpointsTest, LoadReplacesAndSavesTheWorkingMacro) {
-    agent.state.events = scrolls(480);
+    agent::AgentProbe(agent).setEvents(scrolls(480));
     ASSERT_EQ(
         call("POST", "/api/profiles/save", R"({"name":"l","settings":{"profileMode":1}})").status,
         200);
-    agent.state.events.clear();
+    agent::AgentProbe(agent).setEvents({});
 
     auto load = call("POST", "/api/profiles/load", R"({"name":"l"})");
     EXPECT_EQ(load.status, 200);
     EXPECT_EQ(load.body,
               "{\"events\":[{\"type\":\"scroll\",\"x\":3,\"y\":4,\"delta\":480,\"delay_ms\":10}],"
               "\"ok\":true,\"settings\":{\"profileMode\":1}}\n");
-    EXPECT_EQ(agent.state.events, scrolls(480));
+    EXPECT_EQ(agent::AgentProbe(agent).events(), scrolls(480));
     auto onDisk = storage::load(agent.paths().workspaceFile);
     ASSERT_TRUE(onDisk.ok());
     EXPECT_EQ(*onDisk, scrolls(480));
-    EXPECT_EQ(agent.state.lastError, "");
+    EXPECT_EQ(agent::AgentProbe(agent).lastError(), "");
 }
 
 TEST_F(ProfileEndpointsTest, UnknownNamesAndDeletes) {

@@ -40,7 +40,7 @@ std::string repeated(std::string_view unit, int times) {
 
 class ProfilesTest : public ::testing::Test {
 protected:
-    data_testing::TestSystem system;
+    testing_support::TestSystem system;
     TempFolder root;
     std::string folder = root / "profiles";
 
@@ -130,7 +130,7 @@ TEST_F(ProfilesTest, FileNameIsTheLowerCaseDigestOfTheTrimmedName) {
 // Without a digest every name would map to one file: the store refuses to work instead.
 TEST(ProfilesDigest, AFailedDigestFailsEveryOperationAndWritesNothing) {
     data_testing::TempFolder folder;
-    testing_support::FakeSystem system;
+    testing_support::TestSystem system;
     system.failDigest = true;
     const timeline::Timeline events{timeline::Event{"move", 1, 2}};
     const auto saved = profiles::saveWithSettings(system, folder.str(), "daily", events, {});

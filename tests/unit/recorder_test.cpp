@@ -1,5 +1,6 @@
 // Recording: what the hooks' records become, how actions are timed and thinned, and a whole
 // recording through the simulated desktop's hooks, started and stopped the ways the user can.
+#include "agent_probe.h"
 #include "input/recorder.h"
 
 #include <gtest/gtest.h>
@@ -278,7 +279,7 @@ TEST_F(RecordingTest, RecordsRealInputOnlyAndSavesItWhenStopped) {
     EXPECT_EQ(run.mode(), agent::Mode::Recording);
     EXPECT_EQ(hooksInstalled(), 2u);
     EXPECT_TRUE(run.ui->stopHotkeyArmed());
-    EXPECT_NE(run.agent->state.windows.indicatorWindow.load(), 0u);
+    EXPECT_NE(run.agent->windowHandles().indicatorWindow.load(), 0u);
     EXPECT_EQ(run.events(), timeline::Timeline{}) << "the working macro starts empty";
 
     advance(100ms);
@@ -336,7 +337,7 @@ TEST_F(RecordingTest, RecordsRealInputOnlyAndSavesItWhenStopped) {
     EXPECT_EQ(run.mode(), agent::Mode::Idle);
     EXPECT_EQ(hooksInstalled(), 0u);
     EXPECT_FALSE(run.ui->stopHotkeyArmed());
-    EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
+    EXPECT_EQ(run.agent->windowHandles().indicatorWindow.load(), 0u);
     EXPECT_EQ(run.events(), expected);
     auto saved = storage::load(run.agent->paths().workspaceFile);
     ASSERT_TRUE(saved.ok()) << saved.error().text();
@@ -353,7 +354,7 @@ TEST_F(RecordingTest, TheTwentyThousandAndFirstInputIsDroppedAndExactlyTwentyTho
         hooks->physicalKey(i % 2 == 0 ? kWmKeyDown : platform::kWmKeyUp, 65);
     }
     // A large recording is copied for the editor in slices; the copy is the whole of it.
-    const auto copy = agent::copyWorkingMacro(*run.agent);
+    const auto copy = run.agent->copyWorkingMacro();
     EXPECT_EQ(copy.size(), timeline::kMaxActions);
     EXPECT_EQ(copy, run.events());
     ASSERT_EQ(run.call("/api/stop").status, 200);
@@ -380,7 +381,7 @@ TEST_F(RecordingTest, AStopWhileTheHooksGoInLeavesNoHookInstalled) {
     EXPECT_TRUE(stopped);
     EXPECT_EQ(hooksInstalled(), 0u);
     EXPECT_FALSE(run.ui->stopHotkeyArmed());
-    EXPECT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u);
+    EXPECT_EQ(run.agent->windowHandles().indicatorWindow.load(), 0u);
     EXPECT_TRUE(run.isFree());
 }
 
@@ -394,7 +395,7 @@ TEST_F(RecordingTest, AStartThatGaveUpNeverLeavesTheModeWithoutItsHooksIndicator
         ASSERT_EQ(status.status, 200) << when;
         const bool recording = status.body.find("\"mode\":\"recording\"") != std::string::npos;
         const std::vector<bool> held{hooksInstalled() == 2u, run.ui->stopHotkeyArmed(),
-                                     run.agent->state.windows.indicatorWindow.load() != 0};
+                                     run.agent->windowHandles().indicatorWindow.load() != 0};
         EXPECT_EQ(held, std::vector<bool>(3, recording))
             << when << ": hooks, F8 and indicator against " << status.body;
     };
@@ -474,19 +475,15 @@ TEST_F(RecordingTest, FailedStartsNameTheirCauseAndLeaveTheAgentFree) {
 
 TEST_F(RecordingTest, ARecordingIsRefusedWhileAnythingRuns) {
     for (const auto mode : {agent::Mode::Recording, agent::Mode::Overlay, agent::Mode::Playing}) {
-        {
-            std::lock_guard guard(run.agent->state.stateLock);
-            run.agent->state.mode = mode;
-        }
+        { agent::AgentProbe(*run.agent).setMode(mode); }
         const auto refused = run.call("/api/record");
         EXPECT_EQ(refused.status, 409);
         EXPECT_EQ(refused.body, "녹화/재생이 이미 진행 중입니다\n");
     }
     // A playback winding down after F8: idle, but not free yet.
     {
-        std::lock_guard guard(run.agent->state.stateLock);
-        run.agent->state.mode = agent::Mode::Idle;
-        run.agent->state.playbackActive = true;
+        agent::AgentProbe(*run.agent).setMode(agent::Mode::Idle);
+        agent::AgentProbe(*run.agent).setPlaybackActive(true);
     }
     EXPECT_EQ(run.call("/api/record").body, "녹화/재생이 이미 진행 중입니다\n");
     EXPECT_EQ(hooksInstalled(), 0u);

@@ -19,7 +19,7 @@ protected:
     agent::Agent agent{fake.platform};
     api::Api api = api::makeAPI(agent);
 
-    void SetUp() override { agent.state.apiToken = std::string(64, 'f'); }
+    void SetUp() override { agent.setApiToken(std::string(64, 'f')); }
 
     http::Response call(std::string method, std::string path, std::string host = "127.0.0.1:8765",
                         std::vector<std::pair<std::string, std::string>> headers = {}) {

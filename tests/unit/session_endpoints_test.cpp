@@ -1,3 +1,5 @@
+#include "editor_request.h"
+#include "agent_probe.h"
 #include "api/session_endpoints.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ protected:
     api::Router router{api::tokenGuard(agent), api::routeTable(agent, tracker)};
 
     void SetUp() override {
-        agent.state.apiToken = kToken;
+        agent.setApiToken(kToken);
         agent.uiTasks().attach(kUiThread);
         agent.setExePath(data / "QuorvantileAgent.exe");
     }
@@ -36,15 +38,8 @@ protected:
 
     http::Response call(std::string_view action, std::string body, std::string token = kToken,
                         std::string method = "POST") {
-        http::Request request;
-        request.method = std::move(method);
-        request.path = "/api/session/" + std::string(action);
-        request.target = request.path;
-        request.host = "127.0.0.1:8765";
-        request.headers.add("Host", request.host);
-        request.headers.add("Content-Type", "application/json");
-        request.headers.add("X-Macro-Token", token);
-        request.body = std::move(body);
+        const http::Request request = testing_support::editorRequest(
+            std::move(method), "/api/session/" + std::string(action), std::move(body), token);
         http::Response response;
         router.serve(request, response);
         return response;
@@ -129,16 +124,16 @@ TEST_F(SessionEndpointsTest, PingOfAnUnknownSessionIsRefused) {
 TEST_F(SessionEndpointsTest, ClosingTheLastTabStopsEverythingAndDisarmsF7) {
     expectOk(session("open", "tab-000000000001"));
     expectOk(session("open", "tab-000000000002"));
-    agent.state.mode = agent::Mode::Recording;
-    agent.state.events = {timeline::Event{"click", 10, 20, "left"}};
+    agent::AgentProbe(agent).setMode(agent::Mode::Recording);
+    agent::AgentProbe(agent).setEvents({timeline::Event{"click", 10, 20, "left"}});
 
     expectOk(session("close", "tab-000000000001"));
-    EXPECT_EQ(agent.state.mode, agent::Mode::Recording);  // another tab is still open
+    EXPECT_EQ(agent.mode(), agent::Mode::Recording);  // another tab is still open
     EXPECT_EQ(saves(), 0);
 
     expectOk(session("close", "tab-000000000002"));
-    EXPECT_EQ(agent.state.mode, agent::Mode::Idle);
-    EXPECT_EQ(agent.state.events.size(), 1u);
+    EXPECT_EQ(agent.mode(), agent::Mode::Idle);
+    EXPECT_EQ(agent::AgentProbe(agent).events().size(), 1u);
     EXPECT_EQ(saves(), 1);  // the recording survives
 
     expectOk(session("close", "tab-000000000002"));  // twice: nothing more happens
@@ -166,7 +161,7 @@ TEST_F(SessionEndpointsTest, ASilentTabIsDroppedBetween120And130Seconds) {
         now += 30s;
         expectOk(session("ping", "tab-000000000001"));
         const auto lastPing = now;
-        agent.state.mode = agent::Mode::Recording;
+        agent::AgentProbe(agent).setMode(agent::Mode::Recording);
 
         now += phase;
         while (tracker.count() > 0) {
@@ -176,7 +171,7 @@ TEST_F(SessionEndpointsTest, ASilentTabIsDroppedBetween120And130Seconds) {
         const auto silence = now - lastPing;
         EXPECT_GT(silence, 120s) << phase.count();
         EXPECT_LE(silence, 130s) << phase.count();
-        EXPECT_EQ(agent.state.mode, agent::Mode::Idle) << phase.count();
+        EXPECT_EQ(agent.mode(), agent::Mode::Idle) << phase.count();
         EXPECT_EQ(saves(), 1) << phase.count();
         EXPECT_EQ(posted(),
                   (std::vector<std::uint32_t>{agent::kMsgArmStartHotkey, agent::kMsgStopInput,

@@ -1,3 +1,4 @@
+#include "agent_probe.h"
 #include "storage/storage.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST(StorageDecode, Cases) {
     EXPECT_TRUE(fraction.error().text().starts_with("json: ")) << fraction.error().text();
 }
 
-// What load makes of the main file and its ".bak" in every combination that matters.
+// What Load makes of the main file and its ".bak" in every combination that matters.
 TEST(StorageLoad, FallsBackToTheBackupAsDocumented) {
     const std::string valid = encoded(sampleTimeline());
     const std::string validOther = encoded(waits(7, 2));
@@ -266,7 +267,7 @@ TEST(StorageSave, MakesPrivateFoldersAndFiles) {
 class AgentDataTest : public ::testing::Test {
 protected:
     AgentDataTest() {
-        auto system = std::make_unique<data_testing::TestSystem>();
+        auto system = std::make_unique<testing_support::TestSystem>();
         system_ = system.get();
         platform_.system = std::move(system);
     }
@@ -276,7 +277,7 @@ protected:
     }
 
     TempFolder folder_;
-    data_testing::TestSystem* system_ = nullptr;
+    testing_support::TestSystem* system_ = nullptr;
     platform::Platform platform_;
     agent::Agent agent{platform_};
 };
@@ -291,34 +292,34 @@ TEST_F(AgentDataTest, DataFilesLieBesideTheExecutable) {
 
 TEST_F(AgentDataTest, WithoutAnExecutableNothingIsSavedAnywhere) {
     EXPECT_EQ(agent.paths(), agent::DataPaths{});
-    agent.state.events = sampleTimeline();
+    agent::AgentProbe(agent).setEvents(sampleTimeline());
     agent.persistActive();
-    EXPECT_TRUE(agent.state.lastError.starts_with("매크로 자동 저장 실패: "))
-        << agent.state.lastError;
+    EXPECT_TRUE(agent::AgentProbe(agent).lastError().starts_with("매크로 자동 저장 실패: "))
+        << agent::AgentProbe(agent).lastError();
     EXPECT_FALSE(exists("workspace.json"));
 }
 
 TEST_F(AgentDataTest, PersistActiveSavesTheWorkingMacro) {
     useDataFolder(folder_ / "Quorvantile");
-    agent.state.events = sampleTimeline();
+    agent::AgentProbe(agent).setEvents(sampleTimeline());
     agent.persistActive();
     EXPECT_EQ(readText(agent.paths().workspaceFile), encoded(sampleTimeline()));
-    EXPECT_EQ(agent.state.lastError, "");
+    EXPECT_EQ(agent::AgentProbe(agent).lastError(), "");
 }
 
 TEST_F(AgentDataTest, PersistActiveReportsAFailureThroughLastError) {
     writeText(folder_ / "Quorvantile", "a file where the data folder should be");
     useDataFolder(folder_ / "Quorvantile");
-    agent.state.events = sampleTimeline();
+    agent::AgentProbe(agent).setEvents(sampleTimeline());
     agent.persistActive();
-    EXPECT_TRUE(agent.state.lastError.starts_with("매크로 자동 저장 실패: "))
-        << agent.state.lastError;
+    EXPECT_TRUE(agent::AgentProbe(agent).lastError().starts_with("매크로 자동 저장 실패: "))
+        << agent::AgentProbe(agent).lastError();
 }
 
 TEST_F(AgentDataTest, StopAllSavesAnEndedRecording) {
     useDataFolder(folder_ / "Quorvantile");
-    agent.state.mode = agent::Mode::Recording;
-    agent.state.events = waits(40, 2);
+    agent::AgentProbe(agent).setMode(agent::Mode::Recording);
+    agent::AgentProbe(agent).setEvents(waits(40, 2));
     agent.stopAll();
     auto loaded = storage::load(agent.paths().workspaceFile);
     ASSERT_TRUE(loaded.ok());
@@ -332,15 +333,15 @@ TEST_F(AgentDataTest, ConcurrentSavesNeverFailOrInterleave) {
         savers.emplace_back([this, t] {
             for (int i = 1; i <= 15; ++i) {
                 {
-                    std::lock_guard guard(agent.state.stateLock);
-                    agent.state.events = waits(t * 100 + i, static_cast<std::size_t>(i));
+                    agent::AgentProbe(agent).setEvents(
+                        waits(t * 100 + i, static_cast<std::size_t>(i)));
                 }
                 agent.persistActive();
             }
         });
     }
     for (auto& s : savers) s.join();
-    EXPECT_EQ(agent.state.lastError, "");
+    EXPECT_EQ(agent::AgentProbe(agent).lastError(), "");
     auto loaded = storage::load(agent.paths().workspaceFile);
     ASSERT_TRUE(loaded.ok());
     // The last save of some thread, whole.
@@ -353,34 +354,35 @@ TEST_F(AgentDataTest, StartLoadsTheWorkingMacroOrRecordsWhyNot) {
     useDataFolder(folder_ / "Quorvantile");
     writeText(agent.paths().workspaceFile, encoded(sampleTimeline()));
     agent.loadDataFiles();
-    EXPECT_EQ(agent.state.events, sampleTimeline());
-    EXPECT_EQ(agent.state.lastError, "");
+    EXPECT_EQ(agent::AgentProbe(agent).events(), sampleTimeline());
+    EXPECT_EQ(agent::AgentProbe(agent).lastError(), "");
 
     agent::Agent fresh{platform_};
-    fresh.setExePath(agent.state.exePath);
+    fresh.setExePath(agent.exePath());
     writeText(fresh.paths().workspaceFile, R"({"version":2})");
     fresh.loadDataFiles();
-    EXPECT_TRUE(fresh.state.events.empty());
-    EXPECT_EQ(fresh.state.lastError, "매크로 저장 파일 손상: 지원하지 않는 저장 형식: 2");
+    EXPECT_TRUE(agent::AgentProbe(fresh).events().empty());
+    EXPECT_EQ(agent::AgentProbe(fresh).lastError(),
+              "매크로 저장 파일 손상: 지원하지 않는 저장 형식: 2");
 }
 
 TEST_F(AgentDataTest, StartLoadsTheShortcutSettingsOrKeepsTheDefaults) {
     useDataFolder(folder_ / "Quorvantile");
     agent.loadDataFiles();
-    EXPECT_EQ(agent.state.startShortcut, shortcuts::defaultConfig());
-    EXPECT_EQ(agent.state.lastError, "");
+    EXPECT_EQ(agent.startShortcut(), shortcuts::defaultConfig());
+    EXPECT_EQ(agent::AgentProbe(agent).lastError(), "");
 
     writeText(agent.paths().shortcutConfigFile,
               R"({"mode":"record","repeat":2,"speed":0.5,"countdown":0,"continuous":true})");
     agent.loadDataFiles();
-    EXPECT_EQ(agent.state.startShortcut, (shortcuts::Config{"record", 2, 0.5, 0, true}));
+    EXPECT_EQ(agent.startShortcut(), (shortcuts::Config{"record", 2, 0.5, 0, true}));
 
     agent::Agent fresh{platform_};
-    fresh.setExePath(agent.state.exePath);
+    fresh.setExePath(agent.exePath());
     writeText(fresh.paths().shortcutConfigFile, R"({"repeat":2,"speed":1})");
     fresh.loadDataFiles();
-    EXPECT_EQ(fresh.state.startShortcut, shortcuts::defaultConfig());
-    EXPECT_EQ(fresh.state.lastError,
+    EXPECT_EQ(fresh.startShortcut(), shortcuts::defaultConfig());
+    EXPECT_EQ(agent::AgentProbe(fresh).lastError(),
               "단축키 실행 설정을 불러오지 못했어요: 지원하지 않는 매크로 종류");
 }
 

@@ -173,7 +173,7 @@ std::string playBody(std::int64_t repeat, double speed, bool continuous) {
 
 TEST(NeverAStuckKey, RandomMacrosStoppedAtRandomMomentsLeaveNothingHeldAndTheAgentFree) {
     testing_support::RunningAgent run;
-    auto& tracker = run.agent->state.sessionTracker;
+    auto& tracker = run.agent->tabs();
     auto* input = run.fake.input;
     InputWatch watch;
     ASSERT_TRUE(run.fake.hooks->installKeyboardHook(watch).ok());
@@ -250,7 +250,7 @@ TEST(NeverAStuckKey, RandomMacrosStoppedAtRandomMomentsLeaveNothingHeldAndTheAge
         ASSERT_EQ(input->pressedButtons(), std::set<std::string>{}) << "run " << i;
         ASSERT_EQ(run.mode(), agent::Mode::Idle) << "run " << i;
         ASSERT_FALSE(run.ui->stopHotkeyArmed()) << "run " << i;
-        ASSERT_EQ(run.agent->state.windows.indicatorWindow.load(), 0u) << "run " << i;
+        ASSERT_EQ(run.agent->windowHandles().indicatorWindow.load(), 0u) << "run " << i;
 
         const auto error = run.lastError();
         failedActions += error.empty() ? 0 : 1;

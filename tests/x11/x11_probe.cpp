@@ -1,9 +1,15 @@
 // A small X client for the X11 scenarios.
 //   x11_probe type FILE X Y    a window at (X, Y) that takes the keyboard focus and appends
-//                              every character it receives to FILE as UTF-8
+//                              every character it receives to FILE as UTF-8; prints its
+//                              window id ("window N") after "ready"
 //   x11_probe grab-f8          holds F8 as another program would
 //   x11_probe keymap           prints the server's keyboard mapping, one keycode a line
-// The first two print "ready" once they are in place and end with 0 on SIGTERM. With
+//   x11_probe clicks FILE X Y W H
+//                              a W x H window at (X, Y) that appends "press BUTTON X Y" (root
+//                              coordinates) to FILE for every button pressed on it
+//   x11_probe backdrop R G B   a window of one colour over the whole screen, below every other
+//   x11_probe compositor       ends with 0 when a compositing manager runs on screen 0, else 1
+// All but keymap print "ready" once they are in place and end with 0 on SIGTERM. With
 // X11_PROBE_TRACE set, `type` also prints each key's keycode and keysym to standard error.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -24,8 +30,26 @@ volatile std::sig_atomic_t stopping = 0;
 void onTerm(int) { stopping = 1; }
 
 int usage() {
-    std::fprintf(stderr, "usage: x11_probe type FILE X Y | grab-f8 | keymap\n");
+    std::fprintf(stderr,
+                 "usage: x11_probe type FILE X Y | grab-f8 | keymap | clicks FILE X Y W H | "
+                 "backdrop R G B | compositor\n");
     return 2;
+}
+
+// An override-redirect window of one colour, mapped; the caller selects its events.
+Window plainWindow(Display* display, int x, int y, int width, int height, unsigned long pixel) {
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, 0, pixel);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
+    return window;
+}
+
+void sayReady() {
+    std::printf("ready\n");
+    std::fflush(stdout);
 }
 
 // Waits for events until SIGTERM; `handle` gets each one.
@@ -79,6 +103,52 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return 0;
     }
+    if (mode == "compositor") {
+        const Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
+        const bool running = XGetSelectionOwner(display, selection) != None;
+        XCloseDisplay(display);
+        return running ? 0 : 1;
+    }
+    if (mode == "backdrop" && argc == 5) {
+        const unsigned long pixel = (std::strtoul(argv[2], nullptr, 10) << 16) |
+                                    (std::strtoul(argv[3], nullptr, 10) << 8) |
+                                    std::strtoul(argv[4], nullptr, 10);
+        const Window window =
+            plainWindow(display, 0, 0, DisplayWidth(display, 0), DisplayHeight(display, 0), pixel);
+        XSelectInput(display, window, StructureNotifyMask);
+        XMapWindow(display, window);
+        XLowerWindow(display, window);
+        loop(display, [&](XEvent& event) {
+            if (event.type == MapNotify) {
+                XSync(display, False);
+                sayReady();
+            }
+        });
+        XCloseDisplay(display);
+        return 0;
+    }
+    if (mode == "clicks" && argc == 7) {
+        std::FILE* out = std::fopen(argv[2], "a");
+        if (out == nullptr) return 1;
+        const Window window = plainWindow(display, std::atoi(argv[3]), std::atoi(argv[4]),
+                                          std::atoi(argv[5]), std::atoi(argv[6]), 0xFFFFFF);
+        XSelectInput(display, window, ButtonPressMask | StructureNotifyMask);
+        XMapRaised(display, window);
+        loop(display, [&](XEvent& event) {
+            if (event.type == MapNotify) {
+                XSync(display, False);
+                sayReady();
+                return;
+            }
+            if (event.type != ButtonPress) return;
+            std::fprintf(out, "press %u %d %d\n", event.xbutton.button, event.xbutton.x_root,
+                         event.xbutton.y_root);
+            std::fflush(out);
+        });
+        std::fclose(out);
+        XCloseDisplay(display);
+        return 0;
+    }
     if (mode != "type" || argc != 5) return usage();
     std::FILE* out = std::fopen(argv[2], "a");
     if (out == nullptr) return 1;
@@ -101,7 +171,7 @@ int main(int argc, char** argv) {
             XKeysymToKeycode(display, XK_a);
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XSync(display, False);
-            std::printf("ready\n");
+            std::printf("ready\nwindow %lu\n", window);
             std::fflush(stdout);
             return;
         }

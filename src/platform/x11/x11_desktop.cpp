@@ -95,10 +95,17 @@ void X11Desktop::handle(XEvent& event) {
         return;
     }
     if (event.type == KeyPress || event.type == KeyRelease) {
-        handleKey(event.xkey, event.type == KeyPress);
+        // While a window of ours holds the keyboard, the hotkeys' presses come to it instead of
+        // through the grabs on the root: they are still the hotkeys'.
+        if (handleKey(event.xkey, event.type == KeyPress)) return;
+        if (windowEvents_) windowEvents_(event);
         return;
     }
-    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
+    if (windowEvents_) windowEvents_(event);
 }
 
 void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
@@ -324,22 +331,25 @@ bool X11Desktop::ungrabHotkey(std::int32_t id) {
     return true;
 }
 
-void X11Desktop::handleKey(const XKeyEvent& event, bool press) {
+bool X11Desktop::handleKey(const XKeyEvent& event, bool press) {
+    const bool hotkeyKey = std::any_of(hotkeys_.begin(), hotkeys_.end(),
+                                       [&](const Hotkey& h) { return h.keycode == event.keycode; });
     if (!press) {
         hotkeyKeysDown_.erase(event.keycode);
-        return;
+        return hotkeyKey;
     }
     const bool repeat = !hotkeyKeysDown_.insert(event.keycode).second;
     const unsigned relevant = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
     for (const auto& h : hotkeys_) {
         if (h.keycode != event.keycode || h.mask != (event.state & relevant)) continue;
-        if (repeat && (h.modifiers & kModNoRepeat) != 0) return;
-        if (queue_ == nullptr) return;
+        if (repeat && (h.modifiers & kModNoRepeat) != 0) return true;
+        if (queue_ == nullptr) return true;
         const auto lParam = static_cast<std::intptr_t>((h.virtualKey << 16) |
                                                        ((h.modifiers & ~kModNoRepeat) & 0xFFFF));
         queue_->postThreadMessage(h.thread, kWmHotkey, static_cast<std::uintptr_t>(h.id), lParam);
-        return;
+        return true;
     }
+    return false;
 }
 
 }  // namespace platform::x11

@@ -7,6 +7,7 @@
 #include "platform/x11/x11_xlib.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,6 +33,9 @@ public:
 
     // Handles every event Xlib has read or can read without waiting. UI thread only.
     void drain();
+    // Where events for the agent's own windows go: `take` answers whether an event was one of
+    // theirs. A key press a hotkey matches is the hotkey's, whichever window holds the keyboard.
+    void setWindowEvents(std::function<bool(XEvent&)> take) { windowEvents_ = std::move(take); }
 
     // ---- the recording hooks
     base::Result<HookHandle> installHook(bool keyboard, HookHandler& handler);
@@ -53,7 +57,8 @@ private:
 
     void handle(XEvent& event);
     void handleRaw(XGenericEventCookie& cookie);
-    void handleKey(const XKeyEvent& event, bool press);
+    // Whether the key belongs to a grabbed hotkey (a press posts it).
+    bool handleKey(const XKeyEvent& event, bool press);
     void deliverMove();
     void selectRaw();
     std::vector<unsigned> lockCombinations() const;
@@ -74,6 +79,8 @@ private:
     bool altDown_ = false;
     // A person's moves are reported once per drained batch, at the pointer's position then.
     bool movePending_ = false;
+
+    std::function<bool(XEvent&)> windowEvents_;
 
     std::vector<Hotkey> hotkeys_;
     std::set<unsigned> hotkeyKeysDown_;

@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "platform/sim/sim_accounts.h"
-#include "platform/sim/sim_dialogs.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_registry.h"
-#include "platform/sim/sim_windows.h"
+#include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_windows.h"
 
 namespace platform::x11 {
 
@@ -83,6 +83,10 @@ bool X11MessageQueue::getMessage(Message& out) {
             std::lock_guard guard(lock_);
             if (!queue->messages.empty()) continue;
         }
+        // Like WM_PAINT, a repaint comes when nothing else is waiting.
+        if (X11Windows* windows = windows_.load(); windows != nullptr && windows->takePaint(out)) {
+            return true;
+        }
         pollfd fds[2] = {{queue->wakeFd, POLLIN, 0},
                          {ConnectionNumber(desktop_->display()), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
@@ -94,8 +98,32 @@ bool X11MessageQueue::getMessage(Message& out) {
     }
 }
 
-void X11MessageQueue::dispatchMessage(const Message&) {
-    // The agent's windows are not X windows yet; window messages end here.
+void X11MessageQueue::dispatchMessage(const Message& message) {
+    if (message.window == 0) return;
+    if (X11Windows* windows = windows_.load()) windows->dispatch(message);
+}
+
+void X11MessageQueue::attachWindows(X11Windows* windows) { windows_ = windows; }
+
+void X11MessageQueue::postWindowMessage(const Message& message) {
+    std::lock_guard guard(lock_);
+    const auto it = queues_.find(displayThread_);
+    if (it == queues_.end()) return;
+    auto& messages = it->second->messages;
+    if (message.message == kWmMouseMove && !messages.empty() &&
+        messages.back().message == kWmMouseMove && messages.back().window == message.window) {
+        messages.back() = message;
+        return;
+    }
+    messages.push_back(message);
+}
+
+void X11MessageQueue::wakeDisplayThread() {
+    std::lock_guard guard(lock_);
+    const auto it = queues_.find(displayThread_);
+    if (it == queues_.end() || it->second->wakeFd < 0) return;
+    const std::uint64_t one = 1;
+    (void)!write(it->second->wakeFd, &one, sizeof one);
 }
 
 base::Result<Platform> makeX11Platform(Display* display) {
@@ -123,17 +151,19 @@ base::Result<Platform> makeX11Platform(Display* display) {
     auto desktop = std::make_shared<X11Desktop>(display, ledger);
 
     Platform p;
-    p.system = std::make_unique<sim::SimSystem>();
+    const std::string displayName = DisplayString(display);
+    p.system = withX11Boxes(std::make_unique<sim::SimSystem>(), displayName);
     auto queue = std::make_unique<X11MessageQueue>(desktop);
     desktop->attachQueue(*queue);
+    X11MessageQueue& messages = *queue;
     p.messages = std::move(queue);
     p.registry = std::make_unique<sim::SimRegistry>(sim::SimRegistry::defaultFile());
     p.input = std::make_unique<X11Input>(inputDisplay, ledger);
     p.hooks = std::make_unique<X11Hooks>(desktop);
     p.timers = std::make_unique<ConditionTimers>();
     p.hotkeys = std::make_unique<X11Hotkeys>(desktop);
-    p.windows = std::make_unique<sim::SimWindows>();
-    p.dialogs = std::make_unique<sim::SimDialogs>();
+    p.windows = std::make_unique<X11Windows>(desktop, messages);
+    p.dialogs = makeX11Dialogs(displayName);
     p.accounts = std::make_unique<sim::ProcAccounts>();
     return p;
 }

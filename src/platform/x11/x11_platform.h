@@ -6,6 +6,7 @@
 
 #include "platform/x11/x11_xlib.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -16,6 +17,8 @@
 #include "platform/x11/x11_desktop.h"
 
 namespace platform::x11 {
+
+class X11Windows;
 
 // A queue per thread, like the simulated one; the thread that owns the X connection (the UI
 // thread) waits on the connection and on its queue's eventfd together, so hotkeys and raw input
@@ -34,6 +37,16 @@ public:
     bool getMessage(Message& out) override;
     void dispatchMessage(const Message& message) override;
 
+    // The agent's windows, whose repaints the display thread takes when its queue is empty and
+    // whose messages it dispatches; nullptr detaches them.
+    void attachWindows(X11Windows* windows);
+    // Queues a message for one of our windows on the display thread (called there, while it
+    // drains the connection). A move follows the move before it when nothing came between:
+    // only the latest position counts, as with WM_MOUSEMOVE.
+    void postWindowMessage(const Message& message);
+    // Wakes the display thread from its wait, so it looks for repaints. Any thread.
+    void wakeDisplayThread();
+
 private:
     struct Queue {
         std::deque<Message> messages;
@@ -47,6 +60,7 @@ private:
     std::map<std::uint32_t, std::shared_ptr<Queue>> queues_;
     // The first thread to wait for messages owns the X connection.
     std::uint32_t displayThread_ = 0;
+    std::atomic<X11Windows*> windows_{nullptr};
 };
 
 // The X11 desktop on `display`, or an error saying why it cannot be used (an extension missing).

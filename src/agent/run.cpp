@@ -1,0 +1,138 @@
+#include "agent/run.h"
+
+namespace agent {
+
+std::string_view modeName(Mode mode) {
+    switch (mode) {
+        case Mode::Idle: return "idle";
+        case Mode::Recording: return "recording";
+        case Mode::Playing: return "playing";
+        case Mode::Overlay: return "overlay";
+    }
+    return "idle";
+}
+
+void Run::Claim::beginPlayback(std::function<void()> cancel, bool continuous) {
+    run_.cancelPlay_ = std::move(cancel);
+    run_.playbackActive_ = true;
+    run_.continuous_ = continuous;
+}
+
+bool Run::free() const {
+    std::lock_guard guard(lock_);
+    return freeLocked();
+}
+
+Mode Run::mode() const {
+    std::lock_guard guard(lock_);
+    return mode_;
+}
+
+Mode Run::indicatedMode() const {
+    std::lock_guard guard(lock_);
+    return indicatedLocked();
+}
+
+Run::Status Run::status() const {
+    std::lock_guard guard(lock_);
+    return statusLocked();
+}
+
+bool Run::whileFree(const std::function<void()>& work) const {
+    std::lock_guard guard(lock_);
+    if (!freeLocked()) return false;
+    work();
+    return true;
+}
+
+void Run::inOneStep(const std::function<void(const Status&)>& read) const {
+    std::lock_guard guard(lock_);
+    read(statusLocked());
+}
+
+base::Result<std::uint64_t> Run::claim(Mode mode,
+                                       const std::function<base::Status(Claim&)>& claim) {
+    std::lock_guard guard(lock_);
+    Claim view(*this);
+    if (auto refused = claim(view); !refused) return refused.error();
+    const std::uint64_t id = ++lastStartId_;
+    starting_ = StartInFlight{id, mode};
+    return id;
+}
+
+bool Run::enter(std::uint64_t id) {
+    std::lock_guard guard(lock_);
+    if (!starting_ || starting_->id != id) return false;
+    mode_ = starting_->mode;
+    starting_.reset();
+    return true;
+}
+
+std::optional<Mode> Run::forget(std::uint64_t id) {
+    std::lock_guard guard(lock_);
+    if (!starting_ || starting_->id != id) return std::nullopt;
+    const Mode mode = starting_->mode;
+    starting_.reset();
+    return mode;
+}
+
+Run::Stopped Run::stop(const std::function<void()>& whileStopping) {
+    std::lock_guard guard(lock_);
+    const Stopped stopped{indicatedLocked()};
+    whileStopping();
+    // A start still in flight is forgotten: its late set-up on the UI thread is undone.
+    starting_.reset();
+    if (cancelPlay_) {
+        cancelPlay_();
+        cancelPlay_ = nullptr;
+    }
+    mode_ = Mode::Idle;
+    continuous_ = false;
+    // playbackActive_ stays: the playback task clears it once it has released its input.
+    return stopped;
+}
+
+void Run::endPlayback() {
+    std::function<void()> cancel;
+    {
+        std::lock_guard guard(lock_);
+        if (mode_ == Mode::Playing) mode_ = Mode::Idle;
+        continuous_ = false;
+        // Dropped, not called; and let go after the lock, since it holds the run's timer.
+        cancel = std::move(cancelPlay_);
+        cancelPlay_ = nullptr;
+        playbackActive_ = false;
+    }
+}
+
+void Run::windDownPlayback() {
+    std::lock_guard guard(lock_);
+    playbackActive_ = false;
+}
+
+void Run::endOverlay() {
+    std::lock_guard guard(lock_);
+    if (mode_ == Mode::Overlay) mode_ = Mode::Idle;
+}
+
+bool Run::playing() const {
+    std::lock_guard guard(lock_);
+    return playbackActive_ || indicatedLocked() == Mode::Playing;
+}
+
+void Run::setError(std::string text) {
+    std::lock_guard guard(lock_);
+    lastError_ = std::move(text);
+}
+
+std::string Run::error() const {
+    std::lock_guard guard(lock_);
+    return lastError_;
+}
+
+void Run::setAutoStart(bool enabled) {
+    std::lock_guard guard(lock_);
+    autoStart_ = enabled;
+}
+
+}  // namespace agent

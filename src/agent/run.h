@@ -1,0 +1,137 @@
+#pragma once
+
+// The run: what the agent is busy with (its mode), the start in flight between its claim and
+// the UI thread's answer, a playback winding down, and the last failure the status reply shows.
+// One lock guards it all, so that "the agent is free" and what is done because of it happen in
+// one step. The run is the outermost lock of the agent: the working macro and the settings are
+// changed inside it, never the other way round (neither knows the run).
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "platform/platform.h"
+
+namespace agent {
+
+// Notifications to the UI thread (UiTasks::post). Other tasks never touch hooks, hotkeys or
+// windows; they post one of these, or a task (kMsgRunTask), and the UI thread acts on it.
+inline constexpr std::uint32_t kMsgStopInput = platform::kWmApp + 0x12;
+inline constexpr std::uint32_t kMsgQuit = platform::kWmApp + 0x14;
+inline constexpr std::uint32_t kMsgRefreshIndicator = platform::kWmApp + 0x16;
+inline constexpr std::uint32_t kMsgArmStartHotkey = platform::kWmApp + 0x17;
+inline constexpr std::uint32_t kMsgDisarmStartHotkey = platform::kWmApp + 0x18;
+// From the hook thread's watch: the session was locked.
+inline constexpr std::uint32_t kMsgDesktopLocked = platform::kWmApp + 0x19;
+
+// What the agent is busy with. A text only where it is written to JSON (modeName).
+enum class Mode { Idle, Recording, Playing, Overlay };
+
+// "idle", "recording", "playing" or "overlay".
+std::string_view modeName(Mode mode);
+
+class Run {
+public:
+    // What a start may do in its claim, while the run's lock is held: look whether the agent is
+    // free, and set up its own part of the run. Lives only for the claim.
+    class Claim {
+    public:
+        bool free() const { return run_.freeLocked(); }
+        void clearError() { run_.lastError_.clear(); }
+        // A playback: `cancel` stops its timer (called by a stop), and it keeps the agent busy
+        // until its task has released what it holds (endPlayback).
+        void beginPlayback(std::function<void()> cancel, bool continuous);
+
+    private:
+        friend class Run;
+        explicit Claim(Run& run) : run_(run) {}
+        Run& run_;
+    };
+
+    // What a stop ended.
+    struct Stopped {
+        Mode ending = Mode::Idle;  // the mode in force, or the one a start was setting up
+    };
+
+    // The fields of the status reply that belong to the run, copied in one step.
+    struct Status {
+        bool autoStart = false;
+        bool continuous = false;
+        std::string lastError;
+        Mode mode = Mode::Idle;
+    };
+
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // The agent may start work or replace the working macro: idle, no playback winding down,
+    // no start in flight.
+    bool free() const;
+    Mode mode() const;
+    // The mode in force, or the one a start in flight is about to enter.
+    Mode indicatedMode() const;
+    Status status() const;
+    // Runs `work` while the agent is free, in the same locked step as the check; false, and
+    // nothing run, otherwise. `work` may change the macro or the settings, nothing else.
+    bool whileFree(const std::function<void()>& work) const;
+    // Runs `read` in one locked step with the run, for a reply that must not see the run and
+    // the macro from two different moments.
+    void inOneStep(const std::function<void(const Status&)>& read) const;
+
+    // A start: `claim` runs with the lock held and refuses or sets up its part; then the start
+    // is in flight under an identity of its own, returned here.
+    base::Result<std::uint64_t> claim(Mode mode, const std::function<base::Status(Claim&)>& claim);
+    // The start `id` enters its mode, unless a stop or a requester that gave up has forgotten
+    // it. False then, and nothing changed.
+    bool enter(std::uint64_t id);
+    // The start `id`, if still in flight, is forgotten; the agent is free again. The mode it
+    // was about to enter, if it was still in flight.
+    std::optional<Mode> forget(std::uint64_t id);
+
+    // The one way a run ends from outside: the start in flight is forgotten, a playback's timer
+    // is cancelled, the mode is idle. `whileStopping` runs in the same locked step (the macro
+    // closes its recording there, so that nothing recorded slips in after the stop). A
+    // playback stays busy until its task calls endPlayback.
+    Stopped stop(const std::function<void()>& whileStopping);
+    // The playback task has released what it held: the agent is free again.
+    void endPlayback();
+    // A start of a playback that failed or timed out before its task ran.
+    void windDownPlayback();
+    // The overlay's windows are gone.
+    void endOverlay();
+    // True while a playback runs or winds down, or a start of one is in flight.
+    bool playing() const;
+
+    void setError(std::string text);
+    std::string error() const;
+    void setAutoStart(bool enabled);
+
+private:
+    // Tests put the run into states that only a real desktop would reach.
+    friend class AgentProbe;
+
+    struct StartInFlight {
+        std::uint64_t id = 0;
+        Mode mode = Mode::Idle;
+    };
+    bool freeLocked() const { return mode_ == Mode::Idle && !playbackActive_ && !starting_; }
+    Mode indicatedLocked() const { return starting_ ? starting_->mode : mode_; }
+    Status statusLocked() const { return Status{autoStart_, continuous_, lastError_, mode_}; }
+
+    mutable std::mutex lock_;
+    Mode mode_ = Mode::Idle;
+    bool playbackActive_ = false;
+    bool continuous_ = false;
+    bool autoStart_ = false;
+    std::string lastError_;
+    std::optional<StartInFlight> starting_;
+    std::uint64_t lastStartId_ = 0;
+    std::function<void()> cancelPlay_;
+};
+
+}  // namespace agent

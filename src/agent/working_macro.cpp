@@ -1,0 +1,89 @@
+#include "agent/working_macro.h"
+
+#include <algorithm>
+
+#include "storage/storage.h"
+
+namespace agent {
+
+namespace {
+
+// Actions copied per hold of the lock while recording: a few microseconds each.
+constexpr std::size_t kCopySlice = 256;
+
+}  // namespace
+
+timeline::Timeline WorkingMacro::copy() const {
+    std::lock_guard guard(lock_);
+    return events_;
+}
+
+std::size_t WorkingMacro::size() const {
+    std::lock_guard guard(lock_);
+    return events_.size();
+}
+
+void WorkingMacro::replace(timeline::Timeline events) {
+    std::lock_guard guard(lock_);
+    events_ = std::move(events);
+}
+
+void WorkingMacro::edit(const std::function<void(timeline::Timeline&)>& change) {
+    std::lock_guard guard(lock_);
+    change(events_);
+}
+
+void WorkingMacro::beginRecording(input::RecordClock::time_point now) {
+    std::lock_guard guard(lock_);
+    events_.clear();
+    events_.reserve(timeline::kMaxActions);
+    input::startRecordingClock(clock_, now);
+    recording_ = true;
+    ++serial_;
+}
+
+void WorkingMacro::appendRecorded(const timeline::Event& action,
+                                  input::RecordClock::time_point at) {
+    std::lock_guard guard(lock_);
+    if (recording_) input::addEvent(events_, clock_, action, at);
+}
+
+void WorkingMacro::closeRecording() {
+    std::lock_guard guard(lock_);
+    if (!recording_) return;
+    input::closeRecording(events_, clock_);
+    recording_ = false;
+}
+
+timeline::Timeline WorkingMacro::copyInSlices() const {
+    timeline::Timeline copy;
+    std::uint64_t serial = 0;
+    std::size_t known = 0;
+    for (;;) {
+        // Room is made outside the lock, for what is there and a little more.
+        copy.reserve(known + kCopySlice);
+        std::lock_guard guard(lock_);
+        if (!recording_) {
+            // Nothing appends now: one copy.
+            copy = events_;
+            return copy;
+        }
+        if (serial != serial_) {
+            serial = serial_;
+            copy.clear();
+        }
+        known = events_.size();
+        const std::size_t end = std::min(known, copy.size() + kCopySlice);
+        if (copy.capacity() < end) continue;
+        copy.insert(copy.end(), events_.begin() + static_cast<std::ptrdiff_t>(copy.size()),
+                    events_.begin() + static_cast<std::ptrdiff_t>(end));
+        if (end == known) return copy;
+    }
+}
+
+base::Status WorkingMacro::save(const std::string& file) const {
+    std::lock_guard saving(saving_);
+    return storage::save(file, copy());
+}
+
+}  // namespace agent

@@ -1,0 +1,63 @@
+#pragma once
+
+// The working macro: the actions the editor shows, that a playback copies and that a recording
+// or the overlay's markers fill. It owns its lock and knows nothing of the run: whoever must
+// change the macro and the run together (a start claims the agent and empties the macro in one
+// step) takes the run's lock first and calls in here while holding it. Nothing in here takes
+// another lock, so that order cannot be turned round.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "base/result.h"
+#include "input/recorder.h"
+#include "timeline/timeline.h"
+
+namespace agent {
+
+class WorkingMacro {
+public:
+    WorkingMacro() = default;
+    WorkingMacro(const WorkingMacro&) = delete;
+    WorkingMacro& operator=(const WorkingMacro&) = delete;
+
+    timeline::Timeline copy() const;
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    void replace(timeline::Timeline events);
+    // Changes the macro in place (the overlay's markers move and delete its clicks).
+    void edit(const std::function<void(timeline::Timeline&)>& change);
+
+    // A new recording: the macro emptied, room made for the whole recording at once (an append
+    // never moves it, however long it grows), and the recorder's clock started at `now`. From
+    // here until closeRecording, appendRecorded adds to it.
+    void beginRecording(input::RecordClock::time_point now);
+    // One action the hooks saw, timed by its own stamp. Outside a recording nothing is added:
+    // the hooks keep firing between a stop and their removal.
+    void appendRecorded(const timeline::Event& action, input::RecordClock::time_point at);
+    // The end of a recording, however it ends: the release of everything still held is
+    // appended, and appendRecorded adds nothing more. Nothing when no recording is open.
+    void closeRecording();
+
+    // A copy that never holds the lock long enough to keep the recording waiting: while a
+    // recording is open it is taken in short slices, each under its own brief hold, and
+    // starts over when a new recording begins meanwhile.
+    timeline::Timeline copyInSlices() const;
+
+    // Writes the macro to `file`. Two saves never interleave their renames: the save lock is
+    // held across the write, with the macro's own lock taken inside it only for the copy.
+    [[nodiscard]] base::Status save(const std::string& file) const;
+
+private:
+    mutable std::mutex lock_;
+    timeline::Timeline events_;
+    bool recording_ = false;
+    input::RecordingClock clock_;
+    // Which recording this is, for copyInSlices.
+    std::uint64_t serial_ = 0;
+    mutable std::mutex saving_;
+};
+
+}  // namespace agent
