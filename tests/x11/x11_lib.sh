@@ -4,8 +4,8 @@
 # its token and quit through its API. The sourcing script sets `here` (its folder), `agent_bin`
 # and `display` first, and may set `agent_launcher` (a command the agent is run through, e.g.
 # wine). It defines its own `cleanup`, which calls `stop_processes` for what is started here.
+# fontconfig's caches live as long as the process: not a leak of ours (asan builds).
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-# (fontconfig's caches live as long as the process: not a leak of ours, in the asan builds.)
 work=$(mktemp -d)
 export LOCALAPPDATA=$work/local XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR"
@@ -17,7 +17,6 @@ passed=0 failed=0 why=
 source "$here/../wine/scenario_lib.sh"
 
 xvfb= agent= agent_log=
-agent_launcher=("${agent_launcher[@]}")
 
 stop_processes() {  # the agent and the Xvfb started here, and the scratch folder
     [[ -n $agent ]] && kill -TERM "$agent" 2>/dev/null && wait "$agent"
