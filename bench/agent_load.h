@@ -6,9 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "agent/agent.h"
+#include "agent_probe.h"
 #include "api/routes.h"
 #include "http/http.h"
 #include "input/recorder.h"
@@ -18,12 +18,7 @@ namespace bench_load {
 
 // Starts (or restarts) a recording of the working macro, as startRecord's claim does.
 inline void beginRecording(agent::Agent& agent) {
-    std::lock_guard guard(agent.state.stateLock);
-    agent.state.mode = agent::Mode::Recording;
-    agent.state.events.clear();
-    agent.state.events.reserve(timeline::kMaxActions);
-    input::startRecordingClock(agent.state.recordingClock, input::RecordClock::now());
-    ++agent.state.recordingSerial;
+    agent::AgentProbe(agent).beginRecording(input::RecordClock::now());
 }
 
 // GETs `path` from `api` until `done`, as the editor's poll does but with no pause between

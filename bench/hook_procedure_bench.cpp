@@ -41,8 +41,8 @@ constexpr std::chrono::microseconds kEventSpacing{10};
 constexpr double kGoalMicros = 50;
 constexpr int kClients = 64;
 
-// The procedure as it was: translate the record, take the state lock, append. This is the body
-// every hook call ran before the hooks moved to a thread of their own.
+// The procedure as it was: translate the record, take the lock of the macro, append. This is the
+// body every hook call ran before the hooks moved to a thread of their own.
 class LockedProcedure final : public platform::HookHandler {
 public:
     explicit LockedProcedure(agent::Agent& agent) : agent_(agent) {}
@@ -55,10 +55,7 @@ public:
 
 private:
     void append(const timeline::Event& action) noexcept {
-        const auto now = input::RecordClock::now();
-        std::lock_guard guard(agent_.state.stateLock);
-        if (agent_.state.mode != agent::Mode::Recording) return;
-        input::addEvent(agent_.state.events, agent_.state.recordingClock, action, now);
+        agent::AgentProbe(agent_).appendRecorded(action, input::RecordClock::now());
     }
     agent::Agent& agent_;
 };
@@ -83,7 +80,7 @@ void benchHookProcedureUnderLoad(benchmark::State& state) {
     const bool raised = state.range(0) == 2;
     auto platform = platform::makeNativePlatform();
     agent::Agent agent(platform);
-    agent.state.apiToken = std::string(64, 'a');
+    agent.setApiToken(std::string(64, 'a'));
     const auto dir =
         std::filesystem::temp_directory_path() /
         ("qv-hookbench-" + std::to_string(::getpid()) + "-" + std::to_string(state.range(0)));

@@ -116,7 +116,7 @@ void benchRecorderAppend(benchmark::State& state) {
     const bool overHttp = state.range(1) != 0;
     auto platform = platform::makeNativePlatform();
     agent::Agent agent(platform);
-    agent.state.apiToken = std::string(64, 'a');
+    agent.setApiToken(std::string(64, 'a'));
     input::StampingProcedure procedure(agent.hookQueue(), [] { return input::RecordClock::now(); });
     const auto api = api::makeAPI(agent);
     std::optional<http::Server> server;

@@ -35,7 +35,7 @@ private:
         began.push_back(Clock::now());
         // A little work, as a real SendInput does: the sending time the plan must keep.
         volatile std::uint64_t spin = 0;
-        for (int i = 0; i < 2000; ++i) spin += static_cast<std::uint64_t>(i);
+        for (int i = 0; i < 2000; ++i) spin = spin + static_cast<std::uint64_t>(i);
         ended.push_back(Clock::now());
         return {};
     }

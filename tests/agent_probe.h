@@ -57,6 +57,16 @@ public:
     // The working macro as it stands, without draining the hooks' queue.
     timeline::Timeline events() { return agent_.macro_.copy(); }
     void setEvents(timeline::Timeline events) { agent_.macro_.replace(std::move(events)); }
+    // A recording begun as a start's claim begins one, without the UI thread's hooks and F8.
+    void beginRecording(input::RecordClock::time_point now) {
+        std::lock_guard guard(run().lock_);
+        run().mode_ = Mode::Recording;
+        agent_.macro_.beginRecording(now);
+    }
+    // One action the hooks saw, appended as the drain of their queue appends it.
+    void appendRecorded(const timeline::Event& action, input::RecordClock::time_point at) {
+        agent_.macro_.appendRecorded(action, at);
+    }
 
     void setStartShortcut(const shortcuts::Config& config) {
         agent_.preferences_.setStartShortcut(config);
