@@ -17,7 +17,7 @@ bool ConditionPauseTimer::waitUntil(PauseClock::time_point deadline) {
         std::unique_lock guard(lock_);
         // wait_until may wake early without a notification; the predicate sends it back to
         // sleep until the time really has come.
-        if (changed_.wait_until(guard, deadline - kPauseFinish,
+        if (changed_.wait_until(guard, deadline - finish_,
                                 [&] { return cancelled_.load(std::memory_order_relaxed); })) {
             return false;
         }

@@ -15,10 +15,13 @@ namespace platform {
 
 using PauseClock = std::chrono::steady_clock;
 
-// A thread woken by a timer runs when the scheduler next gets to it: usually a tenth of a
-// millisecond late, one pause in a hundred more than a millisecond. So a pause sleeps until
-// this long before its deadline and watches the clock for the rest, yielding the core to any
-// other thread that wants it.
+// On Windows a thread woken by a timer runs when the scheduler next gets to it: usually a tenth
+// of a millisecond late, one pause in a hundred more than a millisecond. So a pause there sleeps
+// until this long before its deadline and watches the clock for the rest, yielding the core to
+// any other thread that wants it. Linux wakes a timed wait within tens of microseconds, and a
+// thread that woke on its timer gets the core ahead of busy ones; watching the clock there
+// would do harm on a loaded machine, where each yield can hand the core to a busy thread for a
+// whole time slice (several milliseconds).
 inline constexpr std::chrono::microseconds kPauseFinish{1000};
 
 // Watches the clock until `deadline`; false as soon as `cancelled` is raised (checked first, so
@@ -54,11 +57,16 @@ public:
 // when the system gives no waitable timer at all.
 class ConditionPauseTimer final : public PauseTimer {
 public:
+    // `finish`: how long before the deadline the wait stops sleeping and watches the clock
+    // (kPauseFinish on Windows); none sleeps until the deadline itself.
+    explicit ConditionPauseTimer(std::chrono::microseconds finish = {}) : finish_(finish) {}
+
     bool waitUntil(PauseClock::time_point deadline) override;
     void cancel() override;
     bool cancelled() const override;
 
 private:
+    const std::chrono::microseconds finish_;
     std::mutex lock_;
     std::condition_variable changed_;
     // Written under the lock, so that a wait on `changed_` cannot miss it; atomic, so that the

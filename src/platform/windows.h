@@ -80,7 +80,13 @@ inline constexpr std::uint32_t kWmLButtonUp = 0x0202;
 inline constexpr std::uint32_t kWmRButtonDown = 0x0204;
 inline constexpr std::uint32_t kWmCaptureChanged = 0x0215;
 inline constexpr std::intptr_t kHtTransparent = -1;
+inline constexpr std::intptr_t kHtClient = 1;
+// The wParam bits of the mouse messages: which buttons and modifier keys are down.
 inline constexpr std::uintptr_t kMkLButton = 0x0001;
+inline constexpr std::uintptr_t kMkRButton = 0x0002;
+inline constexpr std::uintptr_t kMkShift = 0x0004;
+inline constexpr std::uintptr_t kMkControl = 0x0008;
+inline constexpr std::uintptr_t kMkMButton = 0x0010;
 inline constexpr std::uintptr_t kVkReturn = 0x0D;
 inline constexpr std::uintptr_t kVkEscape = 0x1B;
 

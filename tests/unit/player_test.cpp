@@ -322,11 +322,13 @@ TEST(PlayRun, AFailingActionEndsTheRunWithItsTextAndReleasesWhatWasHeld) {
 }
 
 // The timer of this platform (on Windows the high-resolution waitable timer) and the timed wait
-// on a condition that is the fallback everywhere.
+// on a condition, sleeping to the deadline (Linux) or watching the clock for its last stretch
+// (the fallback on Windows).
 TEST(PauseTimer, NeverEndsEarlyAndACancelCutsAnyPauseAtOnce) {
     auto native = platform::makeNativePlatform();
     std::unique_ptr<platform::PauseTimer> timers[] = {
-        native.timers->makePauseTimer(), std::make_unique<platform::ConditionPauseTimer>()};
+        native.timers->makePauseTimer(), std::make_unique<platform::ConditionPauseTimer>(),
+        std::make_unique<platform::ConditionPauseTimer>(platform::kPauseFinish)};
     for (auto& timer : timers) {
         // Short and long enough to take both the timer and the watched last stretch.
         for (const auto pause : {300us, 3000us, 12000us}) {

@@ -75,6 +75,15 @@ PY
     lines_before=$(wc -l <"$work/motion.txt")
     post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":false}'
     check "$gap ms run starts" reply_is 200 '{"ok":true}'
+    # Nothing asks the agent anything while it plays: every poll starts processes that compete
+    # with the run for the cores. The record's own file tells when the last move is in.
+    last_reached() {
+        local point
+        point=$(python3 -c 'import json, sys; e = json.load(open(sys.argv[1]))["events"][-1]
+print(e["x"], e["y"])' "$work/macro-$1.json")
+        grep -m1 -q " $point\$" < <(timeout 30 tail -n +"$((lines_before + 1))" -f "$work/motion.txt")
+    }
+    check "$gap ms: the last move reaches the server" last_reached "$gap"
     check "$gap ms run ends" poll 30 mode_is idle
     tail -n +"$((lines_before + 1))" "$work/motion.txt" >"$work/run-$gap.txt"
     measured() {

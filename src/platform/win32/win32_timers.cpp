@@ -144,7 +144,7 @@ class Win32Timers final : public Timers {
 public:
     std::unique_ptr<PauseTimer> makePauseTimer() override {
         KernelHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!stop) return std::make_unique<ConditionPauseTimer>();
+        if (!stop) return std::make_unique<ConditionPauseTimer>(kPauseFinish);
         bool ordinary = false;
         KernelHandle timer(CreateWaitableTimerExW(
             nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS));
@@ -152,7 +152,7 @@ public:
             ordinary = true;
             timer = KernelHandle(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
         }
-        if (!timer) return std::make_unique<ConditionPauseTimer>();
+        if (!timer) return std::make_unique<ConditionPauseTimer>(kPauseFinish);
         return std::make_unique<Win32PauseTimer>(std::move(timer), std::move(stop), ordinary);
     }
 };

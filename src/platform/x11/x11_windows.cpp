@@ -13,13 +13,6 @@ namespace platform::x11 {
 
 namespace {
 
-// The wParam bits of the mouse messages besides MK_LBUTTON.
-constexpr std::uintptr_t kMkRButton = 0x0002;
-constexpr std::uintptr_t kMkShift = 0x0004;
-constexpr std::uintptr_t kMkControl = 0x0008;
-constexpr std::uintptr_t kMkMButton = 0x0010;
-constexpr std::intptr_t kHtClient = 1;
-
 std::uintptr_t mouseKeys(unsigned state) {
     std::uintptr_t keys = 0;
     if (state & Button1Mask) keys |= kMkLButton;
