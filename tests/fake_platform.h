@@ -1,7 +1,9 @@
 #pragma once
 
-// A platform for unit tests of the core: records thread-message posts and lets a test react to
-// them synchronously; the System is the tests' one (test_system.h).
+// A platform for unit tests of the core, made of the simulated desktop's parts: its thread queues
+// (which keep every post and let a test react to one at once), hotkeys, windows, input, hooks
+// and accounts; the System is the tests' one (test_system.h). The thread that builds it plays the
+// UI thread: its queue exists, so posts to it are kept, and hotkeys it registers are its own.
 
 #include <functional>
 #include <map>
@@ -13,64 +15,19 @@
 #include "platform/platform.h"
 #include "platform/sim/sim_accounts.h"
 #include "platform/sim/sim_hooks.h"
+#include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_input.h"
+#include "platform/sim/sim_message_queue.h"
 #include "platform/sim/sim_windows.h"
 #include "test_system.h"
 
 namespace testing_support {
 
-class FakeQueue final : public platform::MessageQueue {
-public:
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> posts;  // (thread, message)
-    std::function<void(std::uint32_t)> onPost;
-    // The wParam of the latest post: which task a kMsgRunTask names.
-    std::uintptr_t lastWParam = 0;
-
-    std::uint32_t currentThreadId() override { return 77; }
-    void createQueue() override {}
-    bool postThreadMessage(std::uint32_t thread, std::uint32_t message, std::uintptr_t wParam,
-                           std::intptr_t) override {
-        posts.emplace_back(thread, message);
-        lastWParam = wParam;
-        if (onPost) onPost(message);
-        return true;
-    }
-    bool getMessage(platform::Message&) override { return false; }
-    void dispatchMessage(const platform::Message&) override {}
-};
-
-// Hotkeys as a set of ids, with every call recorded; a key in `heldElsewhere` is refused as
-// Windows refuses a key another program holds.
-class FakeHotkeys final : public platform::Hotkeys {
-public:
-    struct Call {
-        bool registering;
-        std::int32_t id;
-        bool operator==(const Call&) const = default;
-    };
-    std::vector<Call> calls;
-    std::map<std::int32_t, std::uint32_t> registered;  // id -> virtual key
-    std::vector<std::uint32_t> heldElsewhere;
-
-    base::Status registerHotKey(std::int32_t id, std::uint32_t, std::uint32_t vk) override {
-        calls.push_back({true, id});
-        for (const auto held : heldElsewhere) {
-            if (held == vk) return base::Error("Hot key is already registered.");
-        }
-        registered[id] = vk;
-        return {};
-    }
-    bool unregisterHotKey(std::int32_t id) override {
-        calls.push_back({false, id});
-        return registered.erase(id) > 0;
-    }
-};
-
 struct FakePlatform {
     FakePlatform() {
         auto s = std::make_unique<TestSystem>();
-        auto q = std::make_unique<FakeQueue>();
-        auto h = std::make_unique<FakeHotkeys>();
+        auto q = std::make_unique<platform::sim::SimMessageQueue>();
+        auto h = std::make_unique<platform::sim::SimHotkeys>(*q);
         auto w = std::make_unique<platform::sim::SimWindows>();
         auto i = std::make_unique<platform::sim::SimInput>();
         system = s.get();
@@ -92,11 +49,46 @@ struct FakePlatform {
         accounts = a.get();
         accounts->setCurrentAccount("S-1-5-21-1-1-1-1001");
         platform.accounts = std::move(a);
+        queue->createQueue();
+        uiThread = queue->currentThreadId();
     }
+
+    // Every post kept so far, as (thread, message).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> posts() const {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (const auto& [thread, message] : queue->posted())
+            out.emplace_back(thread, message.message);
+        return out;
+    }
+    // The messages posted so far, in order, whichever thread they went to.
+    std::vector<std::uint32_t> postedMessages() const {
+        std::vector<std::uint32_t> out;
+        for (const auto& [thread, message] : queue->posted()) out.push_back(message.message);
+        return out;
+    }
+    // The latest post: its wParam names the task a kMsgRunTask asks for.
+    platform::Message lastPost() const {
+        const auto all = queue->posted();
+        return all.empty() ? platform::Message{} : all.back().second;
+    }
+    // Reacts to every post on the posting thread, as the UI thread would later; null: no more.
+    void onPost(std::function<void(const platform::Message&)> react) {
+        if (!react) {
+            queue->observePosts(nullptr);
+            return;
+        }
+        queue->observePosts(
+            [react = std::move(react)](std::uint32_t, const platform::Message& message) {
+                react(message);
+            });
+    }
+
     platform::Platform platform;
     TestSystem* system;
-    FakeQueue* queue;
-    FakeHotkeys* hotkeys;
+    platform::sim::SimMessageQueue* queue;
+    platform::sim::SimHotkeys* hotkeys;
+    // The thread that built the platform, which plays the UI thread.
+    std::uint32_t uiThread = 0;
     // The simulated windows and screen: plain tables, built on every platform.
     platform::sim::SimWindows* windows;
     platform::sim::SimInput* input;

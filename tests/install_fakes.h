@@ -1,7 +1,7 @@
 #pragma once
 
 // Fakes for the tests of the installer and the remover: a System whose process starts a test
-// can answer, a registry held in memory that records every value written, and a fake agent
+// can answer, the registry held in memory (memory_registry.h), and a fake agent
 // that answers /api/boot and /api/quit on a loopback port of its own.
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "data_files_support.h"
 #include "http/server.h"
 #include "installpaths/paths.h"
+#include "memory_registry.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "platform/sim/sim_dialogs.h"
@@ -28,96 +29,8 @@ namespace install_testing {
 
 using data_testing::TempFolder;
 
-// HKEY_CURRENT_USER in memory. Key paths and value names compare without regard to ASCII case,
-// as the registry's do; `writes` lists every value set, in order, as "key\name=text".
-class MemoryRegistry final : public platform::Registry {
-public:
-    std::map<std::string, std::map<std::string, std::vector<std::uint8_t>>> keys;  // folded
-    std::vector<std::string> writes;
-    std::map<std::string, std::int32_t> failCreate;  // folded key path -> code
-    std::map<std::string, std::int32_t> failSet;     // folded "key\name" -> code
-    int openHandles = 0;
-
-    static std::string fold(std::string_view text) {
-        std::string out(text);
-        std::transform(out.begin(), out.end(), out.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return out;
-    }
-
-    // The text of a REG_SZ value, or nothing when the key or value is missing.
-    std::optional<std::string> text(std::string_view key, std::string_view name) const {
-        auto k = keys.find(fold(key));
-        if (k == keys.end()) return std::nullopt;
-        auto v = k->second.find(fold(name));
-        if (v == k->second.end()) return std::nullopt;
-        return platform::registryTextValue(v->second);
-    }
-    bool hasKey(std::string_view key) const { return keys.contains(fold(key)); }
-    void put(std::string_view key, std::string_view name, std::string_view text) {
-        keys[fold(key)][fold(name)] = *platform::registryText(text);
-    }
-
-    std::int32_t openKey(std::string_view subKey, std::uint32_t,
-                         platform::RegistryHandle& out) override {
-        if (!keys.contains(fold(subKey))) return platform::kErrorFileNotFound;
-        out = handleFor(subKey);
-        return 0;
-    }
-    std::int32_t createKey(std::string_view subKey, std::uint32_t,
-                           platform::RegistryHandle& out) override {
-        if (auto it = failCreate.find(fold(subKey)); it != failCreate.end()) return it->second;
-        keys[fold(subKey)];
-        out = handleFor(subKey);
-        return 0;
-    }
-    std::int32_t queryValue(platform::RegistryHandle key, std::string_view name,
-                            std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) override {
-        auto& values = keys[names_.at(key)];
-        auto it = values.find(fold(name));
-        if (it == values.end()) return platform::kErrorFileNotFound;
-        if (type) *type = platform::kRegSz;
-        const auto needed = static_cast<std::uint32_t>(it->second.size());
-        if (data && *size < needed) {
-            *size = needed;
-            return platform::kErrorMoreData;
-        }
-        if (data) std::copy(it->second.begin(), it->second.end(), data);
-        *size = needed;
-        return 0;
-    }
-    std::int32_t setValue(platform::RegistryHandle key, std::string_view name, std::uint32_t,
-                          std::span<const std::uint8_t> data) override {
-        const std::string path = names_.at(key) + "\\" + fold(name);
-        if (auto it = failSet.find(path); it != failSet.end()) return it->second;
-        keys[names_.at(key)][fold(name)] = {data.begin(), data.end()};
-        writes.push_back(path + "=" + platform::registryTextValue(data));
-        return 0;
-    }
-    std::int32_t deleteValue(platform::RegistryHandle key, std::string_view name) override {
-        return keys[names_.at(key)].erase(fold(name)) ? 0 : platform::kErrorFileNotFound;
-    }
-    std::int32_t deleteKey(std::string_view subKey) override {
-        deletedKeys.push_back(std::string(subKey));
-        return keys.erase(fold(subKey)) ? 0 : platform::kErrorFileNotFound;
-    }
-    std::int32_t closeKey(platform::RegistryHandle key) override {
-        names_.erase(key);
-        --openHandles;
-        return 0;
-    }
-    std::string errorText(std::int32_t code) override { return "error " + std::to_string(code); }
-    std::vector<std::string> deletedKeys;
-
-private:
-    platform::RegistryHandle handleFor(std::string_view subKey) {
-        ++openHandles;
-        names_[++next_] = fold(subKey);
-        return next_;
-    }
-    std::map<platform::RegistryHandle, std::string> names_;
-    platform::RegistryHandle next_ = 0x100;
-};
+// The tests' one in-memory registry (memory_registry.h).
+using testing_support::MemoryRegistry;
 
 // A platform made of the fakes above and the scripted boxes of the simulated desktop.
 struct InstallPlatform {

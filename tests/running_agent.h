@@ -11,9 +11,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,55 +32,37 @@
 
 namespace testing_support {
 
-// One queue for the UI thread, posted to from any thread.
-class LoopQueue final : public platform::MessageQueue {
+// What a test sees of the UI thread's queue, the simulated desktop's: every post to that thread,
+// counted, and two messages of the tests' own that the loop hands to dispatchMessage as it would
+// a window's message. A marker tells a test that everything posted before it has been handled; a
+// hold keeps the UI thread busy from the moment it reaches it until `release`, as a long save on
+// that thread would. The agent never posts either, and neither is kept in `posted`.
+class LoopWatch {
 public:
-    static constexpr std::uint32_t kUiThread = 77;
-    // Ends the loop without the agent's shutdown; never posted by the agent.
-    static constexpr std::uint32_t kEndLoop = 0x0012;
-    // Goes through the loop behind everything posted before it; not kept in `posted`.
     static constexpr std::uint32_t kMarker = platform::kWmApp + 0x7F;
-    // Keeps the UI thread busy from the moment it reaches it until `release`, as a long save on
-    // that thread would; not kept in `posted`.
     static constexpr std::uint32_t kHold = platform::kWmApp + 0x7E;
 
-    std::uint32_t currentThreadId() override { return kUiThread; }
-    void createQueue() override {}
-    bool postThreadMessage(std::uint32_t thread, std::uint32_t message, std::uintptr_t wParam,
-                           std::intptr_t) override {
-        if (thread != kUiThread) return false;
-        {
-            std::lock_guard guard(lock_);
-            queue_.push_back({0, message, wParam, 0});
-            if (message != kMarker && message != kHold) posted_.push_back(message);
-            ++counts_[message];
-        }
-        ready_.notify_all();
-        return true;
+    explicit LoopWatch(platform::sim::SimMessageQueue& queue) : queue_(queue) {
+        queue_.observePosts([this](std::uint32_t thread, const platform::Message& message) {
+            noted(thread, message.message);
+        });
+        queue_.setDispatcher([this](const platform::Message& message) { dispatched(message); });
     }
-    bool getMessage(platform::Message& out) override {
-        std::unique_lock guard(lock_);
-        ready_.wait(guard, [&] { return !queue_.empty(); });
-        out = queue_.front();
-        queue_.pop_front();
-        return out.message != kEndLoop;
+    ~LoopWatch() {
+        queue_.observePosts(nullptr);
+        queue_.setDispatcher(nullptr);
     }
-    // Window messages and anything else the agent does not know go here; markers are counted,
-    // holds keep the loop here until released.
-    void dispatchMessage(const platform::Message& message) override {
-        if (message.message == kHold) {
-            std::unique_lock guard(lock_);
-            const auto reached = ++holdsReached_;
-            ready_.notify_all();
-            ready_.wait(guard, [&] { return holdsReleased_ >= reached; });
-            return;
-        }
-        if (message.message != kMarker) return;
-        {
-            std::lock_guard guard(lock_);
-            ++dispatched_;
-        }
-        ready_.notify_all();
+    LoopWatch(const LoopWatch&) = delete;
+    LoopWatch& operator=(const LoopWatch&) = delete;
+
+    // The thread whose loop is watched, once it has its queue.
+    void watch(std::uint32_t thread) {
+        std::lock_guard guard(lock_);
+        thread_ = thread;
+    }
+    std::uint32_t thread() const {
+        std::lock_guard guard(lock_);
+        return thread_;
     }
 
     std::vector<std::uint32_t> posted() const {
@@ -88,7 +70,7 @@ public:
         return posted_;
     }
     // Queues a hold behind everything posted so far.
-    void hold() { (void)postThreadMessage(kUiThread, kHold, 0, 0); }
+    void hold() { (void)queue_.postThreadMessage(thread(), kHold, 0, 0); }
     // Waits (at most 10 s) until the loop has reached its `count`-th hold in all and stays
     // there: whatever the UI thread did before it is visible to the caller.
     bool waitHeld(std::size_t count) {
@@ -125,28 +107,58 @@ public:
     // Posts a marker behind everything posted so far and waits (at most 10 s) until the loop
     // has dispatched it: everything before it has been handled.
     bool settle() {
+        std::size_t target = 0;
+        {
+            std::lock_guard guard(lock_);
+            target = ++markersPosted_;
+        }
+        if (!queue_.postThreadMessage(thread(), kMarker, 0, 0)) return false;
         std::unique_lock guard(lock_);
-        const auto target = dispatched_ + 1;
-        queue_.push_back({0, kMarker, 0, 0});
-        ready_.notify_all();
         return ready_.wait_for(guard, std::chrono::seconds(10),
                                [&] { return dispatched_ >= target; });
     }
 
 private:
-    mutable std::mutex lock_;
-    std::condition_variable ready_;
-    std::deque<platform::Message> queue_;
-    std::vector<std::uint32_t> posted_;
-    std::map<std::uint32_t, std::size_t> counts_;
-    std::size_t dispatched_ = 0;  // markers that went through the loop
-    std::size_t holdsReached_ = 0;
-    std::size_t holdsReleased_ = 0;
-
+    void noted(std::uint32_t thread, std::uint32_t message) {
+        {
+            std::lock_guard guard(lock_);
+            if (thread != thread_) return;
+            if (message != kMarker && message != kHold) posted_.push_back(message);
+            ++counts_[message];
+        }
+        ready_.notify_all();
+    }
+    // Window messages and anything else the agent does not know come here, on the UI thread.
+    void dispatched(const platform::Message& message) {
+        if (message.message == kHold) {
+            std::unique_lock guard(lock_);
+            const auto reached = ++holdsReached_;
+            ready_.notify_all();
+            ready_.wait(guard, [&] { return holdsReleased_ >= reached; });
+            return;
+        }
+        if (message.message != kMarker) return;
+        {
+            std::lock_guard guard(lock_);
+            ++dispatched_;
+        }
+        ready_.notify_all();
+    }
     std::size_t countOf(std::uint32_t message) const {
         const auto it = counts_.find(message);
         return it == counts_.end() ? 0 : it->second;
     }
+
+    platform::sim::SimMessageQueue& queue_;
+    mutable std::mutex lock_;
+    std::condition_variable ready_;
+    std::uint32_t thread_ = 0;
+    std::vector<std::uint32_t> posted_;
+    std::map<std::uint32_t, std::size_t> counts_;
+    std::size_t markersPosted_ = 0;
+    std::size_t dispatched_ = 0;  // markers that went through the loop
+    std::size_t holdsReached_ = 0;
+    std::size_t holdsReleased_ = 0;
 };
 
 // Polls `done` until it holds or `limit` has passed; the result of the last look.
@@ -165,29 +177,36 @@ public:
     inline static const std::string kToken = std::string(64, 'a');
 
     RunningAgent() {
-        auto queue = std::make_unique<LoopQueue>();
-        loop = queue.get();
-        fake.platform.messages = std::move(queue);
         agent.emplace(fake.platform);
         agent->setApiToken(kToken);
         agent->setExePath(data / "QuorvantileAgent.exe");
         // The process's own composition: the UI thread's half and the API, as the agent
-        // process builds them; only the socket and the expiry task are left out.
-        parts.emplace(*agent, fake.platform);
+        // process builds them; only the socket and the expiry task are left out. The UI thread
+        // builds its half itself, as the process's main thread does, so that the queue it reads
+        // and the hotkeys it registers are its own.
+        std::promise<void> built;
+        uiThread = std::thread([this, &built] {
+            loop->watch(fake.queue->currentThreadId());
+            parts.emplace(*agent, fake.platform);
+            built.set_value();
+            (void)parts->runMessageLoop();
+            parts.reset();
+        });
+        built.get_future().wait();
         ui = &parts->ui();
         api = &parts->api();
-        uiThread = std::thread([this] { (void)parts->runMessageLoop(); });
     }
     RunningAgent(const RunningAgent&) = delete;
     RunningAgent& operator=(const RunningAgent&) = delete;
     ~RunningAgent() {
         loop->releaseAll();
-        (void)loop->postThreadMessage(LoopQueue::kUiThread, LoopQueue::kEndLoop, 0, 0);
-        uiThread.join();
-        // The agent joins its playback task, whose end posts to a queue nobody reads any more.
         ui = nullptr;
         api = nullptr;
-        parts.reset();
+        // WM_QUIT ends the loop without the agent's shutdown; the UI thread takes its half down.
+        (void)fake.queue->postThreadMessage(loop->thread(), platform::sim::SimMessageQueue::kQuit,
+                                            0, 0);
+        uiThread.join();
+        // The agent joins its playback task, whose end posts to a queue nobody reads any more.
         agent.reset();
     }
 
@@ -202,8 +221,8 @@ public:
 
     // The user presses F8 or F7: WM_HOTKEY reaches the UI thread's queue.
     void pressHotkey(std::int32_t id) {
-        (void)loop->postThreadMessage(LoopQueue::kUiThread, platform::kWmHotkey,
-                                      static_cast<std::uintptr_t>(id), 0);
+        (void)fake.queue->postThreadMessage(loop->thread(), platform::kWmHotkey,
+                                            static_cast<std::uintptr_t>(id), 0);
     }
 
     bool isFree() { return agent->isFree(); }
@@ -235,7 +254,8 @@ public:
 
     data_testing::TempFolder data;
     FakePlatform fake;
-    LoopQueue* loop = nullptr;
+    // Declared after `fake`, whose queue it watches.
+    std::unique_ptr<LoopWatch> loop = std::make_unique<LoopWatch>(*fake.queue);
     std::optional<agent::Agent> agent;
     std::optional<app::AgentParts> parts;
     app::UiThread* ui = nullptr;

@@ -20,16 +20,12 @@ class UiThreadTest : public ::testing::Test {
 protected:
     UiThreadTest() {
         agent.emplace(fake.platform);
-        agent->uiTasks().attach(77);
+        agent->uiTasks().attach(fake.uiThread);
         agent->setExePath(data / "QuorvantileAgent.exe");
         ui.emplace(*agent, fake.platform);
     }
 
-    std::vector<std::uint32_t> posted() const {
-        std::vector<std::uint32_t> messages;
-        for (const auto& [to, message] : fake.queue->posts) messages.push_back(message);
-        return messages;
-    }
+    std::vector<std::uint32_t> posted() const { return fake.postedMessages(); }
     int saves() { return data_testing::takeSaves(agent->paths().workspaceFile); }
     bool handle(std::uint32_t message, std::uintptr_t wParam = 0, std::uintptr_t window = 0) {
         return ui->handleMessage({window, message, wParam, 0});
@@ -86,7 +82,7 @@ TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
     ASSERT_TRUE(tracker.close("tab-aaaaaaaaaa"));
     handle(agent::kMsgArmStartHotkey);
     handle(agent::kMsgDisarmStartHotkey);
-    EXPECT_TRUE(fake.hotkeys->calls.empty());
+    EXPECT_TRUE(fake.hotkeys->calls().empty());
 
     // A tab opens: F7 is armed.
     ASSERT_TRUE(tracker.open("tab-bbbbbbbbbb", now).ok());
@@ -103,14 +99,16 @@ TEST_F(UiThreadTest, F7FollowsTheSessionTableAsItIsWhenTheUiThreadLooks) {
     ASSERT_TRUE(tracker.close("tab-cccccccccc"));
     handle(agent::kMsgDisarmStartHotkey);
     EXPECT_FALSE(ui->startHotkeyArmed());
-    EXPECT_EQ(fake.hotkeys->calls,
-              (std::vector<testing_support::FakeHotkeys::Call>{{true, 2}, {false, 2}}));
+    using Call = platform::sim::SimHotkeys::Call;
+    EXPECT_EQ(fake.hotkeys->calls(),
+              (std::vector<Call>{{true, fake.uiThread, 2, platform::kModNoRepeat, platform::kVkF7},
+                                 {false, fake.uiThread, 2, 0, 0}}));
     EXPECT_EQ(agent::AgentProbe(*agent).lastError(), "");
 }
 
 TEST_F(UiThreadTest, AnF7HeldByAnotherProgramIsRecordedAsTheLastError) {
     ASSERT_TRUE(agent->tabs().open("tab-aaaaaaaaaa", agent->tabs().now()).ok());
-    fake.hotkeys->heldElsewhere = {platform::kVkF7};
+    fake.hotkeys->holdInOtherProcess(0, platform::kVkF7);
     handle(agent::kMsgArmStartHotkey);
     EXPECT_FALSE(ui->startHotkeyArmed());
     EXPECT_EQ(agent::AgentProbe(*agent).lastError(),
@@ -127,7 +125,7 @@ TEST_F(UiThreadTest, ShutdownReleasesF7EndsTheOverlayAndSavesTheWorkingMacro) {
 
     ui->shutdown();
     EXPECT_FALSE(ui->startHotkeyArmed());
-    EXPECT_TRUE(fake.hotkeys->registered.empty());
+    EXPECT_TRUE(fake.hotkeys->registrations().empty());
     EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_EQ(saves(), 1);
 }

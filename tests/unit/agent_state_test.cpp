@@ -22,7 +22,7 @@ protected:
 
     void SetUp() override {
         agent.setExePath(data / "QuorvantileAgent.exe");
-        agent.uiTasks().attach(77);
+        agent.uiTasks().attach(fake.uiThread);
     }
     int saves() { return data_testing::takeSaves(agent.paths().workspaceFile); }
 };
@@ -30,8 +30,8 @@ protected:
 TEST_F(AgentStateTest, StopAllWhileIdleSavesNothingAndStillPostsStopInput) {
     agent.stopAll();
     EXPECT_EQ(saves(), 0);
-    EXPECT_EQ(fake.queue->posts,
-              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{77, agent::kMsgStopInput}}));
+    EXPECT_EQ(fake.posts(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                                {fake.uiThread, agent::kMsgStopInput}}));
 }
 
 TEST_F(AgentStateTest, StopAllEndsRecordingAndOverlayAndSavesTheirWork) {
@@ -73,7 +73,7 @@ TEST_F(AgentStateTest, MarkErrAndCurrentError) {
 TEST_F(AgentStateTest, PostBeforeTheUiThreadExistsSendsNothing) {
     agent.uiTasks().attach(0);
     agent.post(agent::kMsgStopInput);
-    EXPECT_TRUE(fake.queue->posts.empty());
+    EXPECT_TRUE(fake.posts().empty());
 }
 
 // The UI thread's half of the starts as a test plays it: what it was asked to do, and what it
@@ -99,17 +99,11 @@ protected:
     }
     // The UI thread runs every task the moment it is posted.
     void answerAtOnce() {
-        fake.queue->onPost = [&](std::uint32_t message) {
-            if (message == agent::kMsgRunTask) {
-                agent.uiTasks().run({0, message, fake.queue->lastWParam, 0});
-            }
-        };
+        fake.onPost([&](const platform::Message& posted) {
+            if (posted.message == agent::kMsgRunTask) agent.uiTasks().run(posted);
+        });
     }
-    std::vector<std::uint32_t> posted() const {
-        std::vector<std::uint32_t> messages;
-        for (const auto& [to, message] : fake.queue->posts) messages.push_back(message);
-        return messages;
-    }
+    std::vector<std::uint32_t> posted() const { return fake.postedMessages(); }
     static base::Status claimWhenFree(agent::Run::Claim& run, agent::WorkingMacro&) {
         if (!run.free()) return base::Error("Busy");
         return {};
@@ -122,13 +116,12 @@ TEST_F(StartTest, AnAskedTaskRunsOnTheUiThreadAndItsAnswerComesBack) {
     std::thread ui;
     std::thread::id uiThread;
     std::thread::id ranOn;
-    fake.queue->onPost = [&](std::uint32_t message) {
-        const platform::Message posted{0, message, fake.queue->lastWParam, 0};
+    fake.onPost([&](const platform::Message& posted) {
         ui = std::thread([&, posted] {
             uiThread = std::this_thread::get_id();
             agent.uiTasks().run(posted);
         });
-    };
+    });
     const auto answer = agent.uiTasks().ask(
         [&] {
             ranOn = std::this_thread::get_id();
@@ -152,7 +145,7 @@ TEST_F(StartTest, ATaskWhoseCallerGaveUpNeverRunsAndATaskRunsOnlyOnce) {
         10ms);
     EXPECT_FALSE(answer.has_value());
     // The UI thread gets to the message late, then a second time.
-    const platform::Message late{0, agent::kMsgRunTask, fake.queue->lastWParam, 0};
+    const platform::Message late = fake.lastPost();
     agent.uiTasks().run(late);
     agent.uiTasks().run(late);
     EXPECT_EQ(runs, 0);
@@ -174,7 +167,7 @@ TEST_F(StartTest, ARefusedClaimPostsNothing) {
     agent::AgentProbe(agent).setPlaybackActive(true);
     auto status = agent.startAndAnswer(agent::kStartOverlay, claimWhenFree);
     EXPECT_EQ(status.error().text(), "Busy");
-    EXPECT_TRUE(fake.queue->posts.empty());
+    EXPECT_TRUE(fake.posts().empty());
     EXPECT_FALSE(agent::AgentProbe(agent).startInFlight());
 }
 
@@ -189,7 +182,7 @@ TEST_F(StartTest, AStartWithoutAnAnswerInTimeFailsWithItsOwnTextAndStopsEverythi
         {&agent::kStartPlay, "긴급 중지 단축키를 준비하지 못했습니다"},
     };
     for (const auto& c : cases) {
-        fake.queue->posts.clear();
+        fake.queue->clearPosted();
         auto status = agent.startAndAnswer(
             *c.operation,
             [&](agent::Run::Claim& run, agent::WorkingMacro&) {
@@ -204,7 +197,7 @@ TEST_F(StartTest, AStartWithoutAnAnswerInTimeFailsWithItsOwnTextAndStopsEverythi
         // stopAll ran: the UI thread is told to tear down whatever it set up.
         EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgRunTask, agent::kMsgStopInput}));
         // The task the UI thread never got to stays undone when it finally gets there.
-        agent.uiTasks().run({0, agent::kMsgRunTask, fake.queue->lastWParam, 0});
+        agent.uiTasks().run(fake.lastPost());
     }
     EXPECT_TRUE(side.calls.empty());
 }
@@ -229,7 +222,7 @@ TEST_F(StartTest, AFailedSetUpIsTheAnswerAndFreesTheAgent) {
     side.answer = base::Error("F8 단축키 등록 실패");
     answerAtOnce();
     for (const auto& c : cases) {
-        fake.queue->posts.clear();
+        fake.queue->clearPosted();
         auto status =
             agent.startAndAnswer(*c.operation, [&](agent::Run::Claim& run, agent::WorkingMacro&) {
                 if (c.operation->playback) run.beginPlayback([] {}, false);

@@ -37,7 +37,7 @@ protected:
     data_testing::TempFolder folder;
     platform::Platform platform;
     testing_support::TestSystem* system = nullptr;
-    testing_support::FakeQueue* queue = nullptr;
+    platform::sim::SimMessageQueue* queue = nullptr;
     platform::sim::SimWindows* windows = nullptr;
     std::unique_ptr<agent::Agent> agent;
     std::unique_ptr<api::Api> api;
@@ -53,16 +53,18 @@ protected:
         system->env["XDG_CONFIG_HOME"] = folder / "config";
         system->env["APPDATA"] = folder / "config";
         platform.system = std::move(testSystem);
-        auto fakeQueue = std::make_unique<testing_support::FakeQueue>();
-        queue = fakeQueue.get();
-        platform.messages = std::move(fakeQueue);
+        // This thread plays the UI thread.
+        auto simQueue = std::make_unique<platform::sim::SimMessageQueue>();
+        queue = simQueue.get();
+        queue->createQueue();
+        platform.messages = std::move(simQueue);
         auto simWindows = std::make_unique<platform::sim::SimWindows>();
         windows = simWindows.get();
         platform.windows = std::move(simWindows);
 
         agent = std::make_unique<agent::Agent>(platform);
         agent->setApiToken(token);
-        agent->uiTasks().attach(77);
+        agent->uiTasks().attach(queue->currentThreadId());
         agent->setExePath(installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe"));
         api = std::make_unique<api::Api>(api::makeAPI(*agent));
     }
@@ -249,9 +251,9 @@ TEST_F(ControlEndpointsTest, StopAnswersInEveryModeAndQuitPostsAfterTheReply) {
     EXPECT_EQ(call("GET", "/api/stop").body, "Forbidden\n");
 
     std::atomic<bool> quitPosted{false};
-    queue->onPost = [&](std::uint32_t message) {
-        if (message == agent::kMsgQuit) quitPosted = true;
-    };
+    queue->observePosts([&](std::uint32_t, const platform::Message& posted) {
+        if (posted.message == agent::kMsgQuit) quitPosted = true;
+    });
     agent::AgentProbe(*agent).setMode(agent::Mode::Recording);
     auto r = call("POST", "/api/quit");
     EXPECT_EQ(r.body, "{\"ok\":true}\n");
@@ -297,9 +299,9 @@ TEST_F(ControlEndpointsTest, ConcurrentLanguageChangesLeaveTheFileWholeAndInForc
 // nothing is posted afterwards through an agent that no longer exists.
 TEST_F(ControlEndpointsTest, APendingQuitEndsWithTheAgent) {
     std::atomic<int> quits{0};
-    queue->onPost = [&](std::uint32_t message) {
-        if (message == agent::kMsgQuit) ++quits;
-    };
+    queue->observePosts([&](std::uint32_t, const platform::Message& posted) {
+        if (posted.message == agent::kMsgQuit) ++quits;
+    });
     EXPECT_EQ(call("POST", "/api/quit").body, "{\"ok\":true}\n");
     api.reset();
     agent.reset();

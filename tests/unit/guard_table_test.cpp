@@ -147,22 +147,23 @@ public:
         system->env["XDG_CONFIG_HOME"] = folder / "config";
         system->env["APPDATA"] = folder / "config";
         platform.system = std::move(system);
-        auto queue = std::make_unique<testing_support::FakeQueue>();
-        queue->onPost = [this, fakeQueue = queue.get()](std::uint32_t message) {
-            posts.add(message);
+        // This thread plays the UI thread.
+        auto queue = std::make_unique<platform::sim::SimMessageQueue>();
+        queue->createQueue();
+        const std::uint32_t uiThread = queue->currentThreadId();
+        queue->observePosts([this](std::uint32_t, const platform::Message& posted) {
+            posts.add(posted.message);
             // The UI thread runs a start's task as soon as it is posted, on a desktop where
             // every start can be set up, so that a valid request succeeds at once instead of
             // running into its time-out.
-            if (message == agent::kMsgRunTask) {
-                agent->uiTasks().run({0, message, fakeQueue->lastWParam, 0});
-            }
-        };
+            if (posted.message == agent::kMsgRunTask) agent->uiTasks().run(posted);
+        });
         platform.messages = std::move(queue);
 
         agent = std::make_unique<agent::Agent>(platform);
         agent->attachStartSide(&desktop);
         agent->setApiToken(kToken);
-        agent->uiTasks().attach(77);
+        agent->uiTasks().attach(uiThread);
         agent->setExePath(installpaths::join(folder / "Quorvantile", "QuorvantileAgent.exe"));
         agent::AgentProbe(*agent).setEvents(
             {timeline::Event{.type = "click", .x = 1, .y = 2, .button = "left"}});

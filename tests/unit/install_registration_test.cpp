@@ -31,7 +31,8 @@ TEST(InstallSetRegistryString, WritesOneTextValueAndReportsEachFailureWithTheKey
     registry.failCreate[MemoryRegistry::fold("Software\\A\\C")] = 5;
     auto refused = install::setRegistryString(registry, "Software\\A\\C", "x", "data");
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text(), "프로그램 실행 링크 등록 실패 (Software\\A\\C): error 5 / 5");
+    EXPECT_EQ(refused.error().text(),
+              "프로그램 실행 링크 등록 실패 (Software\\A\\C): text of 5 / 5");
 
     registry.failSet[MemoryRegistry::fold("Software\\A\\D\\x")] = 1013;
     auto notSet = install::setRegistryString(registry, "Software\\A\\D", "x", "data");

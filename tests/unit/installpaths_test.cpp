@@ -11,6 +11,7 @@
 #include "installpaths/app_path.h"
 #include "installpaths/paths.h"
 #include "installpaths/system_program.h"
+#include "memory_registry.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -244,76 +245,7 @@ TEST(InstallPathsDefaultAppPath, PrefersLocalAppDataThenTheRoamingFolder) {
     }
 }
 
-// A registry held in memory that answers like Windows and records every call, so the tests see
-// the exact sequence of calls and that every opened key was closed.
-class RecordingRegistry final : public platform::Registry {
-public:
-    struct Value {
-        std::uint32_t type = 0;
-        std::vector<std::uint8_t> data;
-    };
-    std::map<std::string, std::map<std::string, Value>> keys;
-    std::vector<std::string> calls;
-    std::int32_t failCreate = 0;
-    std::int32_t failSet = 0;
-    int open = 0;
-
-    std::int32_t openKey(std::string_view subKey, std::uint32_t access,
-                         platform::RegistryHandle& out) override {
-        calls.push_back("open " + std::string(subKey) + " " + std::to_string(access));
-        if (!keys.contains(std::string(subKey))) return platform::kErrorFileNotFound;
-        out = handleFor(subKey);
-        return 0;
-    }
-    std::int32_t createKey(std::string_view subKey, std::uint32_t access,
-                           platform::RegistryHandle& out) override {
-        calls.push_back("create " + std::string(subKey) + " " + std::to_string(access));
-        if (failCreate != 0) return failCreate;
-        keys[std::string(subKey)];
-        out = handleFor(subKey);
-        return 0;
-    }
-    std::int32_t queryValue(platform::RegistryHandle key, std::string_view name,
-                            std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) override {
-        calls.push_back("query " + std::string(name) + (data ? " data" : " size"));
-        auto& values = keys.at(names_.at(key));
-        auto it = values.find(std::string(name));
-        if (it == values.end()) return platform::kErrorFileNotFound;
-        if (type) *type = it->second.type;
-        const auto needed = static_cast<std::uint32_t>(it->second.data.size());
-        if (data && *size < needed) {
-            *size = needed;
-            return platform::kErrorMoreData;
-        }
-        if (data) std::copy(it->second.data.begin(), it->second.data.end(), data);
-        *size = needed;
-        return 0;
-    }
-    std::int32_t setValue(platform::RegistryHandle key, std::string_view name, std::uint32_t type,
-                          std::span<const std::uint8_t> data) override {
-        calls.push_back("set " + std::string(name));
-        if (failSet != 0) return failSet;
-        keys.at(names_.at(key))[std::string(name)] = Value{type, {data.begin(), data.end()}};
-        return 0;
-    }
-    std::int32_t deleteValue(platform::RegistryHandle, std::string_view) override { return 0; }
-    std::int32_t deleteKey(std::string_view) override { return 0; }
-    std::int32_t closeKey(platform::RegistryHandle) override {
-        calls.push_back("close");
-        --open;
-        return 0;
-    }
-    std::string errorText(std::int32_t code) override { return "text of " + std::to_string(code); }
-
-private:
-    platform::RegistryHandle handleFor(std::string_view subKey) {
-        ++open;
-        const platform::RegistryHandle handle = 0x100 + names_.size();
-        names_[handle] = std::string(subKey);
-        return handle;
-    }
-    std::map<platform::RegistryHandle, std::string> names_;
-};
+using testing_support::MemoryRegistry;
 
 std::vector<std::uint8_t> utf16(std::u16string_view text, bool nul = true) {
     std::vector<std::uint8_t> bytes;
@@ -330,29 +262,29 @@ TEST(InstallPathsRegisteredAppPath, AcceptsOnlyASaneTextNamingAnInstalledExecuta
         uR"(C:\Users\김\AppData\Local\Quorvantile\QuorvantileAgent-00112233445566ff.exe)";
     struct Case {
         const char* name;
-        std::optional<RecordingRegistry::Value> value;  // nothing: no key at all
+        std::optional<platform::RegistryValue> value;  // nothing: no key at all
         std::string expected;
     };
     const Case cases[] = {
         {"no key", std::nullopt, ""},
-        {"valid", RecordingRegistry::Value{platform::kRegSz, utf16(good)},
+        {"valid", platform::RegistryValue{platform::kRegSz, utf16(good)},
          R"(C:\Users\김\AppData\Local\Quorvantile\QuorvantileAgent-00112233445566ff.exe)"},
-        {"without its NUL", RecordingRegistry::Value{platform::kRegSz, utf16(good, false)},
+        {"without its NUL", platform::RegistryValue{platform::kRegSz, utf16(good, false)},
          R"(C:\Users\김\AppData\Local\Quorvantile\QuorvantileAgent-00112233445566ff.exe)"},
-        {"another type", RecordingRegistry::Value{2, utf16(good)}, ""},
-        {"shorter than 4 bytes", RecordingRegistry::Value{platform::kRegSz, {'C', 0, 0}}, ""},
+        {"another type", platform::RegistryValue{2, utf16(good)}, ""},
+        {"shorter than 4 bytes", platform::RegistryValue{platform::kRegSz, {'C', 0, 0}}, ""},
         {"longer than 8192 bytes",
-         RecordingRegistry::Value{platform::kRegSz, utf16(u"C:\\" + std::u16string(4090, u'a') +
-                                                          u"\\Quorvantile\\QuorvantileAgent.exe")},
+         platform::RegistryValue{platform::kRegSz, utf16(u"C:\\" + std::u16string(4090, u'a') +
+                                                         u"\\Quorvantile\\QuorvantileAgent.exe")},
          ""},
         {"not an install folder",
-         RecordingRegistry::Value{platform::kRegSz, utf16(uR"(C:\Apps\QuorvantileAgent.exe)")}, ""},
+         platform::RegistryValue{platform::kRegSz, utf16(uR"(C:\Apps\QuorvantileAgent.exe)")}, ""},
     };
     for (const auto& c : cases) {
-        RecordingRegistry registry;
-        if (c.value) registry.keys["Software\\Quorvantile"]["InstallPath"] = *c.value;
+        MemoryRegistry registry;
+        if (c.value) registry.put("Software\\Quorvantile", "InstallPath", *c.value);
         EXPECT_EQ(installpaths::registeredAppPath(registry, kWin), c.expected) << c.name;
-        EXPECT_EQ(registry.open, 0) << c.name << ": a key was left open";
+        EXPECT_EQ(registry.openHandles, 0) << c.name << ": a key was left open";
         EXPECT_EQ(registry.calls.front(), "open Software\\Quorvantile 131097") << c.name;
     }
 }
@@ -360,51 +292,53 @@ TEST(InstallPathsRegisteredAppPath, AcceptsOnlyASaneTextNamingAnInstalledExecuta
 TEST(InstallPathsAppPath, FallsBackToTheDefaultPath) {
     auto system = std::make_unique<testing_support::TestSystem>();
     system->env["LOCALAPPDATA"] = R"(C:\Local)";
-    auto registry = std::make_unique<RecordingRegistry>();
-    RecordingRegistry& recorded = *registry;
+    auto registry = std::make_unique<MemoryRegistry>();
+    MemoryRegistry& recorded = *registry;
     platform::Platform platform;
     platform.system = std::move(system);
     platform.registry = std::move(registry);
 
     EXPECT_EQ(installpaths::appPath(platform, kWin),
               R"(C:\Local\Quorvantile\QuorvantileAgent.exe)");
-    recorded.keys["Software\\Quorvantile"]["InstallPath"] = RecordingRegistry::Value{
-        platform::kRegSz, utf16(uR"(E:\Quorvantile\QuorvantileAgent.exe)")};
+    recorded.put("Software\\Quorvantile", "InstallPath",
+                 platform::RegistryValue{platform::kRegSz,
+                                         utf16(uR"(E:\Quorvantile\QuorvantileAgent.exe)")});
     EXPECT_EQ(installpaths::appPath(platform, kWin), R"(E:\Quorvantile\QuorvantileAgent.exe)");
 }
 
 TEST(InstallPathsRegisterAppPath, WritesTheTextWithItsNul) {
     const std::string exe = R"(C:\A b\Quorvantile\QuorvantileAgent-00112233445566ff.exe)";
-    RecordingRegistry registry;
+    MemoryRegistry registry;
     ASSERT_TRUE(installpaths::registerAppPath(registry, exe, kWin).ok());
     EXPECT_EQ(registry.calls, (std::vector<std::string>{"create Software\\Quorvantile 131078",
                                                         "set InstallPath", "close"}));
-    const auto& stored = registry.keys["Software\\Quorvantile"]["InstallPath"];
-    EXPECT_EQ(stored.type, platform::kRegSz);
-    EXPECT_EQ(stored.data, utf16(uR"(C:\A b\Quorvantile\QuorvantileAgent-00112233445566ff.exe)"));
+    const auto stored = registry.value("Software\\Quorvantile", "InstallPath");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type, platform::kRegSz);
+    EXPECT_EQ(stored->data, utf16(uR"(C:\A b\Quorvantile\QuorvantileAgent-00112233445566ff.exe)"));
     EXPECT_EQ(installpaths::registeredAppPath(registry, kWin), exe);
 }
 
 TEST(InstallPathsRegisterAppPath, Failures) {
-    RecordingRegistry outside;
+    MemoryRegistry outside;
     auto refused = installpaths::registerAppPath(outside, R"(C:\Apps\QuorvantileAgent.exe)", kWin);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().text(), "설치 위치가 올바르지 않아요");
     EXPECT_TRUE(outside.calls.empty());
 
     const std::string exe = R"(C:\Quorvantile\QuorvantileAgent.exe)";
-    RecordingRegistry noKey;
-    noKey.failCreate = 5;
+    MemoryRegistry noKey;
+    noKey.failEveryCreate = 5;
     auto create = installpaths::registerAppPath(noKey, exe, kWin);
     ASSERT_FALSE(create.ok());
     EXPECT_EQ(create.error().text(), "설치 위치 등록 실패: text of 5 / 5");
 
-    RecordingRegistry noValue;
-    noValue.failSet = 1021;
+    MemoryRegistry noValue;
+    noValue.failEverySet = 1021;
     auto set = installpaths::registerAppPath(noValue, exe, kWin);
     ASSERT_FALSE(set.ok());
     EXPECT_EQ(set.error().text(), "설치 위치 저장 실패: 1021");
-    EXPECT_EQ(noValue.open, 0);
+    EXPECT_EQ(noValue.openHandles, 0);
 }
 
 }  // namespace

@@ -379,7 +379,7 @@ protected:
     OverlayWindowsTest() {
         fake.input->setVirtualScreen({kLeft, kTop, 3200, 1280});
         agent.emplace(fake.platform);
-        agent->uiTasks().attach(77);
+        agent->uiTasks().attach(fake.uiThread);
         agent->setExePath(data / "QuorvantileAgent.exe");
         ui.emplace(*agent, fake.platform);
     }
@@ -388,17 +388,15 @@ protected:
         ASSERT_TRUE(ui->handleMessage({0, message, wParam, 0}));
     }
     // A start of `mode` as the endpoints make it, the UI thread (this test) running its task as
-    // soon as it is posted; the task's own post is left out of `posted`.
+    // soon as it is posted.
     base::Status start(agent::Mode mode) {
-        fake.queue->onPost = [this](std::uint32_t message) {
-            if (message == agent::kMsgRunTask) handle(message, fake.queue->lastWParam);
-        };
+        fake.onPost([this](const platform::Message& posted) {
+            if (posted.message == agent::kMsgRunTask) handle(posted.message, posted.wParam);
+        });
         const agent::StartOperation operation{mode, "no answer", "not started", false};
         auto answer = agent->startAndAnswer(
             operation, [](agent::Run::Claim&, agent::WorkingMacro&) { return base::Status(); });
-        fake.queue->onPost = nullptr;
-        std::erase_if(fake.queue->posts,
-                      [](const auto& post) { return post.second == agent::kMsgRunTask; });
+        fake.onPost(nullptr);
         return answer;
     }
     base::Status open() { return start(agent::Mode::Overlay); }
@@ -410,9 +408,10 @@ protected:
         fake.windows->send(scrim(), message, leftDown ? platform::kMkLButton : 0, lparam(x, y));
     }
     int saves() { return data_testing::takeSaves(agent->paths().workspaceFile); }
+    // The messages posted, the starts' tasks left out.
     std::vector<std::uint32_t> posted() const {
-        std::vector<std::uint32_t> out;
-        for (const auto& [to, message] : fake.queue->posts) out.push_back(message);
+        auto out = fake.postedMessages();
+        std::erase(out, agent::kMsgRunTask);
         return out;
     }
 
@@ -561,7 +560,7 @@ TEST_F(OverlayWindowsTest, EscapeAndF8CloseKeepingTheChanges) {
         ASSERT_TRUE(open().ok());
         mouse(platform::kWmLButtonDown, 40, 40);
         mouse(platform::kWmLButtonUp, 40, 40);
-        fake.queue->posts.clear();
+        fake.queue->clearPosted();
         if (byF8) {
             // The global hotkey stops everything; the stop message then closes the windows.
             handle(platform::kWmHotkey, 1);
@@ -636,7 +635,7 @@ TEST_F(OverlayWindowsTest, WindowFailuresAnswerWithTheirTextsAndLeaveNothingOpen
 
 TEST_F(OverlayWindowsTest, F8HeldElsewhereOrNoWindowClassRefuseTheOverlay) {
     ui->registerWindowClass();
-    fake.hotkeys->heldElsewhere = {platform::kVkF8};
+    fake.hotkeys->holdInOtherProcess(0, platform::kVkF8);
     auto answer = open();
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().text(), "F8 단축키 등록 실패: Hot key is already registered.");
@@ -662,7 +661,7 @@ TEST_F(OverlayWindowsTest, ShutdownClosesAnOpenOverlayAndSaves) {
     EXPECT_TRUE(fake.windows->liveWindows().empty());
     EXPECT_EQ(agent->mode(), agent::Mode::Idle);
     EXPECT_EQ(saves(), 1);
-    EXPECT_TRUE(fake.hotkeys->registered.empty());
+    EXPECT_TRUE(fake.hotkeys->registrations().empty());
 }
 
 // ---- the run-status indicator -------------------------------------------------------------------
@@ -727,9 +726,9 @@ TEST_F(OverlayWindowsTest, TheEndpointOpensTheOverlayOnceAndRefusesWhileBusy) {
     agent->setApiToken(std::string(64, 'a'));
     const api::Api api = api::makeAPI(*agent);
     // The UI thread answers as soon as the request posts to it.
-    fake.queue->onPost = [&](std::uint32_t message) {
-        if (message == agent::kMsgRunTask) handle(message, fake.queue->lastWParam);
-    };
+    fake.onPost([&](const platform::Message& posted) {
+        if (posted.message == agent::kMsgRunTask) handle(posted.message, posted.wParam);
+    });
     const auto call = [&](const char* method) {
         const http::Request request =
             testing_support::editorRequest(method, "/api/overlay", "", agent->apiToken());

@@ -452,7 +452,7 @@ TEST_F(PlaybackTest, AFailingActionEndsTheRunWithItsTextAsTheStatusError) {
 
 TEST_F(PlaybackTest, F8HeldElsewhereMeansNothingRuns) {
     run.setEvents({keyAction("key_down", 65)});
-    run.fake.hotkeys->heldElsewhere = {platform::kVkF8};
+    run.fake.hotkeys->holdInOtherProcess(0, platform::kVkF8);
     const auto refused = run.call("/api/play", R"({"repeat":1,"speed":1})");
     EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(refused.body, "F8 단축키 등록 실패: Hot key is already registered.\n");
@@ -524,7 +524,7 @@ TEST_F(PlaybackTest, AnF7StartThatIsRefusedLandsInTheStatusError) {
     auto& tracker = run.agent->tabs();
     ASSERT_TRUE(tracker.open("tab-aaaaaaaaaa", tracker.now()).ok());
     run.setEvents({keyAction("key_down", 65)});
-    run.fake.hotkeys->heldElsewhere = {platform::kVkF8};
+    run.fake.hotkeys->holdInOtherProcess(0, platform::kVkF8);
     run.pressHotkey(input::kHotkeyStart);
     ASSERT_TRUE(testing_support::eventually([&] { return run.lastError().starts_with("F7"); }));
     EXPECT_EQ(run.lastError(),

@@ -456,7 +456,7 @@ TEST_F(RecordingTest, FailedStartsNameTheirCauseAndLeaveTheAgentFree) {
          [&] {
              hooks->refuseInstall(platform::sim::SimHooks::Kind::Mouse, "");
              hooks->refuseInstall(platform::sim::SimHooks::Kind::Keyboard, "");
-             run.fake.hotkeys->heldElsewhere = {platform::kVkF8};
+             run.fake.hotkeys->holdInOtherProcess(0, platform::kVkF8);
          },
          "F8 단축키 등록 실패: Hot key is already registered."},
     };

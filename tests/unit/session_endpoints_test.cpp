@@ -18,7 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kToken(64, 'a');
-constexpr std::uint32_t kUiThread = 77;
 
 class SessionEndpointsTest : public ::testing::Test {
 protected:
@@ -31,7 +30,7 @@ protected:
 
     void SetUp() override {
         agent.setApiToken(kToken);
-        agent.uiTasks().attach(kUiThread);
+        agent.uiTasks().attach(fake.uiThread);
         agent.setExePath(data / "QuorvantileAgent.exe");
     }
     int saves() { return data_testing::takeSaves(agent.paths().workspaceFile); }
@@ -51,8 +50,8 @@ protected:
 
     std::vector<std::uint32_t> posted() const {
         std::vector<std::uint32_t> messages;
-        for (auto [thread, message] : fake.queue->posts) {
-            EXPECT_EQ(thread, kUiThread);
+        for (auto [thread, message] : fake.posts()) {
+            EXPECT_EQ(thread, fake.uiThread);
             messages.push_back(message);
         }
         return messages;
@@ -154,7 +153,7 @@ TEST_F(SessionEndpointsTest, ExpiryOnAnEmptyTableStopsNothing) {
 // whatever the phase, a silent tab goes between 120 and 130 s after that ping.
 TEST_F(SessionEndpointsTest, ASilentTabIsDroppedBetween120And130Seconds) {
     for (const auto phase : {0ms, 1ms, 3500ms, 9999ms}) {
-        fake.queue->posts.clear();
+        fake.queue->clearPosted();
         (void)saves();
         now = sessions::TimePoint{} + 1h;
         expectOk(session("open", "tab-000000000001"));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/hotkeys.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_message_queue.h"
 
 namespace platform::sim {
 

@@ -183,50 +183,6 @@ std::vector<SimSystem::StartedProcess> SimSystem::startedProcesses() const {
     return started_;
 }
 
-std::uint32_t SimMessageQueue::currentThreadId() {
-    static std::atomic<std::uint32_t> next{1000};
-    thread_local const std::uint32_t kId = next.fetch_add(4);
-    return kId;
-}
-
-void SimMessageQueue::createQueue() {
-    const auto id = currentThreadId();
-    std::lock_guard guard(lock_);
-    if (!queues_.contains(id)) queues_.emplace(id, std::make_shared<Queue>());
-}
-
-bool SimMessageQueue::postThreadMessage(std::uint32_t threadId, std::uint32_t message,
-                                        std::uintptr_t wParam, std::intptr_t lParam) {
-    std::lock_guard guard(lock_);
-    const auto it = queues_.find(threadId);
-    if (it == queues_.end()) return false;
-    const Message m{0, message, wParam, lParam};
-    it->second->messages.push_back(m);
-    posted_.emplace_back(threadId, m);
-    if (posted_.size() > kJournalLimit) posted_.pop_front();
-    it->second->ready.notify_one();
-    return true;
-}
-
-bool SimMessageQueue::getMessage(Message& out) {
-    createQueue();
-    std::unique_lock guard(lock_);
-    const auto queue = queues_.at(currentThreadId());
-    queue->ready.wait(guard, [&] { return !queue->messages.empty(); });
-    out = queue->messages.front();
-    queue->messages.pop_front();
-    return out.message != kQuit;
-}
-
-void SimMessageQueue::dispatchMessage(const Message&) {
-    // The simulated desktop has no window procedures yet; window messages end here.
-}
-
-std::vector<std::pair<std::uint32_t, Message>> SimMessageQueue::posted() const {
-    std::lock_guard guard(lock_);
-    return {posted_.begin(), posted_.end()};
-}
-
 }  // namespace platform::sim
 
 namespace platform {

@@ -2,14 +2,12 @@
 
 // The simulated desktop of the Linux build. Tests build these directly to look inside.
 
-#include <condition_variable>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/sim_message_queue.h"
 #include "platform/sim/sim_windows.h"
 
 namespace platform::sim {
@@ -51,35 +49,6 @@ private:
     mutable std::mutex lock_;
     std::vector<std::pair<std::string, std::string>> boxes_;
     std::vector<StartedProcess> started_;
-};
-
-// A queue per thread, like Windows: a thread has one once it asked for it (or posted a
-// message to itself), and a post to a thread without one fails.
-class SimMessageQueue final : public MessageQueue {
-public:
-    static constexpr std::uint32_t kQuit = 0x0012;  // WM_QUIT
-
-    std::uint32_t currentThreadId() override;
-    void createQueue() override;
-    bool postThreadMessage(std::uint32_t threadId, std::uint32_t message, std::uintptr_t wParam,
-                           std::intptr_t lParam) override;
-    bool getMessage(Message& out) override;
-    void dispatchMessage(const Message& message) override;
-
-    // The most recent accepted posts (at most kJournalLimit), in order, for tests. An agent that
-    // runs for days posts without end; the journal must not grow with it.
-    static constexpr std::size_t kJournalLimit = 4096;
-    std::vector<std::pair<std::uint32_t, Message>> posted() const;
-
-private:
-    struct Queue {
-        std::deque<Message> messages;
-        std::condition_variable ready;
-    };
-
-    mutable std::mutex lock_;
-    std::map<std::uint32_t, std::shared_ptr<Queue>> queues_;
-    std::deque<std::pair<std::uint32_t, Message>> posted_;
 };
 
 }  // namespace platform::sim
