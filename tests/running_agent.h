@@ -203,8 +203,7 @@ public:
         ui = nullptr;
         api = nullptr;
         // WM_QUIT ends the loop without the agent's shutdown; the UI thread takes its half down.
-        (void)fake.queue->postThreadMessage(loop->thread(), platform::sim::SimMessageQueue::kQuit,
-                                            0, 0);
+        (void)fake.queue->postThreadMessage(loop->thread(), platform::kWmQuit, 0, 0);
         uiThread.join();
         // The agent joins its playback task, whose end posts to a queue nobody reads any more.
         agent.reset();

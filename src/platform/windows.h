@@ -72,6 +72,8 @@ inline constexpr std::int32_t kSwShowDefault = 10;
 
 inline constexpr std::uint32_t kWmPaint = 0x000F;
 inline constexpr std::uint32_t kWmClose = 0x0010;
+// The message that ends a thread's message loop: GetMessageW returns FALSE for it.
+inline constexpr std::uint32_t kWmQuit = 0x0012;
 inline constexpr std::uint32_t kWmNcHitTest = 0x0084;
 inline constexpr std::uint32_t kWmKeyDown = 0x0100;
 inline constexpr std::uint32_t kWmMouseMove = 0x0200;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/windows.h"
+
 namespace platform::sim {
 
 std::uint32_t SimMessageQueue::currentThreadId() {
@@ -41,7 +43,7 @@ bool SimMessageQueue::getMessage(Message& out) {
     queue->ready.wait(guard, [&] { return !queue->messages.empty(); });
     out = queue->messages.front();
     queue->messages.pop_front();
-    return out.message != kQuit;
+    return out.message != kWmQuit;
 }
 
 void SimMessageQueue::dispatchMessage(const Message& message) {

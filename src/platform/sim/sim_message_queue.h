@@ -21,8 +21,6 @@ namespace platform::sim {
 // message to itself), and a post to a thread without one fails.
 class SimMessageQueue final : public MessageQueue {
 public:
-    static constexpr std::uint32_t kQuit = 0x0012;  // WM_QUIT
-
     std::uint32_t currentThreadId() override;
     void createQueue() override;
     bool postThreadMessage(std::uint32_t threadId, std::uint32_t message, std::uintptr_t wParam,

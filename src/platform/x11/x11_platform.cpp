@@ -73,7 +73,7 @@ bool X11MessageQueue::getMessage(Message& out) {
             if (!queue->messages.empty()) {
                 out = queue->messages.front();
                 queue->messages.pop_front();
-                return out.message != kQuit;
+                return out.message != kWmQuit;
             }
         }
         // Xlib reads events into its own queue while it waits for replies, and then the socket

@@ -25,8 +25,6 @@ class X11Windows;
 // are handled while it waits for messages.
 class X11MessageQueue final : public MessageQueue {
 public:
-    static constexpr std::uint32_t kQuit = 0x0012;  // WM_QUIT
-
     explicit X11MessageQueue(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
     ~X11MessageQueue() override;
 
