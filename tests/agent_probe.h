@@ -46,6 +46,11 @@ public:
         std::lock_guard guard(run().lock_);
         return static_cast<bool>(run().cancelPlay_);
     }
+    // The identity of the run in force (0 before the first).
+    std::uint64_t currentRun() {
+        std::lock_guard guard(run().lock_);
+        return run().current_;
+    }
     bool startInFlight() {
         std::lock_guard guard(run().lock_);
         return run().starting_.has_value();

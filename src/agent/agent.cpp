@@ -129,7 +129,17 @@ std::optional<bool> Agent::foregroundElevated() {
 
 Agent::Diagnostics Agent::diagnostics() {
     return Diagnostics{hookHealth_.snapshot(hookQueue_), foregroundElevated(), desktop_,
-                       desktopReason_};
+                       desktopReason_, held()};
+}
+
+void Agent::publishHeld(const Held& held) {
+    std::lock_guard guard(heldLock_);
+    held_ = held;
+}
+
+Held Agent::held() const {
+    std::lock_guard guard(heldLock_);
+    return held_;
 }
 
 void Agent::stopAll() {
@@ -141,7 +151,10 @@ void Agent::stopAll() {
     const bool endedEditing = stopped.ending == Mode::Recording || stopped.ending == Mode::Overlay;
     // A recording or an overlay edit survives being stopped.
     if (endedEditing) persistActive();
-    post(kMsgStopInput);
+    // The save above takes long for a large macro, and a new start may have claimed the agent
+    // and been set up meanwhile: the teardown names the run it ends, so the new run keeps its
+    // hooks, indicator and F8.
+    post(kMsgStopInput, static_cast<std::uintptr_t>(stopped.run));
 }
 
 void Agent::desktopLocked() {
@@ -206,8 +219,8 @@ std::optional<shortcuts::Config> Agent::startShortcutWhenPlayable() const {
 }
 
 void Agent::endPlayback() {
-    run_.endPlayback();
-    post(kMsgRefreshIndicator);
+    const std::uint64_t ended = run_.endPlayback();
+    post(kMsgRefreshIndicator, static_cast<std::uintptr_t>(ended));
 }
 
 void Agent::overlayClosed() {
@@ -262,12 +275,12 @@ base::Status Agent::startAndAnswer(const StartOperation& operation, const Claim&
                 forgetStart(id);
                 return currentError(operation.failedText);
             }
-            if (auto ready = side->setUp(operation.mode); !ready) {
+            if (auto ready = side->setUp(operation.mode, id); !ready) {
                 forgetStart(id);
                 return ready;
             }
             if (!run_.enter(id)) {
-                side->tearDown();
+                side->tearDown(id);
                 return stoppedStartAnswer(*this, operation);
             }
             return {};

@@ -46,12 +46,23 @@ inline constexpr StartOperation kStartPlay{Mode::Playing, "긴급 중지 단축�
 class StartSide {
 public:
     virtual ~StartSide() = default;
-    // Puts in place what a run of `mode` needs. On failure it has taken down what it put in
-    // place and returns the answer for the requester.
-    virtual base::Status setUp(Mode mode) = 0;
-    // Takes down whatever the UI thread holds for a run, for a start that was stopped or given
-    // up while it was being set up.
-    virtual void tearDown() = 0;
+    // Puts in place what run `run` of `mode` needs. Whatever an earlier run still holds there is
+    // taken down first: the agent has claimed a new run, so that one is over. On failure it has
+    // taken down what it put in place and returns the answer for the requester.
+    virtual base::Status setUp(Mode mode, std::uint64_t run) = 0;
+    // Takes down whatever the UI thread holds for run `run` (a start that was stopped or given
+    // up while it was being set up); nothing when what it holds belongs to another run.
+    virtual void tearDown(std::uint64_t run) = 0;
+};
+
+// What the UI thread really has in place, as it last saw it: the recording hooks, F8, the run
+// indicator and the overlay. Published by the UI thread after every message it handles.
+struct Held {
+    bool hooks = false;
+    bool stopHotkey = false;
+    bool indicator = false;
+    bool overlay = false;
+    bool operator==(const Held&) const = default;
 };
 
 inline constexpr std::chrono::milliseconds kStartAnswerTimeout{3000};
@@ -110,12 +121,17 @@ public:
     void desktopLocked();
     // Posts a thread message to the UI thread once it exists; before that, nothing is sent.
     // True when the message was handed to the UI thread's queue.
-    bool post(std::uint32_t message) { return uiTasks_.post(message); }
+    bool post(std::uint32_t message, std::uintptr_t wParam = 0) {
+        return uiTasks_.post(message, wParam);
+    }
     // The way onto the UI thread; the UI thread attaches its id and runs the tasks.
     UiTasks& uiTasks() { return uiTasks_; }
     // The UI thread's half of every start; set by the UI thread before the server starts, and
     // cleared (nullptr) when it goes.
     void attachStartSide(StartSide* side) { startSide_ = side; }
+    // The UI thread's report of what it holds (Held); read by the diagnostics reply.
+    void publishHeld(const Held& held);
+    Held held() const;
     // Posts kMsgQuit after `delay`, from a task the agent owns: the reply that asked for it goes
     // out first. A quit already pending is not started twice.
     void quitAfter(std::chrono::milliseconds delay);
@@ -142,6 +158,7 @@ public:
         std::optional<bool> foregroundElevated;
         std::string desktop;        // "Windows", "X11" or "simulated"
         std::string desktopReason;  // why that one
+        Held held;
     };
     Diagnostics diagnostics();
     // Which desktop the agent acts on and why it was chosen. Written once before the HTTP
@@ -252,6 +269,8 @@ private:
     // One consumer of hookQueue_ at a time; taken before the macro's lock, never inside it.
     std::mutex hookDrain_;
     std::atomic<StartSide*> startSide_{nullptr};
+    mutable std::mutex heldLock_;
+    Held held_;
     DataPaths paths_;
     std::mutex quitLock_;
     std::jthread delayedQuit_;

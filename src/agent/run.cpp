@@ -54,9 +54,11 @@ base::Result<std::uint64_t> Run::claim(Mode mode,
                                        const std::function<base::Status(Claim&)>& claim) {
     std::lock_guard guard(lock_);
     Claim view(*this);
+    const bool wasPlaying = playbackActive_;
     if (auto refused = claim(view); !refused) return refused.error();
     const std::uint64_t id = ++lastStartId_;
     starting_ = StartInFlight{id, mode};
+    if (playbackActive_ && !wasPlaying) playback_ = id;
     return id;
 }
 
@@ -64,6 +66,7 @@ bool Run::enter(std::uint64_t id) {
     std::lock_guard guard(lock_);
     if (!starting_ || starting_->id != id) return false;
     mode_ = starting_->mode;
+    current_ = id;
     starting_.reset();
     return true;
 }
@@ -78,7 +81,13 @@ std::optional<Mode> Run::forget(std::uint64_t id) {
 
 Run::Stopped Run::stop(const std::function<void()>& whileStopping) {
     std::lock_guard guard(lock_);
-    const Stopped stopped{indicatedLocked()};
+    std::uint64_t run = 0;
+    if (starting_) {
+        run = starting_->id;
+    } else if (mode_ != Mode::Idle) {
+        run = current_;
+    }
+    const Stopped stopped{indicatedLocked(), run};
     whileStopping();
     // A start still in flight is forgotten: its late set-up on the UI thread is undone.
     starting_.reset();
@@ -92,10 +101,13 @@ Run::Stopped Run::stop(const std::function<void()>& whileStopping) {
     return stopped;
 }
 
-void Run::endPlayback() {
+std::uint64_t Run::endPlayback() {
     std::function<void()> cancel;
+    std::uint64_t ended = 0;
     {
         std::lock_guard guard(lock_);
+        ended = playback_;
+        playback_ = 0;
         if (mode_ == Mode::Playing) mode_ = Mode::Idle;
         continuous_ = false;
         // Dropped, not called; and let go after the lock, since it holds the run's timer.
@@ -103,11 +115,13 @@ void Run::endPlayback() {
         cancelPlay_ = nullptr;
         playbackActive_ = false;
     }
+    return ended;
 }
 
 void Run::windDownPlayback() {
     std::lock_guard guard(lock_);
     playbackActive_ = false;
+    playback_ = 0;
 }
 
 void Run::endOverlay() {

@@ -20,6 +20,8 @@ namespace agent {
 
 // Notifications to the UI thread (UiTasks::post). Other tasks never touch hooks, hotkeys or
 // windows; they post one of these, or a task (kMsgRunTask), and the UI thread acts on it.
+// kMsgStopInput and kMsgRefreshIndicator carry the identity of the run they are about in wParam
+// (0: none): the UI thread takes down only what that run set up.
 inline constexpr std::uint32_t kMsgStopInput = platform::kWmApp + 0x12;
 inline constexpr std::uint32_t kMsgQuit = platform::kWmApp + 0x14;
 inline constexpr std::uint32_t kMsgRefreshIndicator = platform::kWmApp + 0x16;
@@ -55,6 +57,9 @@ public:
     // What a stop ended.
     struct Stopped {
         Mode ending = Mode::Idle;  // the mode in force, or the one a start was setting up
+        // That run's identity (its start's), or 0 when nothing ran: the UI thread takes down
+        // what this run set up and nothing of a later one.
+        std::uint64_t run = 0;
     };
 
     // The fields of the status reply that belong to the run, copied in one step.
@@ -98,8 +103,9 @@ public:
     // closes its recording there, so that nothing recorded slips in after the stop). A
     // playback stays busy until its task calls endPlayback.
     Stopped stop(const std::function<void()>& whileStopping);
-    // The playback task has released what it held: the agent is free again.
-    void endPlayback();
+    // The playback task has released what it held: the agent is free again. The identity of
+    // that playback's run, whose indicator and F8 the UI thread may now take down.
+    std::uint64_t endPlayback();
     // A start of a playback that failed or timed out before its task ran.
     void windDownPlayback();
     // The overlay's windows are gone.
@@ -131,6 +137,8 @@ private:
     std::string lastError_;
     std::optional<StartInFlight> starting_;
     std::uint64_t lastStartId_ = 0;
+    std::uint64_t current_ = 0;   // the run in force, while mode_ is not idle
+    std::uint64_t playback_ = 0;  // the playback that keeps the agent busy, until endPlayback
     std::function<void()> cancelPlay_;
 };
 

@@ -2,10 +2,10 @@
 
 namespace agent {
 
-bool UiTasks::post(std::uint32_t message) {
+bool UiTasks::post(std::uint32_t message, std::uintptr_t wParam) {
     const std::uint32_t thread = thread_;
     if (thread == 0) return false;
-    return messages_.postThreadMessage(thread, message, 0, 0);
+    return messages_.postThreadMessage(thread, message, wParam, 0);
 }
 
 std::optional<base::Status> UiTasks::ask(Task task, std::chrono::milliseconds deadline) {

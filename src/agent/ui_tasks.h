@@ -36,8 +36,9 @@ public:
     void attach(std::uint32_t thread) { thread_ = thread; }
     std::uint32_t thread() const { return thread_; }
 
-    // Posts a notification; true when the UI thread's queue took it.
-    bool post(std::uint32_t message);
+    // Posts a notification, with `wParam` (a run's identity, where the message names one); true
+    // when the UI thread's queue took it.
+    bool post(std::uint32_t message, std::uintptr_t wParam = 0);
 
     // Runs `task` on the UI thread and waits up to `deadline` for what it returns. Nothing when
     // the deadline passes first: the caller has given up, and a task the UI thread has not

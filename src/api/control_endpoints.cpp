@@ -62,6 +62,13 @@ void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& resp
     } else {
         w.null();
     }
+    // What the UI thread really has in place, not what the mode implies.
+    w.key("held").beginObject();
+    w.key("hooks").boolean(d.held.hooks);
+    w.key("indicator").boolean(d.held.indicator);
+    w.key("overlay").boolean(d.held.overlay);
+    w.key("stopHotkey").boolean(d.held.stopHotkey);
+    w.endObject();
     w.key("hookQueueDropped").integer(static_cast<std::int64_t>(d.hooks.queueDropped));
     w.key("hookQueueHighWater").integer(static_cast<std::int64_t>(d.hooks.queueHighWater));
     w.key("hookReinstalls").integer(static_cast<std::int64_t>(d.hooks.reinstalls));

@@ -52,6 +52,17 @@ void UiThread::registerWindowClass() {
 }
 
 bool UiThread::handleMessage(const platform::Message& message) {
+    const bool goOn = handle(message);
+    publishHeld();
+    return goOn;
+}
+
+void UiThread::publishHeld() {
+    agent_.publishHeld(agent::Held{recording_.installed(), stopHotkey_.armed(),
+                                   overlay_.indicatorShown(), overlay_.overlayOpen()});
+}
+
+bool UiThread::handle(const platform::Message& message) {
     // Thread messages are recognised by number alone, whatever window the record names.
     switch (message.message) {
         case agent::kMsgQuit: return false;
@@ -60,7 +71,7 @@ bool UiThread::handleMessage(const platform::Message& message) {
         case agent::kMsgStopInput:
         case agent::kMsgRefreshIndicator:
         case agent::kMsgArmStartHotkey:
-        case agent::kMsgDisarmStartHotkey: handleThreadMessage(message.message); return true;
+        case agent::kMsgDisarmStartHotkey: handleThreadMessage(message); return true;
         case platform::kWmHotkey:
             if (input::isStopHotkey(message.wParam)) {
                 agent_.stopAll();
@@ -72,19 +83,19 @@ bool UiThread::handleMessage(const platform::Message& message) {
     }
 }
 
-void UiThread::handleThreadMessage(std::uint32_t message) {
+void UiThread::handleThreadMessage(const platform::Message& message) {
     const auto& tracker = agent_.tabs();
-    switch (message) {
-        case agent::kMsgStopInput: tearDown(); break;
-        case agent::kMsgRefreshIndicator: {
-            if (agent_.mode() == agent::Mode::Idle) {
-                overlay_.hideIndicator();
-                stopHotkey_.disarm();
+    const auto run = static_cast<std::uint64_t>(message.wParam);
+    switch (message.message) {
+        case agent::kMsgStopInput: tearDown(run); break;
+        // A playback has ended: its indicator and F8 go, unless a later run holds them by now.
+        case agent::kMsgRefreshIndicator:
+            if (run != 0 && run == heldRun_) {
+                takeDown();
             } else {
                 overlay_.refreshIndicator();
             }
             break;
-        }
         // Session opens and closes race with these messages, so each looks at the session table
         // as it is now and lets F7 follow it: armed while at least one editor tab holds a
         // session, disarmed when none does. A refused F7 is only recorded: it stays dead until
@@ -99,7 +110,17 @@ void UiThread::handleThreadMessage(std::uint32_t message) {
     }
 }
 
-base::Status UiThread::setUp(agent::Mode mode) {
+base::Status UiThread::setUp(agent::Mode mode, std::uint64_t run) {
+    // The agent has claimed run `run`, so an earlier run whose things are still here is over;
+    // its own teardown may still be on its way, and finds another identity here when it
+    // arrives. What this run uses as well (F8, the indicator, the hooks) is taken over as it is,
+    // the rest goes now.
+    if (heldRun_ != run) {
+        if (mode != agent::Mode::Recording) recording_.remove();
+        if (mode == agent::Mode::Overlay) overlay_.hideIndicator();
+        if (mode != agent::Mode::Overlay && overlay_.overlayOpen()) overlay_.destroyOverlay();
+        heldRun_ = run;
+    }
     // F8 first: nothing records, runs or covers the screen that F8 cannot stop.
     if (auto armed = stopHotkey_.arm(); !armed) {
         agent_.markErr(armed);
@@ -124,7 +145,12 @@ base::Status UiThread::setUp(agent::Mode mode) {
     return {};
 }
 
-void UiThread::tearDown() {
+void UiThread::tearDown(std::uint64_t run) {
+    if (run == 0 || run != heldRun_) return;
+    takeDown();
+}
+
+void UiThread::takeDown() {
     stopInput();
     if (overlay_.overlayOpen()) overlay_.destroyOverlay();
 }
@@ -143,6 +169,7 @@ void UiThread::shutdown() {
     stopInput();
     // Closing the overlay ends its mode and saves the working macro, whatever the mode was.
     overlay_.destroyOverlay();
+    publishHeld();
 }
 
 }  // namespace app

@@ -56,20 +56,29 @@ private:
         UiThread& ui_;
     };
 
-    void handleThreadMessage(std::uint32_t message);
+    bool handle(const platform::Message& message);
+    void handleThreadMessage(const platform::Message& message);
     // A start: F8 first, then the recording hooks and the indicator, the indicator alone for a
     // playback, or the overlay.
-    base::Status setUp(agent::Mode mode) override;
+    base::Status setUp(agent::Mode mode, std::uint64_t run) override;
+    // Takes down what run `run` holds on this thread (takeDown); nothing for another run.
+    void tearDown(std::uint64_t run) override;
     // Everything a run holds on this thread: what stopInput removes, and the overlay.
-    void tearDown() override;
+    void takeDown();
     // Removes what the input side holds: recording hooks, the indicator and F8.
     void stopInput();
+    // Tells the agent what is in place now (agent::Held).
+    void publishHeld();
 
     agent::Agent& agent_;
     platform::Platform& platform_;
     input::HotkeyRegistration stopHotkey_;
     input::HotkeyRegistration startHotkey_;
     agent::RecordingHooks recording_;
+    // The run whose hooks, indicator, F8 or overlay are in place (0: none has been set up). A
+    // stop names its run, and one that reaches this thread after a later run was set up finds
+    // another identity here and leaves that run alone.
+    std::uint64_t heldRun_ = 0;
     OverlayHost host_{*this};
     // Last: its windows go first, while the host and the registrations still exist.
     overlay::OverlayWindows overlay_;

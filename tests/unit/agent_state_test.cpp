@@ -83,12 +83,12 @@ struct ScriptedStartSide final : agent::StartSide {
     base::Status answer;
     std::function<void()> duringSetUp;
 
-    base::Status setUp(agent::Mode mode) override {
+    base::Status setUp(agent::Mode mode, std::uint64_t /*run*/) override {
         calls.push_back("setUp " + std::string(agent::modeName(mode)));
         if (duringSetUp) duringSetUp();
         return answer;
     }
-    void tearDown() override { calls.emplace_back("tearDown"); }
+    void tearDown(std::uint64_t /*run*/) override { calls.emplace_back("tearDown"); }
 };
 
 class StartTest : public AgentStateTest {

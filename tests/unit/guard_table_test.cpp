@@ -214,8 +214,8 @@ public:
     platform::Platform platform;
     // The UI thread's half of the starts, on a desktop where each of them can be set up.
     struct ReadyDesktop final : agent::StartSide {
-        base::Status setUp(agent::Mode) override { return {}; }
-        void tearDown() override {}
+        base::Status setUp(agent::Mode, std::uint64_t) override { return {}; }
+        void tearDown(std::uint64_t) override {}
     } desktop;
     std::unique_ptr<agent::Agent> agent;
     std::unique_ptr<api::Api> api;

@@ -566,7 +566,7 @@ TEST_F(OverlayWindowsTest, EscapeAndF8CloseKeepingTheChanges) {
             handle(platform::kWmHotkey, 1);
             EXPECT_EQ(posted(), (std::vector<std::uint32_t>{agent::kMsgStopInput}));
             EXPECT_EQ(agent->mode(), agent::Mode::Idle);
-            handle(agent::kMsgStopInput);
+            handle(agent::kMsgStopInput, fake.queue->posted().back().second.wParam);
         } else {
             fake.windows->send(scrim(), platform::kWmKeyDown, platform::kVkEscape);
         }
@@ -689,11 +689,11 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].text, u"매크로 실행 중");
 
-    // A refresh while something still runs repaints; once idle the panel and F8 go.
+    // A refresh repaints; the end of this playback takes the panel and F8 away.
     handle(agent::kMsgRefreshIndicator);
     EXPECT_EQ(fake.windows->invalidated().back(), indicator);
     agent::AgentProbe(*agent).setMode(agent::Mode::Idle);
-    handle(agent::kMsgRefreshIndicator);
+    handle(agent::kMsgRefreshIndicator, agent::AgentProbe(*agent).currentRun());
     EXPECT_FALSE(overlay().indicatorShown());
     EXPECT_TRUE(fake.windows->window(indicator)->destroyed);
     EXPECT_EQ(agent->windowHandles().indicatorWindow.load(), 0u);
@@ -703,7 +703,7 @@ TEST_F(OverlayWindowsTest, TheIndicatorShowsWithoutFocusAndGoesWhenTheRunEnds) {
     ASSERT_TRUE(ui->windows().indicatorWindow() == 0);
     ASSERT_TRUE(start(agent::Mode::Recording).ok());
     ASSERT_TRUE(overlay().indicatorShown());
-    handle(agent::kMsgStopInput);
+    handle(agent::kMsgStopInput, agent::AgentProbe(*agent).currentRun());
     EXPECT_FALSE(overlay().indicatorShown());
     EXPECT_TRUE(fake.windows->liveWindows().empty());
 }
