@@ -270,6 +270,10 @@ base::Status Agent::startAndAnswer(const StartOperation& operation, const Claim&
 
     auto answer = uiTasks_.ask(
         [this, id, operation]() -> base::Status {
+            // A start that a stop forgot before this thread got to it sets nothing up: a later
+            // start may have claimed the agent and been set up here already, and this one's
+            // set-up would take that run's hooks and windows.
+            if (!run_.inFlight(id)) return stoppedStartAnswer(*this, operation);
             StartSide* side = startSide_;
             if (side == nullptr) {
                 forgetStart(id);

@@ -62,6 +62,11 @@ base::Result<std::uint64_t> Run::claim(Mode mode,
     return id;
 }
 
+bool Run::inFlight(std::uint64_t id) const {
+    std::lock_guard guard(lock_);
+    return starting_ && starting_->id == id;
+}
+
 bool Run::enter(std::uint64_t id) {
     std::lock_guard guard(lock_);
     if (!starting_ || starting_->id != id) return false;

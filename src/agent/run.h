@@ -91,6 +91,8 @@ public:
     // A start: `claim` runs with the lock held and refuses or sets up its part; then the start
     // is in flight under an identity of its own, returned here.
     base::Result<std::uint64_t> claim(Mode mode, const std::function<base::Status(Claim&)>& claim);
+    // The start `id` is still in flight: no stop and no requester that gave up has forgotten it.
+    bool inFlight(std::uint64_t id) const;
     // The start `id` enters its mode, unless a stop or a requester that gave up has forgotten
     // it. False then, and nothing changed.
     bool enter(std::uint64_t id);

@@ -21,6 +21,17 @@ void SimMessageQueue::createQueue() {
 bool SimMessageQueue::postThreadMessage(std::uint32_t threadId, std::uint32_t message,
                                         std::uintptr_t wParam, std::intptr_t lParam) {
     const Message m{0, message, wParam, lParam};
+    PostDelay delay;
+    {
+        std::lock_guard guard(lock_);
+        if (!queues_.contains(threadId)) return false;
+        delay = delay_;
+    }
+    if (delay && delay(threadId, m)) return true;
+    return deliver(threadId, m);
+}
+
+bool SimMessageQueue::deliver(std::uint32_t threadId, const Message& m) {
     PostObserver observer;
     {
         std::lock_guard guard(lock_);
@@ -70,6 +81,11 @@ void SimMessageQueue::clearPosted() {
 void SimMessageQueue::observePosts(PostObserver observer) {
     std::lock_guard guard(lock_);
     observer_ = std::move(observer);
+}
+
+void SimMessageQueue::delayPosts(PostDelay delay) {
+    std::lock_guard guard(lock_);
+    delay_ = std::move(delay);
 }
 
 void SimMessageQueue::setDispatcher(Dispatcher dispatcher) {

@@ -40,6 +40,15 @@ public:
     // as the thread that owns the queue would later.
     using PostObserver = std::function<void(std::uint32_t threadId, const Message& message)>;
     void observePosts(PostObserver observer);
+    // Called on the posting thread before a post is queued, with no lock held. True keeps the
+    // message out of the queue for now (the post still succeeds): the test queues it later with
+    // `deliver`, as though the posting thread had been slow to post. A test chooses the order in
+    // which the posts of several threads reach the queue this way.
+    using PostDelay = std::function<bool(std::uint32_t threadId, const Message& message)>;
+    void delayPosts(PostDelay delay);
+    // Queues a post that `delayPosts` kept back, as the post itself would have; false when the
+    // thread has no queue.
+    bool deliver(std::uint32_t threadId, const Message& message);
     // Receives what dispatchMessage is given, in place of the window procedures the simulated
     // desktop does not have; it runs on the dispatching thread.
     using Dispatcher = std::function<void(const Message& message)>;
@@ -55,6 +64,7 @@ private:
     std::map<std::uint32_t, std::shared_ptr<Queue>> queues_;
     std::deque<std::pair<std::uint32_t, Message>> posted_;
     PostObserver observer_;
+    PostDelay delay_;
     Dispatcher dispatcher_;
 };
 
