@@ -219,6 +219,10 @@ check "a light backdrop fills the screen" poll 15 light_backdrop
 xcompmgr </dev/null >"$work/xcompmgr.log" 2>&1 &
 compositor=$!
 check "the compositor runs" poll 5 running "$compositor"
+# The first agent's virtual desktop, and the windowless one of the reg calls above, live on a few
+# seconds after their programs end; an agent started meanwhile would join the virtual desktop
+# (where alpha is not drawn) instead of putting its windows on the X screen.
+check "no desktop host of the prefix is left" poll 30 no_desktop_host
 start_agent "$work/agent2.log"
 xdotool mousemove 1900 1060
 post /api/overlay '{}'

@@ -103,3 +103,14 @@ no_hidden_desktop() {
     done
     return 0
 }
+# True once no desktop host of this prefix runs at all, with a window or without: a program
+# started while one lives joins its desktop, whatever the registry now says about the virtual
+# desktop.
+no_desktop_host() {
+    local pid
+    for pid in $(pgrep -f 'explorer.exe /desktop'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+            return 1
+    done
+    return 0
+}
