@@ -109,7 +109,8 @@ no_hidden_desktop() {
 no_desktop_host() {
     local pid
     for pid in $(pgrep -f 'explorer.exe /desktop'); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+        # A host that ends while it is looked at has no environment left to read.
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
             return 1
     done
     return 0
