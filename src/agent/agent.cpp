@@ -1,7 +1,6 @@
 #include "agent/agent.h"
 
 #include <array>
-#include <condition_variable>
 
 #include "agent/playback.h"
 #include "base/hex.h"
@@ -50,7 +49,7 @@ Agent::Agent(platform::Platform& platform)
       playbackTasks_(std::make_unique<PlaybackTasks>()) {}
 
 // The task members come last: they are stopped and joined before anything they use goes away.
-Agent::~Agent() = default;
+Agent::~Agent() { quitStop_->request(); }
 
 void Agent::setExePath(std::string exePath) {
     paths_ = dataPathsFor(exePath);
@@ -79,13 +78,9 @@ void Agent::persistActive() {
 void Agent::quitAfter(std::chrono::milliseconds delay) {
     std::lock_guard guard(quitLock_);
     if (delayedQuit_.joinable()) return;
-    delayedQuit_ = std::jthread([this, delay](std::stop_token stop) {
-        std::mutex lock;
-        std::condition_variable_any wake;
-        std::unique_lock held(lock);
+    delayedQuit_ = std::jthread([this, delay, stop = quitStop_] {
         // Woken early only by the agent going away; then nothing is posted.
-        (void)wake.wait_for(held, stop, delay, [] { return false; });
-        if (!stop.stop_requested()) post(kMsgQuit);
+        if (!stop->waitFor(delay)) post(kMsgQuit);
     });
 }
 

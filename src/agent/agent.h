@@ -16,6 +16,7 @@
 #include "agent/ui_tasks.h"
 #include "agent/working_macro.h"
 #include "base/result.h"
+#include "base/stop_signal.h"
 #include "input/hook_thread.h"
 #include "overlay/window_handles.h"
 #include "platform/platform.h"
@@ -273,6 +274,7 @@ private:
     Held held_;
     DataPaths paths_;
     std::mutex quitLock_;
+    std::shared_ptr<base::StopSignal> quitStop_ = std::make_shared<base::StopSignal>();
     std::jthread delayedQuit_;
     // Last: stopped and joined first, while the state its tasks use still exists.
     std::unique_ptr<PlaybackTasks> playbackTasks_;

@@ -36,16 +36,17 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
         });
     if (!claimed) return claimed;
 
-    agent.playbackTasks().startPlayback([&agent, timer, copy, settings](std::stop_token stop) {
-        // The agent going away stops the run like F8 does.
-        const std::stop_callback onStop(stop, [&timer] { timer->cancel(); });
-        input::Pacer pacer(*timer);
-        ForegroundWatchedInput watched(agent, *agent.platform().input);
-        watched.look();
-        const auto played = input::playRun(watched, *timer, settings, *copy, pacer);
-        agent.markErr(played);
-        agent.endPlayback();
-    });
+    // The agent going away stops the run like F8 does: the tasks cancel its timer first.
+    agent.playbackTasks().startPlayback(
+        [timer] { timer->cancel(); },
+        [&agent, timer, copy, settings] {
+            input::Pacer pacer(*timer);
+            ForegroundWatchedInput watched(agent, *agent.platform().input);
+            watched.look();
+            const auto played = input::playRun(watched, *timer, settings, *copy, pacer);
+            agent.markErr(played);
+            agent.endPlayback();
+        });
     return {};
 }
 
@@ -96,20 +97,26 @@ PlaybackTasks::~PlaybackTasks() {
         starters.swap(starters_);
     }
     starters.clear();
-    std::jthread playback;
+    std::thread playback;
+    std::function<void()> cancel;
     {
         std::lock_guard guard(lock_);
         playback = std::move(playback_);
+        cancel = std::move(cancelPlayback_);
     }
+    if (cancel) cancel();
+    if (playback.joinable()) playback.join();
 }
 
-void PlaybackTasks::startPlayback(std::function<void(std::stop_token)> task) {
-    std::jthread previous;
+void PlaybackTasks::startPlayback(std::function<void()> cancel, std::function<void()> task) {
+    std::thread previous;
     {
         std::lock_guard guard(lock_);
         previous = std::move(playback_);
-        playback_ = std::jthread(std::move(task));
+        cancelPlayback_ = std::move(cancel);
+        playback_ = std::thread(std::move(task));
     }
+    if (previous.joinable()) previous.join();
 }
 
 void PlaybackTasks::startStarter(std::function<void()> task) {

@@ -71,9 +71,9 @@ public:
     PlaybackTasks(const PlaybackTasks&) = delete;
     PlaybackTasks& operator=(const PlaybackTasks&) = delete;
 
-    // Starts the task of a claimed run. The previous run has ended by then (its end freed the
-    // agent); its thread is joined here.
-    void startPlayback(std::function<void(std::stop_token)> task);
+    // Starts the task of a claimed run; `cancel` ends it early when these tasks go away. The
+    // previous run has ended by then (its end freed the agent); its thread is joined here.
+    void startPlayback(std::function<void()> cancel, std::function<void()> task);
     // Starts one F7 starter; starters that have finished are joined here.
     void startStarter(std::function<void()> task);
 
@@ -85,7 +85,8 @@ private:
 
     std::mutex lock_;
     std::list<Starter> starters_;
-    std::jthread playback_;
+    std::function<void()> cancelPlayback_;
+    std::thread playback_;
 };
 
 }  // namespace agent

@@ -1,8 +1,5 @@
 #include "agent/recording.h"
 
-#include <condition_variable>
-#include <mutex>
-
 #include "agent/agent.h"
 
 namespace agent {
@@ -39,14 +36,11 @@ bool RecordingHooks::install() {
         agent_.markErr(base::Error(std::string(kHooksFailed) + ": " + done.error().text()));
         return false;
     }
-    drainer_ = std::jthread([this](std::stop_token stop) {
-        std::mutex lock;
-        std::condition_variable_any wake;
-        std::unique_lock held(lock);
-        while (!stop.stop_requested()) {
+    drainStop_ = std::make_shared<base::StopSignal>();
+    drainer_ = std::jthread([this, stop = drainStop_] {
+        do {
             agent_.drainRecordedInput();
-            (void)wake.wait_for(held, stop, kDrainPeriod, [] { return false; });
-        }
+        } while (!stop->waitFor(kDrainPeriod));
     });
     return true;
 }
@@ -54,7 +48,7 @@ bool RecordingHooks::install() {
 void RecordingHooks::remove() {
     thread_.remove();
     if (drainer_.joinable()) {
-        drainer_.request_stop();
+        drainStop_->request();
         drainer_.join();
     }
     // Whatever came in before the hooks went: kept while the recording still runs, else

@@ -5,10 +5,12 @@
 // queue into the working macro.
 
 #include <chrono>
+#include <memory>
 #include <string_view>
 #include <thread>
 
 #include "base/result.h"
+#include "base/stop_signal.h"
 #include "input/hook_thread.h"
 #include "input/recorder.h"
 #include "platform/hooks.h"
@@ -50,6 +52,7 @@ public:
 private:
     Agent& agent_;
     input::HookThread thread_;
+    std::shared_ptr<base::StopSignal> drainStop_;
     std::jthread drainer_;
 };
 
