@@ -68,7 +68,8 @@ void RequestReader::on_request_impl(bhttp::verb /*method*/, boost::beast::string
     version_ = static_cast<unsigned>(version);
 }
 
-void RequestReader::on_response_impl(int, boost::beast::string_view, int, boost::beast::error_code& ec) {
+void RequestReader::on_response_impl(int, boost::beast::string_view, int,
+                                     boost::beast::error_code& ec) {
     ec = bhttp::error::bad_version;  // never called for a request parser
 }
 
@@ -109,18 +110,21 @@ std::size_t RequestReader::take(std::string_view piece, boost::beast::error_code
     return taken;
 }
 
-std::size_t RequestReader::on_body_impl(boost::beast::string_view body, boost::beast::error_code& ec) {
+std::size_t RequestReader::on_body_impl(boost::beast::string_view body,
+                                        boost::beast::error_code& ec) {
     return take(std::string_view(body), ec);
 }
 
-void RequestReader::on_chunk_header_impl(std::uint64_t /*size*/, boost::beast::string_view extensions,
+void RequestReader::on_chunk_header_impl(std::uint64_t /*size*/,
+                                         boost::beast::string_view extensions,
                                          boost::beast::error_code& ec) {
     // Extensions are framing the agent has no use for: together with the head they may take no
     // more than the head limit, however many chunks carry them.
     count(extensions.size(), ec);
 }
 
-std::size_t RequestReader::on_chunk_body_impl(std::uint64_t /*remain*/, boost::beast::string_view body,
+std::size_t RequestReader::on_chunk_body_impl(std::uint64_t /*remain*/,
+                                              boost::beast::string_view body,
                                               boost::beast::error_code& ec) {
     return take(std::string_view(body), ec);
 }

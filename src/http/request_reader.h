@@ -32,7 +32,8 @@ struct ReadLimits {
 class HeadScanner {
 public:
     enum class State { More, Done, TooLarge };
-    explicit HeadScanner(const ReadLimits& limits) : limit_(limits.head), rawLimit_(limits.rawHead) {}
+    explicit HeadScanner(const ReadLimits& limits)
+        : limit_(limits.head), rawLimit_(limits.rawHead) {}
     // Looks at the next bytes of the connection; once Done or TooLarge, the rest is not looked at.
     State feed(std::string_view bytes);
 

@@ -156,17 +156,17 @@ void Session::readBody() {
     // The body goes straight into the request as it is parsed; what waits in the buffer is only
     // a chunk-size line or a trailer not yet ended, and those count against the head limit.
     buffer_.max_size(std::max(buffer_.size(), server_.options.headerLimit));
-    bhttp::async_read(
-        stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec == bhttp::error::body_limit && self->parser_->bodyCut()) ec = {};
-            if (ec) {
-                if (isBeastError(ec) && ec != bhttp::error::partial_message) {
-                    return self->refuse(kBadRequest);
-                }
-                return self->close();
-            }
-            self->dispatch();
-        });
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                          if (ec == bhttp::error::body_limit && self->parser_->bodyCut()) ec = {};
+                          if (ec) {
+                              if (isBeastError(ec) && ec != bhttp::error::partial_message) {
+                                  return self->refuse(kBadRequest);
+                              }
+                              return self->close();
+                          }
+                          self->dispatch();
+                      });
 }
 
 void Session::dispatch() {
