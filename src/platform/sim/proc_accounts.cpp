@@ -136,8 +136,8 @@ std::optional<TcpConnection> findIn(std::string_view table, const TcpEnd& local,
         }
         nextField(line);  // timeout
         const std::string_view inode = nextField(line);
-        TcpConnection row{local, remote, 0, std::string(uid)};
-        row.state = static_cast<std::uint8_t>(state);
+        TcpConnection row{
+            local, remote, 0, std::string(uid), static_cast<std::uint8_t>(state), std::nullopt};
         std::uint64_t number = 0;
         const auto [end, error] =
             std::from_chars(inode.data(), inode.data() + inode.size(), number);
@@ -206,10 +206,9 @@ base::Result<std::optional<TcpConnection>> askKernel(const TcpEnd& local, const 
         return base::Error("sock_diag: unexpected reply");
     }
     const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-    TcpConnection row{local, remote, 0, std::to_string(found->idiag_uid)};
-    row.state = found->idiag_state;
-    row.inode = found->idiag_inode;
-    return std::optional<TcpConnection>(row);
+    return std::optional<TcpConnection>(TcpConnection{local, remote, 0,
+                                                      std::to_string(found->idiag_uid),
+                                                      found->idiag_state, found->idiag_inode});
 }
 
 }  // namespace
