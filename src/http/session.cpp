@@ -1,5 +1,6 @@
-// With server.cpp, the only translation units that see Boost.Beast: it compiles slowly, so
-// everything else talks to the server through http::Request and http::Response.
+// With server.cpp and request_reader.cpp, the only translation units that see Boost.Beast: it
+// compiles slowly, so everything else talks to the server through http::Request and
+// http::Response.
 #include "http/session.h"
 
 #include <algorithm>
