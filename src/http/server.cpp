@@ -105,6 +105,7 @@ bool Server::Impl::makeRoom() {
     std::shared_ptr<Session> oldest;
     {
         std::lock_guard guard(lock);
+        if (sessions.size() < options.maxConnections) return true;  // no need to look
         std::size_t open = 0;
         for (const auto& [raw, weak] : sessions) {
             auto session = weak.lock();

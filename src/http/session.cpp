@@ -224,6 +224,10 @@ void Session::drainThenClose() {
     stream_.socket().shutdown(Tcp::socket::shutdown_send, ec);
     buffer_.clear();
     drained_ = 0;
+    // Draining is a courtesy to a client already answered: a flood of refused connections (from
+    // another account, say) must not hold the connection cap, so a draining one may give way too.
+    lastUsed_ = server_.nextUse();
+    idle_ = true;
     if (!drainBuffer_) drainBuffer_ = std::make_unique<char[]>(kDrainPiece);
     stream_.expires_after(kDrainTime);
     drainSome();

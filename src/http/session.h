@@ -35,8 +35,9 @@ public:
     void closeIfIdle();
 
     // Read from the accepting side to choose which connection gives way to a new one: whether
-    // this one waits for a request with nothing of it read, and since when (a number that grows
-    // with every request the server finishes). `claimed` marks one already chosen.
+    // this one waits for a request with nothing of it read (or only drains what a refused client
+    // still sends), and since when (a number that grows with every request the server
+    // finishes). `claimed` marks one already chosen.
     [[nodiscard]] bool idle() const { return idle_; }
     [[nodiscard]] std::uint64_t lastUsed() const { return lastUsed_; }
     std::atomic<bool> claimed{false};

@@ -802,3 +802,33 @@ TEST(ServerRunLoop, AThrowingCompletionIsCountedAndTheRestRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Refused connections drain what their clients still send for a while; a flood of them (from
+// another account) must not hold the connection cap against the agent's own user.
+TEST(ServerAdmit, DrainingRefusedConnectionsGiveWayAtTheCap) {
+    std::atomic<int> judged{0};
+    http::ServerOptions options;
+    options.port = 0;
+    options.maxConnections = 4;
+    options.admit = [&](const http::ConnectionEnds&) { return ++judged > 4; };
+    http::Server server(
+        options, [](const http::Request&, http::Response& response) { response.body = "served"; });
+    ASSERT_TRUE(server.listen().ok());
+    std::thread serving([&] { server.serve(); });
+    {
+        std::vector<std::unique_ptr<Client>> refused;
+        for (int i = 0; i < 4; ++i) {
+            refused.push_back(std::make_unique<Client>(server.port()));
+            EXPECT_TRUE(refused.back()->read().head.starts_with("HTTP/1.1 403 ")) << i;
+        }
+        Client own(server.port());
+        ASSERT_TRUE(own.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n\r\n"));
+        EXPECT_EQ(own.read().body, "served");
+    }
+    server.shutdown(1s);
+    serving.join();
+}
+
+}  // namespace
