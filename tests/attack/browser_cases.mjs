@@ -168,9 +168,13 @@ try {
   try {
     const editor = await page.goto(AGENT + "/");
     editorDetail = `status ${editor.status()}`;
+    // Opened: the page's script has run and shows what its own requests (cookies and all)
+    // read from the agent's status.
+    const { installPath } = await agentJSON("/api/status");
     opened = editor.status() === 200 &&
-      (await page.waitForFunction(() => document.body && document.body.children.length > 0,
-        null, { timeout: 10000 }).then(() => true, () => false));
+      (await page.waitForFunction((expected) =>
+        document.querySelector("#appInstallPath")?.textContent === expected,
+      installPath, { timeout: 10000 }).then(() => true, () => false));
   } catch (error) {
     editorDetail = String(error).split("\n")[0];
   }
