@@ -131,7 +131,82 @@ def seeds():
         "C:\\Quorvantile\\Quorvantile\u212a\\QuorvantileAgent.exe",
     ]
     out["installpaths_fuzz"] = {f"path-{i}": p.encode() for i, p in enumerate(paths)}
+    out["http_framing_fuzz"] = framing_rows()
     return out
+
+
+def framing_rows():
+    """The framing cases the server must tell apart: bodies by length and by chunks, the codings
+    it refuses, smuggling shapes, folded and oversized fields, cookies, pipelined requests. The
+    first byte of each seed picks the size of the pieces it arrives in (odd: small limits)."""
+    get = "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n"
+    post = "POST /api/events HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n"
+    chunked = post + "Transfer-Encoding: chunked\r\n\r\n"
+    rows = {
+        "get": get + "\r\n",
+        "get-http10": "GET / HTTP/1.0\r\n\r\n",
+        "get-keepalive-http10": "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+        "pipelined": get + "\r\n" + get + "\r\n" + get + "Connection: close\r\n\r\n",
+        "content-length": post + "Content-Length: 5\r\n\r\nhello" + get + "\r\n",
+        "content-length-zero": post + "Content-Length: 0\r\n\r\n",
+        "content-length-twice-equal": post + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+        "content-length-twice-different": post + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+        "content-length-list": post + "Content-Length: 3, 3\r\n\r\nabc",
+        "content-length-negative": post + "Content-Length: -1\r\n\r\n",
+        "content-length-huge": post + "Content-Length: 99999999999999999999\r\n\r\n",
+        "content-length-plus": post + "Content-Length: +3\r\n\r\nabc",
+        "chunked": chunked + "5\r\nhello\r\n0\r\n\r\n" + get + "\r\n",
+        "chunked-extensions": chunked + "5;a=b;c=\"d e\"\r\nhello\r\n0;last\r\n\r\n",
+        "chunked-trailer": chunked + "1\r\nx\r\n0\r\nX-Trailer: 1\r\nCookie: c=1\r\n\r\n",
+        "chunked-uppercase-hex": chunked + "A\r\n0123456789\r\n0\r\n\r\n",
+        "chunked-size-overflow": chunked + "fffffffffffffffff\r\nx\r\n0\r\n\r\n",
+        "chunked-leading-zeros": chunked + "0005\r\nhello\r\n0\r\n\r\n",
+        "chunked-bare-lf": chunked + "5\nhello\n0\n\n",
+        "chunked-missing-crlf": chunked + "5\r\nhelloX0\r\n\r\n",
+        "chunked-and-length": post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+        "length-and-chunked": post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+        "chunked-twice": post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+        "te-gzip": post + "Transfer-Encoding: gzip\r\n\r\nabc",
+        "te-chunked-gzip": post + "Transfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n",
+        "te-gzip-chunked": post + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+        "te-gzip-then-length": post + "Transfer-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc",
+        "te-space-before-colon": post + "Transfer-Encoding : chunked\r\n\r\n0\r\n\r\n",
+        "te-vertical-tab": post + "Transfer-Encoding:\x0bchunked\r\n\r\n0\r\n\r\n",
+        "te-xchunked": post + "Transfer-Encoding: xchunked\r\n\r\n0\r\n\r\n",
+        "folded-field": get + "X-Fold: a\r\n b\r\n\tc\r\n\r\n",
+        "folded-first-line": "GET / HTTP/1.1\r\n Host: h\r\n\r\n",
+        "no-colon": get + "Bad Header\r\n\r\n",
+        "empty-name": get + ": v\r\n\r\n",
+        "nul-in-value": get + "X-Nul: a\x00b\r\n\r\n",
+        "bare-lf-head": "GET / HTTP/1.1\nHost: h\n\n",
+        "bare-cr-head": "GET / HTTP/1.1\rHost: h\r\r",
+        "leading-empty-line": "\r\n" + get + "\r\n",
+        "absolute-target": "GET http://127.0.0.1:8765/api/health HTTP/1.1\r\nHost: x\r\n\r\n",
+        "asterisk-target": "OPTIONS * HTTP/1.1\r\nHost: h\r\n\r\n",
+        "http2-preface": "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n",
+        "http09": "GET /\r\n\r\n",
+        "version-junk": "GET / HTTP/1.x\r\nHost: h\r\n\r\n",
+        "expect-continue": post + "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n{}",
+        "upgrade": get + "Connection: Upgrade\r\nUpgrade: websocket\r\n\r\n",
+        "cookies": get + "Cookie: a=1; b=2\r\ncookie: c=3\r\nCOOKIE: d=4\r\n\r\n",
+        "cookie-folded": get + "Cookie: a=1\r\n b=2\r\n\r\n",
+        "cookie-like-name": get + "Cookies: a=1\r\nCookie2: b\r\n\r\n",
+        "tls-client-hello": "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + "\x00" * 40,
+    }
+    seeds = {name: b"\x02" + text.encode("latin-1") for name, text in rows.items()}
+    for name, text in list(rows.items())[:8]:
+        seeds[name + "-small-pieces"] = b"\x01" + text.encode("latin-1")
+    # The large shapes: one field past the 16-bit lengths, fields past the head limit together,
+    # 80 KB of cookies, a chunk line and a trailer that never end.
+    seeds["field-65534"] = b"\x02" + recipe(65534, get + "X-Big: ", "a", "\r\n\r\n")
+    seeds["many-fields"] = b"\x02" + recipe(3000, get, "X-\x02: vvvvvvvvvvvvvvvvvvvv\r\n", "\r\n")
+    seeds["cookies-80k"] = b"\x02" + recipe(20, get + "Cookie: ", "c\x02=" + "v" * 4000 + "; ",
+                                             "\r\n\r\n")
+    seeds["chunk-extension-endless"] = b"\x02" + recipe(65535, chunked + "1;", "aaaaaaaaaaaaaaaa", "")
+    seeds["chunk-extensions-many"] = b"\x02" + recipe(2000, chunked, "1;e=\x02\r\nx\r\n", "0\r\n\r\n")
+    seeds["trailer-endless"] = b"\x02" + recipe(65535, chunked + "0\r\nX-T: ", "tttttttttttttttt", "")
+    seeds["body-over-cap"] = b"\x02" + recipe(40000, chunked, "40\r\n" + "b" * 64 + "\r\n", "0\r\n\r\n")
+    return seeds
 
 
 def main():

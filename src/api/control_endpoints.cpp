@@ -7,6 +7,7 @@
 #include "agent/recording.h"
 #include "agentversion/versions.h"
 #include "api/routes.h"
+#include "http/server.h"
 #include "input/injection.h"
 #include "install/registration.h"
 #include "overlay/native_text.h"
@@ -75,6 +76,10 @@ void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& resp
     w.key("hookWatch").boolean(d.hooks.watching);
     w.key("lastReinstallAt").integer(d.hooks.lastAtUnixMs);
     w.key("lastReinstallReason").string(d.hooks.lastReason);
+    // Connections the server closed because something threw while it read or answered them.
+    w.key("server").beginObject();
+    w.key("connectionFaults").integer(static_cast<std::int64_t>(http::processConnectionFaults()));
+    w.endObject();
     w.endObject();
     serveJSON(response, w.take());
 }

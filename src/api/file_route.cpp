@@ -80,7 +80,12 @@ std::optional<std::uint64_t> parseCount(std::string_view s) {
     return n;
 }
 
-enum class RangeResult { Ranges, Invalid, NoOverlap };
+enum class RangeResult { Ranges, Invalid, NoOverlap, TooMany };
+
+// A reply of many small ranges is mostly part headers: 16,000 one-byte ranges of a 64 KB file
+// came to 1.8 MB. Beyond this many ranges the file is sent whole, which a server may always do
+// instead of honouring a Range field; no browser or download tool asks for more.
+constexpr std::size_t kMaxRanges = 16;
 
 // "bytes=a-b, c-, -n" against a file of `size` bytes.
 RangeResult parseRange(std::string_view header, std::uint64_t size, std::vector<ByteRange>& out) {
@@ -124,6 +129,7 @@ RangeResult parseRange(std::string_view header, std::uint64_t size, std::vector<
                 }
             }
         }
+        if (out.size() > kMaxRanges) return RangeResult::TooMany;
         if (comma == std::string_view::npos) break;
         header.remove_prefix(comma + 1);
     }
@@ -155,6 +161,7 @@ void serveContent(const Request& request, Response& response, const embedded::Fi
                 response.headers.set("Content-Range", "bytes */" + std::to_string(size));
                 httpError(response, 416, "invalid range: failed to overlap");
                 return;
+            case RangeResult::TooMany: ranges.clear(); break;
             case RangeResult::Ranges: break;
         }
         std::uint64_t total = 0;

@@ -1,6 +1,7 @@
 #include "app/agent_process.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,10 @@
 #include "installpaths/installpaths.h"
 #include "peers/peers.h"
 #include "sessions/tracker.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace app {
 
@@ -41,6 +46,25 @@ private:
     std::condition_variable changed_;
     bool done_ = false;
 };
+
+// Every connection costs a descriptor. A desktop session hands its programs a soft limit of
+// 1,024 while the hard limit is far higher: the agent takes all it may have, and caps its
+// connections below it. Windows has no such limit on sockets.
+std::size_t connectionCapOfProcess() {
+#ifdef _WIN32
+    return http::kMaxConnections;
+#else
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return http::connectionCap(1024);
+    if (limit.rlim_cur != limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const auto soft = static_cast<std::uint64_t>(limit.rlim_cur);
+    return http::connectionCap(limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : soft);
+#endif
+}
 
 }  // namespace
 
@@ -99,6 +123,7 @@ base::Status AgentProcess::run() {
             .admit;
     };
     serverOptions.refusalText = std::string(peers::kRefusalText);
+    serverOptions.maxConnections = connectionCapOfProcess();
     http::Server server(
         std::move(serverOptions), [&api](const http::Request& q, http::Response& r) { api(q, r); },
         [&api](const http::Request& q) { return api.mayBlock(q); });

@@ -3,6 +3,8 @@
 // own.
 #include "http/server.h"
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -67,6 +69,63 @@ void Server::Impl::run(Response& response, const Request& request) {
 
 namespace {
 
+std::atomic<std::uint64_t> processFaults{0};
+
+}  // namespace
+
+std::uint64_t processConnectionFaults() { return processFaults; }
+
+std::size_t connectionCap(std::uint64_t descriptorLimit) {
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(descriptorLimit / 2, 16, kMaxConnections));
+}
+
+void runCatching(net::io_context& io, const std::function<void()>& onFault) {
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (...) {
+            // Nothing of the failed completion is left to clean up: its handler, and the session
+            // it held, were destroyed on the way out.
+            if (onFault) onFault();
+        }
+    }
+}
+
+void Server::Impl::runIo() {
+    runCatching(io, [this] {
+        ++faults;
+        ++processFaults;
+    });
+}
+
+bool Server::Impl::makeRoom() {
+    if (options.maxConnections == 0) return true;
+    std::shared_ptr<Session> oldest;
+    {
+        std::lock_guard guard(lock);
+        if (sessions.size() < options.maxConnections) return true;  // no need to look
+        std::size_t open = 0;
+        for (const auto& [raw, weak] : sessions) {
+            auto session = weak.lock();
+            if (!session || session->claimed) continue;
+            ++open;
+            if (session->idle() && (!oldest || session->lastUsed() < oldest->lastUsed())) {
+                oldest = std::move(session);
+            }
+        }
+        if (open < options.maxConnections) return true;
+        if (!oldest) return false;
+        oldest->claimed = true;
+    }
+    // Closed on its own strand; until then the server holds one connection over the cap.
+    oldest->closeIfIdle();
+    return true;
+}
+
+namespace {
+
 // The connection's two ends, when both are IPv4 and can be told.
 std::optional<ConnectionEnds> endsOf(const Tcp::socket& socket) {
     beast::error_code ec;
@@ -87,6 +146,13 @@ void Server::Impl::accept() {
             // Out of descriptors and the like: wait a moment instead of spinning.
             retry.expires_after(std::chrono::milliseconds(100));
             retry.async_wait([this](beast::error_code) { accept(); });
+            return;
+        }
+        if (!makeRoom()) {
+            // Every connection is busy with a request: the new one waits for none of them.
+            beast::error_code ignored;
+            socket.close(ignored);
+            accept();
             return;
         }
         // Only asked when there is an application check: telling the ends costs two system calls.
@@ -152,11 +218,13 @@ void Server::serve() {
     net::post(impl_->acceptor.get_executor(), [this] { impl_->accept(); });
     std::vector<std::thread> threads;
     for (int i = 1; i < impl_->options.ioThreads; ++i) {
-        threads.emplace_back([this] { impl_->io.run(); });
+        threads.emplace_back([this] { impl_->runIo(); });
     }
-    impl_->io.run();
+    impl_->runIo();
     for (auto& t : threads) t.join();
 }
+
+std::uint64_t Server::connectionFaults() const { return impl_->faults; }
 
 void Server::shutdown(std::chrono::milliseconds grace) {
     auto& impl = *impl_;

@@ -20,6 +20,25 @@ struct ConnectionEnds {
     std::uint16_t localPort = 0;
 };
 
+// The head limit: the start line and every field the agent reads, together, in bytes as sent.
+// Below 65,535, so that no single field can come near the 16-bit lengths of the libraries a
+// field passes through (Beast's own field container throws beyond them; the server keeps fields
+// in plain strings instead). A longer head gets 431.
+inline constexpr std::size_t kHeadLimitBytes = 65535;
+// Cookie fields are not kept and do not count against the head limit: the agent reads no
+// cookie, and any page of 127.0.0.1, on any port, can set cookies that the browser then sends
+// with every request to the agent (cookies are not separated by port). A browser keeps up to
+// 180 cookies of 4 KB for one host; the whole head as sent, cookies included, may take this much.
+inline constexpr std::size_t kRawHeadLimitBytes = std::size_t{1} << 20;
+// A browser opens at most six connections to one host per profile; 512 leaves room for every tab
+// and every local program of the user many times over, while each connection's buffers (a few KB
+// idle, up to the raw head limit while a head comes in) stay far below what a desktop has.
+inline constexpr std::size_t kMaxConnections = 512;
+// The cap for a process that may hold `descriptorLimit` descriptors: half of them, at most
+// kMaxConnections and at least 16. The other half is for the files, pipes and the display
+// connection the agent opens itself.
+[[nodiscard]] std::size_t connectionCap(std::uint64_t descriptorLimit);
+
 struct ServerOptions {
     std::string address = "127.0.0.1";
     unsigned short port = kPort;  // 0 picks a free port (tests)
@@ -28,7 +47,16 @@ struct ServerOptions {
     std::chrono::milliseconds writeTimeout{30000};
     std::chrono::milliseconds idleTimeout{30000};  // between requests of a kept-alive connection
     std::size_t bodyCap = kMaxBodyBytes;           // bytes read into Request::body at most
-    std::size_t headerLimit = 1 << 20;
+    // The head limit (the start line and the fields, Cookie fields aside) and the limit of the
+    // whole head as sent, cookies included.
+    std::size_t headerLimit = kHeadLimitBytes;
+    std::size_t rawHeaderLimit = kRawHeadLimitBytes;
+    // Connections open at once. At the cap, a new connection takes the place of the one idle the
+    // longest (one waiting for a request, nothing of it read), so that the editor's own request
+    // is served however many connections others hold open; when none is idle, the new one is
+    // closed unread. Every connection costs a descriptor, and at the cap the process must still
+    // have descriptors for its files: connectionCap() derives it from the descriptor limit.
+    std::size_t maxConnections = kMaxConnections;
     // One I/O thread: on a two-core machine a second one mostly adds context switches and
     // stretches the latency tail (measured with bench/health_wrk.sh).
     int ioThreads = 1;
@@ -71,11 +99,19 @@ public:
     // Stops accepting, closes idle connections, lets requests in flight finish for up to
     // `grace`, then closes everything. serve() returns afterwards. Safe from any thread.
     void shutdown(std::chrono::milliseconds grace);
+    // Connections ended because something threw where nothing else caught it (the parser or the
+    // server's own code on the I/O thread): each such connection is closed and the server goes
+    // on. Safe from any thread.
+    [[nodiscard]] std::uint64_t connectionFaults() const;
 
     struct Impl;  // the Asio side, in server_impl.h, seen by server.cpp and session.cpp only
 
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// The connection faults of every server of this process, for the diagnostics reply: the agent
+// writes no log, and it runs one server.
+[[nodiscard]] std::uint64_t processConnectionFaults();
 
 }  // namespace http

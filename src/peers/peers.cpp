@@ -16,6 +16,18 @@ Verdict judged(Owner owner) {
     return Verdict{owner == Owner::SameAccount || owner == Owner::Unattributed, owner};
 }
 
+// The kernel's TCP_TIME_WAIT.
+constexpr std::uint8_t kLinuxTimeWait = 6;
+
+// A row of an end that no socket holds any more tells nothing of who may talk to us: a TIME_WAIT
+// end has no owner (the kernel reports root), and one with inode 0 (an orphan, FIN_WAIT2 after
+// its process closed it among them) was closed by its process. A client already gone is not
+// served, whatever the row says. A half-closed client that still holds its socket (FIN_WAIT2
+// with an inode) is live, and its owner is true.
+bool closedEnd(const platform::TcpConnection& row) {
+    return (row.state && *row.state == kLinuxTimeWait) || (row.inode && *row.inode == 0);
+}
+
 }  // namespace
 
 Verdict PeerCheck::judge(const platform::TcpEnd& peer, const platform::TcpEnd& local) const {
@@ -23,7 +35,7 @@ Verdict PeerCheck::judge(const platform::TcpEnd& peer, const platform::TcpEnd& l
     // The client's own row: its local end is our peer, its remote end is us.
     auto row = accounts_.findConnection(peer, local);
     if (!row) return judged(Owner::LookupFailed);
-    if (!row->has_value()) return judged(Owner::NoRow);
+    if (!row->has_value() || closedEnd(**row)) return judged(Owner::NoRow);
     const platform::TcpConnection& connection = **row;
     if (connection.account) {
         return judged(*connection.account == *own_ ? Owner::SameAccount : Owner::OtherAccount);

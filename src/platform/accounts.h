@@ -25,6 +25,11 @@ struct TcpConnection {
     TcpEnd remote;
     std::uint32_t pid = 0;               // 0 when the table names no process
     std::optional<std::string> account;  // set when the table names the account itself
+    // Linux's table only: the end's TCP state, in the kernel's numbering (1 established, 5
+    // FIN_WAIT2, 6 TIME_WAIT), and the inode of the socket that holds it, 0 when no open file
+    // does any more (its process has closed it and the kernel only finishes the close).
+    std::optional<std::uint8_t> state;
+    std::optional<std::uint64_t> inode;
 };
 
 class Accounts {

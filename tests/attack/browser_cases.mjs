@@ -1,7 +1,8 @@
 // The attacks that need a real browser, against an agent already running at 127.0.0.1:8765:
 // a page of another loopback origin (and a page of a rebound name) trying to read the token,
 // post a macro through a form, and send JSON across origins; plus the one read across origins
-// the agent allows (/api/health). Debian's Chromium, driven by playwright-core.
+// the agent allows (/api/health); and a page of another port that loads the browser with cookies,
+// which it then sends with every request to the agent. Debian's Chromium, driven by playwright-core.
 // Usage: node tests/attack/browser_cases.mjs
 // Prints one line per failing case and
 //   attack browser: N requests tried, M got through (K controls, L controls refused)
@@ -144,6 +145,48 @@ try {
   });
   attack("same-origin fetch of /api/boot under a rebound name",
     rebootRead.status !== 403 || rebootRead.text.includes(token), JSON.stringify(rebootRead));
+
+  // 7. Cookies are not separated by port: 80 KB of them set by a page of another port of
+  //    127.0.0.1 go with every request of the browser to the agent. The editor still opens and
+  //    the agent stays up.
+  await page.goto(siteOrigin + "/");
+  await page.evaluate(() => {
+    for (let i = 0; i < 20; i++) {
+      document.cookie = `bulk${i}=${"v".repeat(4000)}; path=/; max-age=600`;
+    }
+  });
+  // The browser stores cookies a moment after the page sets them: polled, with a deadline.
+  let cookieBytes = 0;
+  for (const deadline = Date.now() + 5000; cookieBytes < 80000 && Date.now() < deadline;) {
+    cookieBytes = (await context.cookies(AGENT)).reduce((n, c) => n + c.name.length + c.value.length, 0);
+    if (cookieBytes < 80000) await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  control("the other port's page set its cookies for the agent's host too", cookieBytes >= 80000,
+    `${cookieBytes} bytes`);
+  let opened = false;
+  let editorDetail = "";
+  try {
+    const editor = await page.goto(AGENT + "/");
+    editorDetail = `status ${editor.status()}`;
+    // Opened: the page's script has run and shows what its own requests (cookies and all)
+    // read from the agent's status.
+    const { installPath } = await agentJSON("/api/status");
+    opened = editor.status() === 200 &&
+      (await page.waitForFunction((expected) =>
+        document.querySelector("#appInstallPath")?.textContent === expected,
+      installPath, { timeout: 10000 }).then(() => true, () => false));
+  } catch (error) {
+    editorDetail = String(error).split("\n")[0];
+  }
+  attack("80 KB of cookies keep the editor from opening", !opened, editorDetail);
+  let healthy = false;
+  try {
+    healthy = (await agentJSON("/api/health")).ready === true;
+  } catch {
+    healthy = false;
+  }
+  attack("80 KB of cookies end the agent", !healthy);
+  await context.clearCookies();
 
   await context.close();
   console.log(`attack browser: ${tried} requests tried, ${through} got through (${controls} controls, ${controlsRefused} controls refused)`);

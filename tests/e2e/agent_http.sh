@@ -19,10 +19,12 @@ log=
 fail() { echo "FAIL: $*"; failed=1; }
 expect_eq() { [[ $2 == "$3" ]] || fail "$1: expected [$3], got [$2]"; }
 
+# A command the agent runs under (prlimit for a descriptor limit); none unless set.
+agent_prefix=()
 start_agent() {
     run=$((run + 1))
     log=$work/agent-$run.log
-    "$agent_bin" --agent >"$log" 2>&1 &
+    "${agent_prefix[@]}" "$agent_bin" --agent >"$log" 2>&1 &
     agent=$!
     for _ in $(seq 100); do
         curl -s -m 1 http://127.0.0.1:8765/api/health >/dev/null 2>&1 && return 0
@@ -162,6 +164,47 @@ done
 grep -q '"ms": 250' "$LOCALAPPDATA/Quorvantile/workspace.json" 2>/dev/null ||
     fail "the working macro is not on disk after quit"
 end_agent /api/quit
+
+# ---- Inputs that once ended the agent or held it up, and descriptors.
+here=$(cd "$(dirname "$0")" && pwd)
+start_agent
+# One header field of 65,534 bytes (a web page can make the browser send one): 431, and the
+# agent serves on.
+big=$(head -c 65534 /dev/zero | tr '\0' a)
+expect_eq "a 65,534-byte field" "$(curl -s -m 5 -o /dev/null -w '%{http_code}' -H "X-Big: $big" $base/api/health)" 431
+expect_eq "served after the 65,534-byte field" "$(curl -s -m 2 -o /dev/null -w '%{http_code}' $base/api/health)" 200
+# 80 KB of cookies, as a page of another port of 127.0.0.1 can make the browser send: served.
+cookies=$(python3 -c 'print("; ".join(f"c{i}=" + "v" * 4000 for i in range(20)))')
+expect_eq "80 KB of cookies" "$(curl -s -m 5 -o /dev/null -w '%{http_code}' -H "Cookie: $cookies" $base/api/health)" 200
+# A chunk-size line whose extension never ends is refused early: the agent's peak memory grows
+# by no more than 64 MB while 256 MB are offered.
+line=$(python3 "$here/connection_load.py" chunk-extension "$agent" 256)
+echo "$line"
+read -r rss_before rss_after < <(sed -n 's/.*peak RSS \([0-9]*\) -> \([0-9]*\) MB.*/\1 \2/p' <<<"$line")
+if [[ -z ${rss_before:-} ]] || ((rss_after - rss_before > 64)); then
+    fail "chunk extension: peak RSS grew by more than 64 MB ($line)"
+fi
+expect_eq "served after the chunk extension" "$(curl -s -m 2 -o /dev/null -w '%{http_code}' $base/api/health)" 200
+grep -q '"server":{"connectionFaults":0}' <<<"$(curl -s -m 2 $base/api/diagnostics)" ||
+    fail "diagnostics: no server member, or connection faults counted"
+stop_agent
+
+# The soft descriptor limit a desktop session hands down is raised to the hard one.
+agent_prefix=(prlimit --nofile=1024:4096)
+start_agent
+soft=$(awk '/^Max open files/ {print $4}' "/proc/$agent/limits")
+expect_eq "soft descriptor limit raised to the hard one" "$soft" 4096
+stop_agent
+# With 1,024 descriptors in all, 1,224 kept-alive connections do not keep the health check (the
+# editor's first request) from an answer: the oldest idle ones give way.
+agent_prefix=(prlimit --nofile=1024:1024)
+start_agent
+line=$(python3 "$here/connection_load.py" hoard 1224)
+rc=$?
+echo "$line"
+((rc == 0)) || fail "health unanswered through the connection hoard ($line)"
+stop_agent
+agent_prefix=()
 
 if ((failed)); then echo "agent HTTP checks failed"; exit 1; fi
 echo "agent HTTP checks passed"

@@ -13,6 +13,7 @@
 #include "api/routes.h"
 #include "data_files_support.h"
 #include "fake_platform.h"
+#include "http/server.h"
 #include "install/registration.h"
 #include "installpaths/paths.h"
 #include "platform/registry.h"
@@ -102,6 +103,19 @@ TEST_F(ControlEndpointsTest, StatusReportsEveryKeyInByteOrder) {
         r.body.ends_with(",\"version\":\"" + std::string(agentversion::kAgentVersion) + "\"}\n"))
         << r.body;
     EXPECT_EQ(call("POST", "/api/status").body, "Method\n");
+}
+
+// The server's connection faults are counted in the diagnostics reply, in a member of their own.
+TEST_F(ControlEndpointsTest, DiagnosticsCountTheServersConnectionFaults) {
+    auto r = call("GET", "/api/diagnostics", "", false);
+    ASSERT_EQ(r.status, 200);
+    auto parsed = json::parseWhole(r.body);
+    ASSERT_TRUE(parsed.ok()) << r.body;
+    const auto& server = (*parsed)["server"];
+    ASSERT_TRUE(server.is_object()) << r.body;
+    EXPECT_EQ(server.size(), 1u) << r.body;
+    EXPECT_EQ(server["connectionFaults"].get<std::int64_t>(),
+              static_cast<std::int64_t>(http::processConnectionFaults()));
 }
 
 TEST_F(ControlEndpointsTest, EventsReadValidateReplaceAndSave) {

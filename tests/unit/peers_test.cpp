@@ -35,6 +35,16 @@ struct Case {
 
 platform::TcpConnection windowsRow(std::uint32_t pid) { return {kClient, kAgent, pid, {}}; }
 platform::TcpConnection linuxRow(const char* uid) { return {kClient, kAgent, 0, uid}; }
+// A row of Linux's table with the end's state and inode, as sock_diag reports them.
+platform::TcpConnection linuxRow(const char* uid, std::uint8_t state, std::uint64_t inode) {
+    auto row = linuxRow(uid);
+    row.state = state;
+    row.inode = inode;
+    return row;
+}
+constexpr std::uint8_t kEstablished = 1;
+constexpr std::uint8_t kFinWait2 = 5;
+constexpr std::uint8_t kTimeWait = 6;
 
 TEST(PeerCheck, OnlyTheAgentsOwnAccountIsServed) {
     using peers::Owner;
@@ -58,6 +68,19 @@ TEST(PeerCheck, OnlyTheAgentsOwnAccountIsServed) {
          Owner::SameAccount, true},
         {"a row naming another account (Linux)", "0", linuxRow("65534"), std::nullopt, false,
          Owner::OtherAccount, false},
+        {"an open socket of the same account (Linux)", "0", linuxRow("0", kEstablished, 4242),
+         std::nullopt, false, Owner::SameAccount, true},
+        // An agent that runs as root meets another account's closed ends named as root's.
+        {"a TIME_WAIT end, named as root's", "0", linuxRow("0", kTimeWait, 0), std::nullopt, false,
+         Owner::NoRow, false},
+        {"a TIME_WAIT end with an inode", "0", linuxRow("0", kTimeWait, 4242), std::nullopt, false,
+         Owner::NoRow, false},
+        {"an orphaned FIN_WAIT2 end", "0", linuxRow("0", kFinWait2, 0), std::nullopt, false,
+         Owner::NoRow, false},
+        {"an established end no socket holds", "0", linuxRow("0", kEstablished, 0), std::nullopt,
+         false, Owner::NoRow, false},
+        {"a half-closed client still holding its socket", "0", linuxRow("0", kFinWait2, 4242),
+         std::nullopt, false, Owner::SameAccount, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +168,24 @@ TEST(NativeAccounts, AConnectionOfThisProcessBelongsToItsOwnAccount) {
     ASSERT_TRUE(swapped.ok());
     ASSERT_TRUE(swapped->has_value());
     EXPECT_EQ((*swapped)->local, local);
+
+#ifndef _WIN32
+    // Once the client has closed its end and the server has too, the client's end lingers in
+    // TIME_WAIT: the kernel still has a row for it, owned by nobody, and it is not served.
+    client.close();
+    char byte = 0;
+    boost::system::error_code ec;
+    served.read_some(net::buffer(&byte, 1), ec);  // the client's close
+    EXPECT_EQ(ec, net::error::eof);
+    served.close();
+    auto lingering = native.accounts->findConnection(peer, local);
+    ASSERT_TRUE(lingering.ok()) << lingering.error().text();
+    // FIN_WAIT2 for the moment the server's close is under way, TIME_WAIT after it.
+    ASSERT_TRUE(lingering->has_value());
+    EXPECT_EQ((*lingering)->inode, 0u);
+    EXPECT_EQ(peers::ownerName(check.judge(peer, local).owner),
+              peers::ownerName(peers::Owner::NoRow));
+#endif
 
     // A port nobody uses has no row.
     auto none = native.accounts->findConnection({kLoopback, 1}, local);

@@ -264,6 +264,9 @@ TEST_F(RoutesTest, ByteRanges) {
         {"bytes=5-1", 416, "invalid range\n", "bytes */179"},
         {"items=0-1", 416, "invalid range\n", "bytes */179"},
         {"bytes=0-200,0-200", 200, whole, ""},
+        // More than 16 ranges: the file whole, however small each range.
+        {"bytes=0-0,1-1,2-2,3-3,4-4,5-5,6-6,7-7,8-8,9-9,10-10,11-11,12-12,13-13,14-14,15-15,16-16",
+         200, whole, ""},
     };
     for (const auto& c : cases) {
         auto r = call("GET", "/agent-v14_9.svg", "127.0.0.1:8765", {{"Range", c.range}});
@@ -278,6 +281,19 @@ TEST_F(RoutesTest, ByteRanges) {
         multi.body.find("Content-Range: bytes 5-6/179\r\nContent-Type: image/svg+xml\r\n\r\n" +
                         whole.substr(5, 2)),
         std::string::npos);
+
+    // Sixteen ranges are still honoured; thousands of one-byte ranges cost no more than the file.
+    std::string sixteen = "bytes=0-0";
+    for (int i = 1; i < 16; ++i)
+        sixteen += "," + std::to_string(i * 2) + "-" + std::to_string(i * 2);
+    auto honoured = call("GET", "/agent-v14_9.svg", "127.0.0.1:8765", {{"Range", sixteen}});
+    EXPECT_EQ(honoured.status, 206);
+    EXPECT_NE(honoured.body.find("Content-Range: bytes 30-30/179"), std::string::npos);
+    std::string many = "bytes=0-0";
+    for (int i = 1; i < 16000; ++i) many += ",0-0";
+    auto flood = call("GET", "/agent-v14_9.svg", "127.0.0.1:8765", {{"Range", many}});
+    EXPECT_EQ(flood.status, 200);
+    EXPECT_EQ(flood.body.size(), whole.size());
 }
 
 // Routes that write (and flush) files leave the I/O thread, so that a slow disk cannot hold up

@@ -1,11 +1,15 @@
 #include "http/server.h"
 
+#include "http/server_impl.h"
+#include "http/session.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <stdexcept>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -572,6 +576,259 @@ TEST(ServerAdmit, ATurnedDownConnectionGets403AndNothingItSentIsHandled) {
         EXPECT_NE(ends.peerPort, 0);
     }
     EXPECT_NE(judged[0].peerPort, judged[1].peerPort);
+}
+
+}  // namespace
+
+namespace {
+
+// Heads and bodies that once ended the process or held memory without bound. Each gets its
+// answer (or its close), nothing throws where only the server could catch it, and the server
+// serves the next connection.
+TEST_F(ServerTest, NoHeadOrFramingEndsTheServer) {
+    start();
+    const std::string head = "POST /f HTTP/1.1\r\nHost: h\r\n";
+    const std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string raw;
+        const char* statusLine;  // "" when the request is served
+    };
+    const std::vector<Case> cases = {
+        // Beast's own field container keeps a length in 16 bits and throws beyond it.
+        {"a 65,534-byte field",
+         "GET / HTTP/1.1\r\nHost: h\r\nX-Big: " + std::string(65534, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431"},
+        {"a 70,000-byte field name",
+         "GET / HTTP/1.1\r\nHost: h\r\n" + std::string(70000, 'n') + ": v\r\n\r\n", "HTTP/1.1 431"},
+        {"a 70,000-byte target", "GET /" + std::string(70000, 't') + " HTTP/1.1\r\nHost: h\r\n\r\n",
+         "HTTP/1.1 431"},
+        {"many fields past the limit together",
+         [] {
+             std::string raw = "GET / HTTP/1.1\r\nHost: h\r\n";
+             for (int i = 0; i < 700; ++i)
+                 raw += "X-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
+             return raw + "\r\n";
+         }(),
+         "HTTP/1.1 431"},
+        {"a fold carrying a field past the limit",
+         "GET / HTTP/1.1\r\nHost: h\r\nX-Fold: a\r\n " + std::string(66000, 'b') + "\r\n\r\n",
+         "HTTP/1.1 431"},
+        {"a head just under the limit",
+         "GET / HTTP/1.1\r\nHost: h\r\nX-Fits: " + std::string(65000, 'a') + "\r\n\r\n", ""},
+        // The browser sends every cookie of 127.0.0.1, whichever port set it: 80 KB of them.
+        {"80 KB of cookies",
+         "GET /c HTTP/1.1\r\nHost: h\r\nCookie: " +
+             [] {
+                 std::string cookies;
+                 for (int i = 0; i < 20; ++i)
+                     cookies += "c" + std::to_string(i) + "=" + std::string(4000, 'v') + "; ";
+                 return cookies;
+             }() +
+             "\r\n\r\n",
+         ""},
+        // Beast itself refuses a folded value beyond 4 KB.
+        {"a folded cookie field", "GET /c HTTP/1.1\r\nHost: h\r\nCookie: a=1\r\n b=2\r\n\r\n", ""},
+        {"cookies over the raw head limit",
+         "GET /c HTTP/1.1\r\nHost: h\r\nCookie: " + std::string(http::kRawHeadLimitBytes, 'c') +
+             "\r\n\r\n",
+         "HTTP/1.1 431"},
+        {"a chunk size line with an extension that never ends",
+         chunked + "1;" + std::string(std::size_t{300} * 1024, 'a'), "HTTP/1.1 400"},
+        {"chunk extensions past the head limit together",
+         [&] {
+             std::string raw = chunked;
+             for (int i = 0; i < 100; ++i) raw += "1;ext=" + std::string(1000, 'e') + "\r\nx\r\n";
+             return raw + "0\r\n\r\n";
+         }(),
+         "HTTP/1.1 400"},
+        {"a trailer that never ends",
+         chunked + "1\r\nx\r\n0\r\nX-T: " + std::string(std::size_t{300} * 1024, 't'),
+         "HTTP/1.1 400"},
+        {"a chunked body within limits", chunked + "3;name=value\r\nabc\r\n0\r\nX-T: 1\r\n\r\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        Client client(port);
+        client.limitSendBuffer(64 * 1024);
+        client.send(c.raw, 10s);  // a refused client is drained; the rest may not be taken
+        const auto reply = client.read(10s);
+        if (*c.statusLine == '\0') {
+            EXPECT_TRUE(reply.head.starts_with("HTTP/1.1 200")) << c.name << ": " << reply.head;
+        } else {
+            EXPECT_TRUE(reply.head.starts_with(c.statusLine)) << c.name << ": " << reply.head;
+        }
+        Client next(port);
+        next.send(get("/after"));
+        EXPECT_EQ(next.read().body, "GET /after?") << c.name;
+    }
+    EXPECT_EQ(server_->connectionFaults(), 0u);
+}
+
+// The server reads no cookie and hands none to the handler; every other field arrives.
+TEST_F(ServerTest, CookiesAreNotHandedOn) {
+    http::Headers seen;
+    std::mutex lock;
+    http::ServerOptions options;
+    options.port = 0;
+    http::Server server(options, [&](const http::Request& request, http::Response& response) {
+        std::lock_guard guard(lock);
+        seen = request.headers;
+        response.body = "ok";
+    });
+    ASSERT_TRUE(server.listen().ok());
+    std::thread serving([&] { server.serve(); });
+    {
+        Client client(server.port());
+        client.send(
+            "GET / HTTP/1.1\r\nHost: h\r\nCookie: a=1\r\nX-After: 2\r\ncookie: b=2\r\n\r\n");
+        EXPECT_EQ(client.read().body, "ok");
+    }
+    server.shutdown(1s);
+    serving.join();
+    std::lock_guard guard(lock);
+    EXPECT_FALSE(seen.has("Cookie"));
+    EXPECT_EQ(seen.get("X-After"), "2");
+    EXPECT_EQ(seen.get("Host"), "h");
+}
+
+// A body whose length only a coding other than chunked could tell cannot be framed: 400, and
+// the connection closes. Chunked last is framing the server reads.
+TEST_F(ServerTest, ATransferEncodingNotEndingInChunkedIsRefused) {
+    start();
+    struct Case {
+        const char* codings;
+        bool served;
+    };
+    for (const auto& c :
+         {Case{"gzip", false}, Case{"chunked, gzip", false}, Case{"identity", false},
+          Case{"gzip, chunked", true}, Case{"Chunked", true}}) {
+        Client client(port);
+        client.send(std::string("POST /te HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: ") + c.codings +
+                    "\r\n\r\n3\r\nabc\r\n0\r\n\r\n" + get("/after"));
+        const auto reply = client.read();
+        if (c.served) {
+            EXPECT_EQ(reply.body, "POST /te?") << c.codings;
+            EXPECT_EQ(lastBodySize, 3u) << c.codings;
+            EXPECT_EQ(client.read().body, "GET /after?") << c.codings;
+        } else {
+            EXPECT_TRUE(reply.head.starts_with("HTTP/1.1 400")) << c.codings << ": " << reply.head;
+            EXPECT_TRUE(client.closedByServer()) << c.codings;
+        }
+    }
+}
+
+// At the connection cap, a new connection takes the place of the one idle the longest: the
+// oldest kept-alive connections are closed, the newest still serve.
+TEST_F(ServerTest, AtTheCapTheOldestIdleConnectionGivesWay) {
+    http::ServerOptions options;
+    options.maxConnections = 8;
+    start(options);
+    std::vector<std::unique_ptr<Client>> hoard;
+    for (int i = 0; i < 20; ++i) {
+        hoard.push_back(std::make_unique<Client>(port));
+        hoard.back()->send(get("/hoard"));
+        ASSERT_EQ(hoard.back()->read().body, "GET /hoard?") << i;
+    }
+    Client editor(port);
+    editor.send(get("/editor"));
+    EXPECT_EQ(editor.read().body, "GET /editor?");
+    // The first ones were closed to make room; the last seven are still served.
+    EXPECT_TRUE(hoard.front()->closedByServer());
+    for (std::size_t i = hoard.size() - 7; i < hoard.size(); ++i) {
+        hoard[i]->send(get("/again"));
+        EXPECT_EQ(hoard[i]->read().body, "GET /again?") << i;
+    }
+}
+
+// When every connection at the cap is busy with a request, the new one is closed unread and the
+// busy ones finish.
+TEST_F(ServerTest, AtTheCapWithNoneIdleTheNewConnectionIsClosed) {
+    http::ServerOptions options;
+    options.maxConnections = 4;
+    start(options);
+    std::vector<std::unique_ptr<Client>> busy;
+    for (int i = 0; i < 4; ++i) {
+        busy.push_back(std::make_unique<Client>(port));
+        busy.back()->send(get("/worker/gated"));
+    }
+    ASSERT_TRUE(eventually([&] { return gated == 4; }));
+    Client late(port);
+    late.send(get("/late"));
+    EXPECT_TRUE(late.read().closed);
+    gate_.open();
+    for (auto& client : busy) EXPECT_EQ(client->read().body, "GET /worker/gated?");
+    EXPECT_EQ(calls, 4);
+}
+
+TEST(ServerConnectionCap, HalfTheDescriptorsWithinBounds) {
+    struct Case {
+        std::uint64_t descriptors;
+        std::size_t cap;
+    };
+    for (const auto& c : {Case{0, 16}, Case{20, 16}, Case{256, 128}, Case{1024, 512},
+                          Case{1u << 20, http::kMaxConnections}}) {
+        EXPECT_EQ(http::connectionCap(c.descriptors), c.cap) << c.descriptors;
+    }
+}
+
+// A connection waiting for its request holds no buffer for a body: thousands of idle
+// connections must not cost tens of kilobytes each.
+TEST(ServerSession, AnIdleConnectionIsSmall) {
+    EXPECT_LT(sizeof(http::Session), std::size_t{2048});
+}
+
+// What a completion throws on the I/O thread (the parser, the server's own code) ends that
+// completion and the connection it held; it is counted, and the context runs on.
+TEST(ServerRunLoop, AThrowingCompletionIsCountedAndTheRestRuns) {
+    net::io_context io;
+    auto guard = net::make_work_guard(io);
+    int faults = 0;
+    int ran = 0;
+    auto connection = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = connection;
+    net::post(io, [held = std::move(connection)] { throw std::length_error("field too large"); });
+    net::post(io, [&] { ++ran; });
+    net::post(io, [] { throw 42; });
+    net::post(io, [&] {
+        ++ran;
+        guard.reset();
+    });
+    std::thread running([&] { http::runCatching(io, [&] { ++faults; }); });
+    running.join();  // returns once the context has run out of work
+    EXPECT_EQ(faults, 2);
+    EXPECT_EQ(ran, 2);
+    EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+
+namespace {
+
+// Refused connections drain what their clients still send for a while; a flood of them (from
+// another account) must not hold the connection cap against the agent's own user.
+TEST(ServerAdmit, DrainingRefusedConnectionsGiveWayAtTheCap) {
+    std::atomic<int> judged{0};
+    http::ServerOptions options;
+    options.port = 0;
+    options.maxConnections = 4;
+    options.admit = [&](const http::ConnectionEnds&) { return ++judged > 4; };
+    http::Server server(
+        options, [](const http::Request&, http::Response& response) { response.body = "served"; });
+    ASSERT_TRUE(server.listen().ok());
+    std::thread serving([&] { server.serve(); });
+    {
+        std::vector<std::unique_ptr<Client>> refused;
+        for (int i = 0; i < 4; ++i) {
+            refused.push_back(std::make_unique<Client>(server.port()));
+            EXPECT_TRUE(refused.back()->read().head.starts_with("HTTP/1.1 403 ")) << i;
+        }
+        Client own(server.port());
+        ASSERT_TRUE(own.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n\r\n"));
+        EXPECT_EQ(own.read().body, "served");
+    }
+    server.shutdown(1s);
+    serving.join();
 }
 
 }  // namespace

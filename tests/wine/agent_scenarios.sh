@@ -145,6 +145,14 @@ check "boot token is 64 hex digits and stable" \
 token=$token1
 get /agent-v17_6.svg
 check "marker image is served" status_is 200 '<svg'
+# A header field of 65,534 bytes and 80 KB of cookies, which a web page can make the browser
+# send: the first gets 431, the second is served, and the agent goes on serving.
+request -H "X-Big: $(head -c 65534 /dev/zero | tr '\0' a)" "$base/api/health"
+check "a 65,534-byte field gets 431" status_is 431
+request -H "Cookie: $(python3 -c 'print("; ".join(f"c{i}=" + "v" * 4000 for i in range(20)))')" \
+    "$base/api/health"
+check "80 KB of cookies are served" reply_is 200 "$expected_health"
+check "the agent still answers after both" answers_health
 
 # One agent per logon session: a second start ends at once with 0 and the first keeps serving.
 second_start=$(now_ms)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -124,14 +125,26 @@ std::optional<TcpConnection> findIn(std::string_view table, const TcpEnd& local,
         // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
         nextField(line);
         TcpEnd here, there;
+        std::uint32_t state = 0;
         if (!parseEnd(nextField(line), here) || !(here == local)) continue;
         if (!parseEnd(nextField(line), there) || !(there == remote)) continue;
-        for (int skip = 0; skip < 4; ++skip) nextField(line);
+        if (!hexNumber(nextField(line), state) || state > 0xFF) continue;
+        for (int skip = 0; skip < 3; ++skip) nextField(line);
         const std::string_view uid = nextField(line);
         if (uid.empty() || uid.find_first_not_of("0123456789") != std::string_view::npos) {
             continue;
         }
-        return TcpConnection{local, remote, 0, std::string(uid)};
+        nextField(line);  // timeout
+        const std::string_view inode = nextField(line);
+        TcpConnection row{
+            local, remote, 0, std::string(uid), static_cast<std::uint8_t>(state), std::nullopt};
+        std::uint64_t number = 0;
+        const auto [end, error] =
+            std::from_chars(inode.data(), inode.data() + inode.size(), number);
+        if (error == std::errc() && end == inode.data() + inode.size() && !inode.empty()) {
+            row.inode = number;
+        }
+        return row;
     }
     return std::nullopt;
 }
@@ -193,8 +206,9 @@ base::Result<std::optional<TcpConnection>> askKernel(const TcpEnd& local, const 
         return base::Error("sock_diag: unexpected reply");
     }
     const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-    return std::optional<TcpConnection>(
-        TcpConnection{local, remote, 0, std::to_string(found->idiag_uid)});
+    return std::optional<TcpConnection>(TcpConnection{local, remote, 0,
+                                                      std::to_string(found->idiag_uid),
+                                                      found->idiag_state, found->idiag_inode});
 }
 
 }  // namespace

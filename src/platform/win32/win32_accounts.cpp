@@ -74,8 +74,8 @@ public:
             const TcpEnd here = endOf(row.dwLocalAddr, row.dwLocalPort);
             const TcpEnd there = endOf(row.dwRemoteAddr, row.dwRemotePort);
             if (here == local && there == remote) {
-                return std::optional<TcpConnection>(
-                    TcpConnection{here, there, row.dwOwningPid, std::nullopt});
+                return std::optional<TcpConnection>(TcpConnection{
+                    here, there, row.dwOwningPid, std::nullopt, std::nullopt, std::nullopt});
             }
         }
         return std::optional<TcpConnection>();
