@@ -36,6 +36,12 @@ platform::MessageQueue& queueOf(platform::Platform& platform) {
 // A start that a stop ended while the UI thread set it up. A recording answers with its failure:
 // no hook of it may stay. An overlay or a playback answers as started, as it always has; the stop
 // has closed the one and cancelled the other's timer, so it ends at once.
+std::int64_t unixMsNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 base::Status stoppedStartAnswer(const Agent& agent, const StartOperation& operation) {
     if (operation.mode == Mode::Recording) return agent.currentError(operation.failedText);
     return {};
@@ -123,8 +129,12 @@ std::optional<bool> Agent::foregroundElevated() {
 }
 
 Agent::Diagnostics Agent::diagnostics() {
-    return Diagnostics{hookHealth_.snapshot(hookQueue_), foregroundElevated(), desktop_,
-                       desktopReason_, held()};
+    return Diagnostics{hookHealth_.snapshot(hookQueue_),
+                       foregroundElevated(),
+                       desktop_,
+                       desktopReason_,
+                       held(),
+                       run_.lastStop()};
 }
 
 void Agent::publishHeld(const Held& held) {
@@ -137,12 +147,13 @@ Held Agent::held() const {
     return held_;
 }
 
-void Agent::stopAll() {
+void Agent::stopAll(StopReason reason) {
     // What the hooks saw up to the stop (the keys before F8) still belongs to the recording.
     drainRecordedInput();
     // Every way a recording ends comes here: what it left held is released at its end, in the
     // same step as the stop, so that nothing the hooks still queue lands after the releases.
-    const Run::Stopped stopped = run_.stop([this] { macro_.closeRecording(); });
+    const Run::Stopped stopped =
+        run_.stop(reason, unixMsNow(), [this] { macro_.closeRecording(); });
     const bool endedEditing = stopped.ending == Mode::Recording || stopped.ending == Mode::Overlay;
     // A recording or an overlay edit survives being stopped.
     if (endedEditing) persistActive();
@@ -156,7 +167,7 @@ void Agent::desktopLocked() {
     const bool playing = run_.playing();
     // The secure desktop takes every key and click from now on: a recording would only lose
     // its key-ups and a playback would type into nothing. Both stop; the recording is kept.
-    stopAll();
+    stopAll(StopReason::DesktopLocked);
     if (playing) markErr(base::Error(std::string(kDesktopLockedText)));
 }
 
@@ -213,13 +224,13 @@ std::optional<shortcuts::Config> Agent::startShortcutWhenPlayable() const {
     return config;
 }
 
-void Agent::endPlayback() {
-    const std::uint64_t ended = run_.endPlayback();
+void Agent::endPlayback(StopReason reason) {
+    const std::uint64_t ended = run_.endPlayback(reason, unixMsNow());
     post(kMsgRefreshIndicator, static_cast<std::uintptr_t>(ended));
 }
 
 void Agent::overlayClosed() {
-    run_.endOverlay();
+    run_.endOverlay(unixMsNow());
     persistActive();
 }
 
@@ -290,12 +301,12 @@ base::Status Agent::startAndAnswer(const StartOperation& operation, const Claim&
         if (operation.playback) run_.windDownPlayback();
     };
     if (!answer) {
-        stopAll();
+        stopAll(StopReason::Error);
         windDownPlayback();
         return base::Error(std::string(operation.timeoutText));
     }
     if (!answer->ok() && operation.playback) {
-        stopAll();
+        stopAll(StopReason::Error);
         windDownPlayback();
     }
     return std::move(*answer);

@@ -113,8 +113,9 @@ public:
     void markErr(const base::Error& error);
     // lastError when one is recorded, else `fallback`. lastError stays as it is.
     base::Error currentError(std::string_view fallback) const;
-    // The one way to stop everything that runs.
-    void stopAll();
+    // The one way to stop everything that runs; `reason` is kept as the last stop when
+    // something ran.
+    void stopAll(StopReason reason);
     // The user's desktop was locked (Win+L, Ctrl+Alt+Del, a switch of user; the secure desktop
     // now hides every key-up and button-up from the hooks): a recording
     // ends, balanced and saved; a playback stops, releases what it holds and says why in
@@ -160,6 +161,7 @@ public:
         std::string desktop;        // "Windows", "X11" or "simulated"
         std::string desktopReason;  // why that one
         Held held;
+        std::optional<LastStop> lastStop;
     };
     Diagnostics diagnostics();
     // Which desktop the agent acts on and why it was chosen. Written once before the HTTP
@@ -203,8 +205,8 @@ public:
     // The F7 settings, when F7 may play: the agent is free and holds a macro.
     std::optional<shortcuts::Config> startShortcutWhenPlayable() const;
     // The playback task has released what it held: the agent is free again, and the UI thread
-    // takes the indicator and F8 away once it sees it idle.
-    void endPlayback();
+    // takes the indicator and F8 away. `reason` is why it ended when nothing stopped it.
+    void endPlayback(StopReason reason);
     // The overlay's windows are gone: its mode ends, and the macro it edited is saved.
     void overlayClosed();
     // Claims the agent for the click-position overlay and waits up to 3 s for the UI thread.

@@ -45,7 +45,7 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
             watched.look();
             const auto played = input::playRun(watched, *timer, settings, *copy, pacer);
             agent.markErr(played);
-            agent.endPlayback();
+            agent.endPlayback(played.ok() ? StopReason::End : StopReason::Error);
         });
     return {};
 }

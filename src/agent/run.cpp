@@ -12,9 +12,23 @@ std::string_view modeName(Mode mode) {
     return "idle";
 }
 
+std::string_view stopReasonName(StopReason reason) {
+    switch (reason) {
+        case StopReason::End: return "end";
+        case StopReason::Api: return "api";
+        case StopReason::StopHotkey: return "stopHotkey";
+        case StopReason::PersonInput: return "personInput";
+        case StopReason::LastTabClosed: return "lastTabClosed";
+        case StopReason::DesktopLocked: return "desktopLocked";
+        case StopReason::Error: return "error";
+    }
+    return "end";
+}
+
 void Run::Claim::beginPlayback(std::function<void()> cancel, bool continuous) {
     run_.cancelPlay_ = std::move(cancel);
     run_.playbackActive_ = true;
+    run_.playbackStopped_ = false;
     run_.continuous_ = continuous;
 }
 
@@ -84,8 +98,15 @@ std::optional<Mode> Run::forget(std::uint64_t id) {
     return mode;
 }
 
-Run::Stopped Run::stop(const std::function<void()>& whileStopping) {
+Run::Stopped Run::stop(StopReason reason, std::int64_t atUnixMs,
+                       const std::function<void()>& whileStopping) {
     std::lock_guard guard(lock_);
+    // A stop while nothing runs (a second stop, a playback already winding down) changes
+    // nothing of the last one.
+    if (starting_ || mode_ != Mode::Idle) {
+        lastStop_ = LastStop{reason, atUnixMs};
+        if (playbackActive_) playbackStopped_ = true;
+    }
     std::uint64_t run = 0;
     if (starting_) {
         run = starting_->id;
@@ -106,11 +127,13 @@ Run::Stopped Run::stop(const std::function<void()>& whileStopping) {
     return stopped;
 }
 
-std::uint64_t Run::endPlayback() {
+std::uint64_t Run::endPlayback(StopReason reason, std::int64_t atUnixMs) {
     std::function<void()> cancel;
     std::uint64_t ended = 0;
     {
         std::lock_guard guard(lock_);
+        if (!playbackStopped_) lastStop_ = LastStop{reason, atUnixMs};
+        playbackStopped_ = false;
         ended = playback_;
         playback_ = 0;
         if (mode_ == Mode::Playing) mode_ = Mode::Idle;
@@ -126,12 +149,21 @@ std::uint64_t Run::endPlayback() {
 void Run::windDownPlayback() {
     std::lock_guard guard(lock_);
     playbackActive_ = false;
+    playbackStopped_ = false;
     playback_ = 0;
 }
 
-void Run::endOverlay() {
+void Run::endOverlay(std::int64_t atUnixMs) {
     std::lock_guard guard(lock_);
-    if (mode_ == Mode::Overlay) mode_ = Mode::Idle;
+    if (mode_ == Mode::Overlay) {
+        mode_ = Mode::Idle;
+        lastStop_ = LastStop{StopReason::End, atUnixMs};
+    }
+}
+
+std::optional<LastStop> Run::lastStop() const {
+    std::lock_guard guard(lock_);
+    return lastStop_;
 }
 
 bool Run::playing() const {

@@ -36,6 +36,20 @@ enum class Mode { Idle, Recording, Playing, Overlay };
 // "idle", "recording", "playing" or "overlay".
 std::string_view modeName(Mode mode);
 
+// Why a run ended: by itself, at the editor's stop, by F8, by the person's own input, with the
+// last editor tab, with the desktop's lock, or because something failed.
+enum class StopReason { End, Api, StopHotkey, PersonInput, LastTabClosed, DesktopLocked, Error };
+
+// "end", "api", "stopHotkey", "personInput", "lastTabClosed", "desktopLocked" or "error".
+std::string_view stopReasonName(StopReason reason);
+
+// The last end of a run: its reason and when it came (milliseconds since 1970).
+struct LastStop {
+    StopReason reason = StopReason::End;
+    std::int64_t atUnixMs = 0;
+    bool operator==(const LastStop&) const = default;
+};
+
 class Run {
 public:
     // What a start may do in its claim, while the run's lock is held: look whether the agent is
@@ -104,14 +118,18 @@ public:
     // is cancelled, the mode is idle. `whileStopping` runs in the same locked step (the macro
     // closes its recording there, so that nothing recorded slips in after the stop). A
     // playback stays busy until its task calls endPlayback.
-    Stopped stop(const std::function<void()>& whileStopping);
-    // The playback task has released what it held: the agent is free again. The identity of
+    // A stop of something that runs or starts is kept as the last stop, with `reason`.
+    Stopped stop(StopReason reason, std::int64_t atUnixMs,
+                 const std::function<void()>& whileStopping);
+    // The playback task has released what it held: the agent is free again. A playback that
+    // nothing stopped ended by itself, for `reason` (the end, or an error). The identity of
     // that playback's run, whose indicator and F8 the UI thread may now take down.
-    std::uint64_t endPlayback();
+    std::uint64_t endPlayback(StopReason reason, std::int64_t atUnixMs);
     // A start of a playback that failed or timed out before its task ran.
     void windDownPlayback();
-    // The overlay's windows are gone.
-    void endOverlay();
+    // The overlay's windows are gone; an overlay that nothing stopped was closed by its keys.
+    void endOverlay(std::int64_t atUnixMs);
+    std::optional<LastStop> lastStop() const;
     // True while a playback runs or winds down, or a start of one is in flight.
     bool playing() const;
 
@@ -142,6 +160,8 @@ private:
     std::uint64_t current_ = 0;   // the run in force, while mode_ is not idle
     std::uint64_t playback_ = 0;  // the playback that keeps the agent busy, until endPlayback
     std::function<void()> cancelPlay_;
+    bool playbackStopped_ = false;  // the playback winding down was stopped from outside
+    std::optional<LastStop> lastStop_;
 };
 
 }  // namespace agent

@@ -76,6 +76,16 @@ void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& resp
     w.key("hookWatch").boolean(d.hooks.watching);
     w.key("lastReinstallAt").integer(d.hooks.lastAtUnixMs);
     w.key("lastReinstallReason").string(d.hooks.lastReason);
+    // Why the last run ended, and when.
+    w.key("lastStop");
+    if (d.lastStop) {
+        w.beginObject();
+        w.key("at").integer(d.lastStop->atUnixMs);
+        w.key("reason").string(agent::stopReasonName(d.lastStop->reason));
+        w.endObject();
+    } else {
+        w.null();
+    }
     // Connections the server closed because something threw while it read or answered them.
     w.key("server").beginObject();
     w.key("connectionFaults").integer(static_cast<std::int64_t>(http::processConnectionFaults()));
@@ -163,7 +173,7 @@ void playStart(agent::Agent& agent, const Request& request, Response& response) 
 }
 
 void stop(agent::Agent& agent, const Request& /*request*/, Response& response) {
-    agent.stopAll();
+    agent.stopAll(agent::StopReason::Api);
     serveOk(response);
 }
 
@@ -234,7 +244,7 @@ void language(agent::Agent& agent, const Request& request, Response& response) {
 }
 
 void quit(agent::Agent& agent, const Request& /*request*/, Response& response) {
-    agent.stopAll();
+    agent.stopAll(agent::StopReason::Api);
     serveOk(response);
     // The reply goes out first; the UI thread then shuts the agent down.
     agent.quitAfter(kQuitDelay);

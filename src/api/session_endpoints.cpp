@@ -49,7 +49,7 @@ Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::str
             // Called once the tracker has let go of its lock: stopAll may save the working
             // macro, and no lock is held across a file write.
             if (tracker.close(body.id)) {
-                agent.stopAll();
+                agent.stopAll(agent::StopReason::LastTabClosed);
                 agent.post(agent::kMsgDisarmStartHotkey);
             }
         }
@@ -59,7 +59,7 @@ Handler sessionHandler(agent::Agent& agent, sessions::Tracker& tracker, std::str
 
 void expireSessions(agent::Agent& agent, sessions::Tracker& tracker) {
     if (tracker.expire(tracker.now(), sessions::kMaxAge)) {
-        agent.stopAll();
+        agent.stopAll(agent::StopReason::LastTabClosed);
         agent.post(agent::kMsgDisarmStartHotkey);
     }
 }

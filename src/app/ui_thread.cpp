@@ -74,7 +74,7 @@ bool UiThread::handle(const platform::Message& message) {
         case agent::kMsgDisarmStartHotkey: handleThreadMessage(message); return true;
         case platform::kWmHotkey:
             if (input::isStopHotkey(message.wParam)) {
-                agent_.stopAll();
+                agent_.stopAll(agent::StopReason::StopHotkey);
             } else if (message.wParam == static_cast<std::uintptr_t>(input::kHotkeyStart)) {
                 agent::playFromF7(agent_);
             }
@@ -124,7 +124,7 @@ base::Status UiThread::setUp(agent::Mode mode, std::uint64_t run) {
     // F8 first: nothing records, runs or covers the screen that F8 cannot stop.
     if (auto armed = stopHotkey_.arm(); !armed) {
         agent_.markErr(armed);
-        agent_.stopAll();
+        agent_.stopAll(agent::StopReason::Error);
         return agent_.currentError(input::kStopHotkeyFailed);
     }
     if (mode == agent::Mode::Overlay) {
@@ -139,7 +139,7 @@ base::Status UiThread::setUp(agent::Mode mode, std::uint64_t run) {
     // Nothing runs or records without the panel that says F8 stops it.
     if (auto shown = overlay_.showIndicator(); !shown) {
         agent_.markErr(shown);
-        agent_.stopAll();
+        agent_.stopAll(agent::StopReason::Error);
         return shown;
     }
     return {};

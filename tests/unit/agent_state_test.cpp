@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(AgentStateTest, StopAllWhileIdleSavesNothingAndStillPostsStopInput) {
-    agent.stopAll();
+    agent.stopAll(agent::StopReason::Api);
     EXPECT_EQ(saves(), 0);
     EXPECT_EQ(fake.posts(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
                                 {fake.uiThread, agent::kMsgStopInput}}));
@@ -38,7 +38,7 @@ TEST_F(AgentStateTest, StopAllEndsRecordingAndOverlayAndSavesTheirWork) {
     for (const auto mode : {agent::Mode::Recording, agent::Mode::Overlay}) {
         agent::AgentProbe(agent).setMode(mode);
         agent::AgentProbe(agent).setEvents({timeline::Event{"move", 1, 2}});
-        agent.stopAll();
+        agent.stopAll(agent::StopReason::Api);
         EXPECT_EQ(agent.mode(), agent::Mode::Idle);
         EXPECT_EQ(agent::AgentProbe(agent).events().size(), 1u) << agent::modeName(mode);
         EXPECT_EQ(saves(), 1) << agent::modeName(mode);
@@ -51,7 +51,7 @@ TEST_F(AgentStateTest, StopAllDuringPlaybackCancelsButStaysBusyUntilTheTaskEnds)
     agent::AgentProbe(agent).setPlaybackActive(true);
     agent::AgentProbe(agent).setContinuous(true);
     agent::AgentProbe(agent).setCancelPlay([&] { cancelled = true; });
-    agent.stopAll();
+    agent.stopAll(agent::StopReason::Api);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(agent.mode(), agent::Mode::Idle);
     EXPECT_FALSE(agent::AgentProbe(agent).continuous());
@@ -203,7 +203,7 @@ TEST_F(StartTest, AStartWithoutAnAnswerInTimeFailsWithItsOwnTextAndStopsEverythi
 }
 
 TEST_F(StartTest, AStartStoppedWhileTheUiThreadSetsUpIsTornDownAndNeverEntersItsMode) {
-    side.duringSetUp = [&] { agent.stopAll(); };
+    side.duringSetUp = [&] { agent.stopAll(agent::StopReason::Api); };
     answerAtOnce();
     const auto status = agent.startAndAnswer(agent::kStartRecord, claimWhenFree);
     EXPECT_EQ(status.error().text(), "녹화 시작 실패");

@@ -371,7 +371,7 @@ TEST_F(RecordingTest, AStopWhileTheHooksGoInLeavesNoHookInstalled) {
         // The stop endpoint, on another task, while the UI thread installs the keyboard hook.
         if (kind == platform::sim::SimHooks::Kind::Keyboard && !stopped) {
             stopped = true;
-            run.agent->stopAll();
+            run.agent->stopAll(agent::StopReason::Api);
         }
     });
     const auto refused = run.call("/api/record");

@@ -135,6 +135,8 @@ public:
         }
         return heldAgainstMode();
     }
+    // Playbacks that started: a schedule whose plays were all refused explores less than it says.
+    std::size_t playbacksStarted() const { return playbacksStarted_.load(); }
 
 private:
     struct Post {
@@ -201,7 +203,8 @@ private:
         switch (op) {
             case Op::Record: (void)run_.call("/api/record"); break;
             case Op::Play:
-                if (run_.call("/api/play", R"({"repeat":1})").status == 200) ++playbacksStarted_;
+                if (run_.call("/api/play", R"({"repeat":1,"speed":1})").status == 200)
+                    ++playbacksStarted_;
                 break;
             case Op::Overlay: (void)run_.call("/api/overlay"); break;
             case Op::Stop: (void)run_.call("/api/stop"); break;
@@ -282,6 +285,7 @@ int randomSchedules() {
 TEST(RunSchedules, EveryOrderOfTwoOperationsSettlesHoldingWhatTheModeNeeds) {
     std::size_t schedules = 0;
     std::size_t wrongCount = 0;
+    std::size_t playbacks = 0;
     std::vector<std::string> failures;
     for (const auto first : kOps) {
         for (const auto second : kOps) {
@@ -293,6 +297,7 @@ TEST(RunSchedules, EveryOrderOfTwoOperationsSettlesHoldingWhatTheModeNeeds) {
                 {
                     Schedule schedule;
                     wrong = schedule.run(ops, chooser);
+                    playbacks += schedule.playbacksStarted();
                 }
                 ++schedules;
                 if (!wrong.empty()) ++wrongCount;
@@ -303,7 +308,9 @@ TEST(RunSchedules, EveryOrderOfTwoOperationsSettlesHoldingWhatTheModeNeeds) {
             }
         }
     }
-    std::printf("explored %zu schedules of two operations, %zu wrong\n", schedules, wrongCount);
+    std::printf("explored %zu schedules of two operations (%zu playbacks started), %zu wrong\n",
+                schedules, playbacks, wrongCount);
+    EXPECT_GT(playbacks, 0u);
     EXPECT_EQ(wrongCount, 0u) << "e.g.\n" << (failures.empty() ? "" : failures.front());
 }
 

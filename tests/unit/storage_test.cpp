@@ -320,7 +320,7 @@ TEST_F(AgentDataTest, StopAllSavesAnEndedRecording) {
     useDataFolder(folder_ / "Quorvantile");
     agent::AgentProbe(agent).setMode(agent::Mode::Recording);
     agent::AgentProbe(agent).setEvents(waits(40, 2));
-    agent.stopAll();
+    agent.stopAll(agent::StopReason::Api);
     auto loaded = storage::load(agent.paths().workspaceFile);
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(*loaded, waits(40, 2));
