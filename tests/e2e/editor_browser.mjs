@@ -739,6 +739,13 @@ test("saved macros: save, overwrite after asking, load, export, import, delete",
   await until("the import", async () => (await page.textContent("#libraryFeedback")) === "✓ “가져온 작업” 파일을 불러와 저장했어요.");
   assert.deepEqual((await getJSON("/api/profiles")).profiles, ["가져온 작업", "아침 작업"].sort());
   assert.equal(await page.inputValue("#saveName"), "가져온 작업");
+  // The imported macro's run settings go to F7 a moment after the import (the screen it opens
+  // on sends them last, after the save): counted before the refused file below, that push would
+  // land among its requests.
+  await until("the imported settings sent to F7", () => {
+    const saved = record.api.map((r) => r.path).lastIndexOf("/api/profiles/save");
+    return record.api.slice(saved + 1).some((r) => r.path === "/api/hotkeys/config");
+  });
   // Importing the same file again asks about the taken name.
   await page.click('[data-nav="saved"]');
   const asked = dialogs.length;
