@@ -14,6 +14,9 @@ const state = {
   token: "",
   mode: "idle",
   events: [],
+  // The agent's revision of the working macro that `events` was edited from; null before the
+  // page has read it (or against an agent that names none).
+  revision: null,
   dirty: false,
   route: "home",
   continuousRunning: false,
@@ -42,6 +45,17 @@ let autoSaveTimer = null;
 let previewRunTimer = null;
 // Pushes of the timeline run one after another; a failed one does not stop the next.
 let pushQueue = Promise.resolve();
+// The push on its way, or null; and how many have ended, so that a status reply asked for
+// before one ended is not taken for news of another tab.
+let pushInFlight = null;
+let pushesDone = 0;
+// Every change of the actions counts one; sentSerial is the count the agent holds.
+let editSerial = 0;
+let sentSerial = 0;
+// macroKey of the actions at state.revision, the macro the page edits from.
+let baseKey = macroKey([]);
+// The page's own change that a newer macro at the agent displaced, as JSON; null when none.
+let offered = null;
 // Bumped by every local change of mode, so that a status reply asked for before the change
 // cannot put the old mode back.
 let modeEpoch = 0;
@@ -261,6 +275,29 @@ function keepingFocus(container, render) {
   }
 }
 
+// A box of a step: each keystroke goes into the action (`take` stores what the box says, false
+// when it refuses it) and so to the agent at once, F7 playing what the page shows; leaving the
+// box (`settle`) writes the stored value back in its own form.
+function liveBox(box, list, take, settle) {
+  let taken = false;
+  box.addEventListener("input", () => {
+    if (take(box.value, false) === false) return;
+    taken = true;
+    markEdited(list);
+  });
+  box.addEventListener("change", () => {
+    const kept = take(box.value, true);
+    if (kept !== false) {
+      // The last keystroke has been taken already; the change then only tidies the box.
+      if (!taken) markEdited(list);
+      taken = false;
+      settle();
+      return;
+    }
+    taken = false;
+  });
+}
+
 function element(tag, className, text) {
   const el = document.createElement(tag);
   if (className) el.className = className;
@@ -417,6 +454,7 @@ const SCREEN_RENDERERS = {
 // shows it, and it goes to the agent after a pause.
 function markEdited(editing) {
   state.dirty = true;
+  editSerial++;
   writePreviewRecord();
   renderMacroScreens(editing);
   scheduleAutoSave();

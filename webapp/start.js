@@ -60,6 +60,7 @@ function wire() {
   $("exportCurrent").addEventListener("click", exportCurrent);
   $("importButton").addEventListener("click", () => $("importFile").click());
   $("undoReplace").addEventListener("click", undoReplace);
+  $("offerApply").addEventListener("click", applyOffered);
   $("importFile").addEventListener("change", () => {
     const chooser = $("importFile");
     const file = chooser.files && chooser.files[0];
@@ -79,7 +80,13 @@ function wire() {
     }
   });
   document.addEventListener("quorvantile:language", onLanguageChange);
+  // What is unsent goes before the tab session closes: the close ends the page's requests.
+  global.addEventListener("pagehide", sendUnsent);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") sendUnsent();
+  });
   global.addEventListener("pagehide", closeTabSession);
+  global.addEventListener("beforeunload", sendUnsent);
   global.addEventListener("beforeunload", closeTabSession);
   // A page restored from the back-forward cache closed its session on the way out: connect
   // again as a fresh load would.

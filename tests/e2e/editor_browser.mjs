@@ -424,6 +424,14 @@ const dataFolder = () => path.join(work, "local", "Quorvantile");
 const readJSONFile = (file) => JSON.parse(fs.readFileSync(file, "utf8"));
 const workspaceEvents = () => readJSONFile(path.join(dataFolder(), "workspace.json")).events;
 const agentEvents = async () => (await getJSON("/api/events")).events;
+// The working macro's revision as the agent names it on its status reply.
+async function agentRevision() {
+  const reply = await fetch(BASE + "/api/status", { cache: "no-store" });
+  assert.equal(reply.status, 200);
+  const text = reply.headers.get("x-macro-revision");
+  assert.match(String(text), /^[1-9][0-9]*$/);
+  return Number(text);
+}
 const agentMode = async () => (await getJSON("/api/status")).mode;
 
 // A change sent as a script would: the token guard passes requests without Origin or
@@ -692,7 +700,9 @@ test("saved macros: save, overwrite after asking, load, export, import, delete",
   assert.equal(await page.isVisible("#quickSaveDialog"), false);
   assert.deepEqual((await getJSON("/api/profiles")).profiles, ["아침 작업"]);
   const save = record.api.filter((r) => r.path === "/api/profiles/save").map((r) => JSON.parse(r.body));
-  assert.deepEqual(save, [{ name: "아침 작업", settings: { clickRepeat: 10, clickContinuous: 0, clickCountdown: 3, recordRepeat: 1, recordContinuous: 0, recordSpeed: 1, profileMode: 0 } }]);
+  assert.deepEqual(save.map(({ revision, ...rest }) => rest), [{ name: "아침 작업", settings: { clickRepeat: 10, clickContinuous: 0, clickCountdown: 3, recordRepeat: 1, recordContinuous: 0, recordSpeed: 1, profileMode: 0 } }]);
+  // Saved from the revision the page showed, the agent's own.
+  assert.deepEqual(save.map((r) => r.revision), [await agentRevision()]);
 
   // The same name again asks first; no sends nothing, yes overwrites.
   await page.click("#clickSaveTop");
@@ -913,6 +923,128 @@ test("an agent restarted between two polls: the page boots again with a fresh ta
     for (const release of releases) await release();
     await context.close();
   }
+});
+
+test("an edit reaches the agent as it is typed, and a change made during a run survives the run's end", async () => {
+  await resetAgent();
+  await agentPost("/api/events", { events: [{ type: "wait", ms: 100, delay_ms: 0 }] });
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  await until("the wait row", async () => (await page.inputValue(".input--wait")) === "0.1");
+  // Typed, the box still focused: F7 (a run the agent starts by itself) must play 1.5 s.
+  await page.fill(".input--wait", "1.5");
+  assert.equal(await page.evaluate(() => document.activeElement.classList.contains("input--wait")), true);
+  await until("the typed wait at the agent", async () => (await agentEvents())[0].ms === 1500, 1000);
+  const started = Date.now();
+  await agentPost("/api/play", { repeat: 1, speed: 1, countdown: 0, continuous: false });
+  await until("the page to see the run", async () => !(await page.isDisabled("#clickStop")), 5000);
+  // A change during the run: the detailed editor's pause of the step.
+  await page.click('#view-click [data-route="timeline"] >> nth=0');
+  await page.fill('#timelineList [data-focus="timeline-0-delay_ms"]', "250");
+  await page.press('#timelineList [data-focus="timeline-0-delay_ms"]', "Tab");
+  await until("the run's end", async () => (await agentMode()) === "idle", 10000);
+  // The run played the typed 1.5 s, not the 0.1 s the agent held before.
+  assert.ok(Date.now() - started >= 1400, `the run lasted ${Date.now() - started} ms`);
+  // After the run the page keeps the change and hands it to the agent; nothing goes back.
+  await untilAgentHolds([{ type: "wait", ms: 1500, delay_ms: 250 }], "the change made during the run");
+  await until("the page after the run", async () => (await page.textContent("#clickReady")) === "실행 준비", 5000);
+  // Two polls later the page still shows its change.
+  const polls = record.api.filter((r) => r.path === "/api/status").length;
+  await until("two more polls", () => record.api.filter((r) => r.path === "/api/status").length >= polls + 2, 5000);
+  assert.equal(await page.inputValue('#timelineList [data-focus="timeline-0-delay_ms"]'), "250");
+  assert.deepEqual(asAgentHolds(await agentEvents()), asAgentHolds([{ type: "wait", ms: 1500, delay_ms: 250 }]));
+  // ▶ right after typing plays what the box says: the push goes first.
+  await page.click("#timelineBack");
+  await page.fill(".input--wait", "0.2");
+  const plays = record.api.filter((r) => r.path === "/api/play").length;
+  await page.click("#clickPlay");
+  await until("▶'s play request", () => record.api.filter((r) => r.path === "/api/play").length > plays);
+  const play = record.api.map((r) => `${r.method} ${r.path}`).lastIndexOf("POST /api/play");
+  const pushes = record.api.slice(0, play).filter((r) => r.method === "POST" && r.path === "/api/events");
+  assert.equal(JSON.parse(pushes.at(-1).body).events[0].ms, 200);
+  await until("the agent idle again", async () => (await agentMode()) === "idle", 10000);
+  await context.close();
+  // The run began at the agent, not through the page: requests sent before the page's poll saw
+  // it were refused as busy, and said so in the console.
+  assert.deepEqual(record.problems.filter((p) => !p.includes("status of 409 (Conflict)")), []);
+});
+
+test("two tabs: the other tab's edit shows within a poll, and an edit from an older macro is refused and offered again", async () => {
+  await resetAgent();
+  await agentPost("/api/events", { events: [{ type: "hotkey", keys: [13], delay_ms: 0 }] });
+  const a = await connectedPage(BASE + "/?lang=ko&start=click");
+  const b = await connectedPage(BASE + "/?lang=ko&start=click");
+  for (const tab of [a, b]) await until("one row", async () => (await pageEvents(tab.page)).length === 1);
+  // A adds a wait; B, idle with nothing unsent, shows it within one poll and a little.
+  await a.page.click("#addWait");
+  await until("B shows A's wait", async () => (await pageEvents(b.page)).length === 2, 2500);
+  assert.deepEqual(await pageEvents(b.page), ["단축키: Enter", "대기"]);
+
+  // B stops hearing of changes (its polls held), A adds a shortcut, B removes a row.
+  const release = await holdRequests(b.page, "**/api/status");
+  await a.page.click("#addShortcut");
+  const withA = [{ type: "hotkey", keys: [13], delay_ms: 0 }, { type: "wait", ms: 1000, delay_ms: 0 }, { type: "hotkey", keys: [13], delay_ms: 200 }];
+  await untilAgentHolds(withA, "A's shortcut");
+  await b.page.click('#sequenceList > li:nth-child(1) .remove-button');
+  // B's push came from the older macro: refused, A's stays, B shows it and offers its own.
+  await until("B's push refused", () => b.record.api.some((r) => r.method === "GET" && r.path === "/api/events" &&
+    b.record.api.indexOf(r) > b.record.api.findLastIndex((x) => x.method === "POST" && x.path === "/api/events")));
+  await until("B shows A's macro", async () => (await pageEvents(b.page)).length === 3);
+  assert.ok(await b.page.isVisible("#offerBar"));
+  assert.equal(await b.page.textContent("#offerBar span"), "이 작업이 다른 곳에서 바뀌어 최신 내용을 보여 드려요. 이 탭에서 고친 내용은 다시 적용할 수 있어요.");
+  assert.deepEqual(asAgentHolds(await agentEvents()), asAgentHolds(withA));
+  // Applied again, B's change is made from the newer macro.
+  await b.page.click("#offerApply");
+  await waitToast(b.page, "이 탭에서 고친 내용을 다시 적용했어요.");
+  assert.equal(await b.page.isVisible("#offerBar"), false);
+  const withB = [withA[1]];
+  await untilAgentHolds(withB, "B's change applied again");
+  await release();
+
+  // A, its polls held now, saves what it shows: refused, nothing stored, A shows B's macro.
+  const releaseA = await holdRequests(a.page, "**/api/status");
+  await a.page.click("#clickSaveTop");
+  await a.page.fill("#quickSaveName", "A의 작업");
+  await a.page.press("#quickSaveName", "Enter");
+  await waitToast(a.page, "저장 실패: 다른 곳에서 작업이 바뀌었어요. 최신 내용을 확인해 주세요.");
+  assert.deepEqual((await getJSON("/api/profiles")).profiles, []);
+  await until("A shows B's macro", async () => (await pageEvents(a.page)).length === 1);
+  assert.deepEqual(asAgentHolds(await agentEvents()), asAgentHolds(withB));
+  await releaseA();
+  for (const tab of [a, b]) {
+    await tab.context.close();
+    // The refusals are the browser's console lines for the 409s; nothing else.
+    assert.deepEqual(tab.record.problems.filter((p) => !p.includes("status of 409 (Conflict)")), []);
+  }
+});
+
+test("an edit not yet sent survives the tab closing at once, and a reload while the agent is away", async () => {
+  await resetAgent();
+  // Closed right after the edit.
+  {
+    const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+    await page.click("#addWait");
+    await page.close({ runBeforeUnload: true });
+    await untilAgentHolds([{ type: "wait", ms: 1000, delay_ms: 0 }], "the edit of a closed tab");
+    await context.close();
+    assert.deepEqual(record.problems.filter((p) => !p.includes("Failed to fetch")), []);
+  }
+  // Edited while the agent is away, then reloaded before it is back.
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  await until("the wait row", async () => (await pageEvents(page)).length === 1);
+  await stopAgent();
+  await waitLabel(page, [TEXT.offlineRetrying, TEXT.pollOffline], 10000);
+  await page.click("#addShortcut");
+  assert.deepEqual(await pageEvents(page), ["대기", "단축키: Enter"]);
+  // The agent serves the page: the reload finds nothing until it is back.
+  await assert.rejects(page.reload());
+  await startAgent();
+  await page.goto(BASE + "/?lang=ko&start=click");
+  await waitLabel(page, TEXT.connected, 10000);
+  const want = [{ type: "wait", ms: 1000, delay_ms: 0 }, { type: "hotkey", keys: [13], delay_ms: 200 }];
+  await untilAgentHolds(want, "the edit kept through the reload");
+  assert.deepEqual(await pageEvents(page), ["대기", "단축키: Enter"]);
+  await context.close();
+  assert.deepEqual(record.problems.filter((p) => !/Failed to fetch|ERR_CONNECTION_REFUSED|status of 403/.test(p)), []);
 });
 
 test("a failed request or an unreadable reply says the page's own words in the page's language, not the browser's", async () => {

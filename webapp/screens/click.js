@@ -39,11 +39,10 @@ function renderPositions() {
         const field = input.dataset.field;
         input.setAttribute("aria-label", t(field === "x" ? "status.positionX" : "status.positionY", { n: number }));
         input.dataset.focus = `position-${index}-${field}`;
-        input.addEventListener("change", () => {
-          const value = positionValue(input.value);
-          state.events[index][field] = value;
-          input.value = String(value);
-          markEdited("positions");
+        liveBox(input, "positions", (text) => {
+          state.events[index][field] = positionValue(text);
+        }, () => {
+          input.value = String(state.events[index][field]);
         });
       }
       row.append(removeButton(TEXT.removePosition, t("status.positionIndex", { n: number }), `position-${index}-remove`, () => {
@@ -65,17 +64,20 @@ function waitEditor(step, index) {
   box.step = "0.1";
   box.value = waitSecondsText(step.ms);
   box.dataset.focus = `sequence-wait-${index}`;
-  box.addEventListener("change", () => {
-    const old = Number(step.ms) || 0;
-    if (!requireIdle()) {
-      box.value = waitSecondsText(old);
-      return;
+  liveBox(box, "sequence", (text, leaving) => {
+    if (state.mode !== "idle") {
+      // Refused while a run plays, as every change of the order is; said once the box is left.
+      if (leaving) {
+        requireIdle();
+        box.value = waitSecondsText(step.ms);
+      }
+      return false;
     }
-    const ms = waitMs(box.value, old);
-    step.ms = ms;
-    box.value = waitSecondsText(ms);
-    markEdited("sequence");
-    toastKey("notice.waitChange", { seconds: ms / 1000 });
+    step.ms = waitMs(text, Number(step.ms) || 0);
+    return true;
+  }, () => {
+    box.value = waitSecondsText(step.ms);
+    toastKey("notice.waitChange", { seconds: step.ms / 1000 });
   });
   return box;
 }

@@ -9,11 +9,10 @@ function numberField(step, index, field, labelKey, min, max) {
   box.step = "1";
   box.value = String(Number(step[field]) || 0);
   box.dataset.focus = `timeline-${index}-${field}`;
-  box.addEventListener("change", () => {
-    const value = fieldValue(box.value, min, max, Number(step[field]) || 0);
-    step[field] = value;
-    box.value = String(value);
-    markEdited("timeline");
+  liveBox(box, "timeline", (text) => {
+    step[field] = fieldValue(text, min, max, Number(step[field]) || 0);
+  }, () => {
+    box.value = String(step[field]);
   });
   label.append(caption, box);
   return label;
@@ -26,25 +25,21 @@ function textField(step, index) {
   box.maxLength = 200;
   box.value = String(step.text ?? "");
   box.dataset.focus = `timeline-${index}-text`;
-  box.addEventListener("change", () => {
-    if (box.value === "") {
-      toastKey(TEXT.emptyTextRefused);
-      box.value = String(step.text ?? "");
-      return;
+  // A text that cannot be stored is kept out of the action as it is typed, and refused aloud
+  // (the box showing the stored text again) once the box is left.
+  liveBox(box, "timeline", (text, leaving) => {
+    const problem = text === "" ? TEXT.emptyTextRefused : codePoints(text) > 200 ? TEXT.textTooLong
+      : textControlChar(text) ? TEXT.textControl : null;
+    if (problem) {
+      if (leaving) {
+        toastKey(problem, problem === TEXT.textControl ? { v0: index + 1 } : undefined);
+        box.value = String(step.text ?? "");
+      }
+      return false;
     }
-    if (codePoints(box.value) > 200) {
-      toastKey(TEXT.textTooLong);
-      box.value = String(step.text ?? "");
-      return;
-    }
-    if (textControlChar(box.value)) {
-      toastKey(TEXT.textControl, { v0: index + 1 });
-      box.value = String(step.text ?? "");
-      return;
-    }
-    step.text = box.value;
-    markEdited("timeline");
-  });
+    step.text = text;
+    return true;
+  }, () => {});
   label.append(element("span", "field__label", t(TEXT.fieldText)), box);
   return label;
 }
