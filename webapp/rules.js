@@ -202,7 +202,11 @@ const UNNAMED = "이름없는작업";
 const IMPORTED = "불러온 작업";
 const LIST_LIMIT = 300;
 const MAX_ACTIONS = 20000;
-const MAX_IMPORT_BYTES = 2097152;
+// A file may hold what the agent takes in one push (2 MiB of body, the actions written
+// compactly as the page's own export writes them) and the file's name, mode and settings
+// beside it, which stay far below 1 KiB.
+const MAX_PUSH_BYTES = 2097152;
+const MAX_IMPORT_BYTES = MAX_PUSH_BYTES + 1024;
 const REPEAT_PRESETS = [10, 50, 100];
 
 function acceptedLanguage(code) {
@@ -699,7 +703,7 @@ const rules = {
   errorOnce, agentErrorKey, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick,
   fieldValue, positionValue, waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary,
   actionCountText, recordedText, recordCountMarkup, shortcutPayload, playSettings, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
-  normalizedImport, macroKey,
+  normalizedImport, macroKey, MAX_IMPORT_BYTES,
 };
 if (typeof module === "object" && module && module.exports) {
   module.exports = rules;

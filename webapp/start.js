@@ -37,12 +37,28 @@ function wire() {
   $("recordPlay").addEventListener("click", () => play("record"));
   for (const button of document.querySelectorAll("[data-stop]")) button.addEventListener("click", stopRun);
   $("recordButton").addEventListener("click", () => (state.mode === "recording" ? stopRun() : startRecording()));
-  // detailed editor
-  $("tlAddClick").addEventListener("click", () => append(centreClick(state.screen)));
-  $("tlAddWait").addEventListener("click", () => append({ type: "wait", ms: 500, delay_ms: 0 }));
-  $("tlAddEnter").addEventListener("click", () => append({ type: "hotkey", keys: [13], delay_ms: 100 }));
+  // detailed editor: a step added is shown and focused, however long the list
+  const addInTimeline = (step) => {
+    append(step);
+    const last = state.events.length - 1;
+    revealStep("timeline", last, `timeline-${last}-delay_ms`);
+  };
+  $("tlAddClick").addEventListener("click", () => addInTimeline(centreClick(state.screen)));
+  $("tlAddWait").addEventListener("click", () => addInTimeline({ type: "wait", ms: 500, delay_ms: 0 }));
+  $("tlAddEnter").addEventListener("click", () => addInTimeline({ type: "hotkey", keys: [13], delay_ms: 100 }));
   $("tlAddText").addEventListener("click", addTypedInTimeline);
-  $("tlAddScroll").addEventListener("click", () => append({ type: "scroll", x: 500, y: 350, delta: 120, delay_ms: 100 }));
+  $("tlAddScroll").addEventListener("click", () => addInTimeline({ type: "scroll", x: 500, y: 350, delta: 120, delay_ms: 100 }));
+  for (const name of ["sequence", "timeline"]) {
+    $(name + "Prev").addEventListener("click", () => pageList(name, -1));
+    $(name + "Next").addEventListener("click", () => pageList(name, 1));
+    $(name + "Go").addEventListener("click", () => goToStep(name));
+    $(name + "GoTo").addEventListener("keydown", (event) => {
+      if (event.key === "Enter" && !event.isComposing) {
+        event.preventDefault();
+        goToStep(name);
+      }
+    });
+  }
   $("applyEdits").addEventListener("click", applyEdits);
   $("clearAll").addEventListener("click", clearAll);
   // saved macros

@@ -765,11 +765,11 @@ test("saved macros: save, overwrite after asking, load, export, import, delete",
   assert.equal(dialogs.at(-1), "“가져온 작업” 작업이 이미 있어요. 덮어쓸까요?");
   answer = true;
 
-  // A file over 2 MiB is refused before any request.
+  // A file over the limit (2 MiB and 1 KiB for the file's members) is refused before any request.
   await page.click('[data-nav="saved"]');
   const changes = () => record.api.filter((r) => r.method === "POST" && !r.path.startsWith("/api/session")).length;
   const sent = changes();
-  await page.setInputFiles("#importFile", { name: "big.json", mimeType: "application/json", buffer: Buffer.alloc(2097153, 32) });
+  await page.setInputFiles("#importFile", { name: "big.json", mimeType: "application/json", buffer: Buffer.alloc(2097152 + 1024 + 1, 32) });
   await until("the refusal", async () => (await page.textContent("#libraryFeedback")) === "파일 불러오기 실패: 파일은 2MB 이하여야 해요.");
   assert.equal(changes(), sent);
 
@@ -1045,6 +1045,74 @@ test("an edit not yet sent survives the tab closing at once, and a reload while 
   assert.deepEqual(await pageEvents(page), ["대기", "단축키: Enter"]);
   await context.close();
   assert.deepEqual(record.problems.filter((p) => !/Failed to fetch|ERR_CONNECTION_REFUSED|status of 403/.test(p)), []);
+});
+
+test("every step past the first 300 is reachable: an added one is shown and focused, the pager and go-to move the window", async () => {
+  await resetAgent();
+  const waits = Array.from({ length: 300 }, (_, i) => ({ type: "wait", ms: 100 + i, delay_ms: 0 }));
+  await agentPost("/api/events", { events: waits });
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  await until("the first view", async () => (await page.$$eval("#sequenceList > li", (els) => els.length)) === 300);
+  assert.equal(await page.isVisible("#sequencePager"), false);
+  // Step 301: in the list, focused, inside the list's visible box.
+  await page.click("#addWait");
+  await waitToast(page, "대기 1초를 추가했어요. 목록에서 시간을 바꿀 수 있어요.");
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), "sequence-wait-300");
+  const box = await page.locator('[data-focus="sequence-wait-300"]').boundingBox();
+  const list = await page.locator("#sequenceList").boundingBox();
+  assert.ok(box.y >= list.y && box.y + box.height <= list.y + list.height, `the new box ${JSON.stringify(box)} inside ${JSON.stringify(list)}`);
+  assert.equal(await page.textContent("#sequenceShown"), "301–301번째 동작 (전체 301개)");
+  assert.equal(await page.isVisible("#sequenceMore"), false);
+  // It can be changed like any other.
+  await page.fill('[data-focus="sequence-wait-300"]', "2");
+  await until("step 301 at the agent", async () => (await agentEvents())[300]?.ms === 2000);
+  // Back to the first view and its notice.
+  await page.click("#sequencePrev");
+  assert.equal(await page.textContent("#sequenceList > li:first-child .seq-row__num"), "1");
+  assert.equal(await page.textContent("#sequenceMore"), "처음 300개만 표시돼요. 전체 301개 동작");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "sequenceNext");
+  // The detailed editor: go to step 150, then past the end, then step 301 by the next window.
+  await page.click('#view-click [data-route="timeline"] >> nth=0');
+  assert.equal(await page.textContent("#timelineMore"), "처음 300개 동작만 표시 중 (전체 301개)");
+  await page.fill("#timelineGoTo", "150");
+  await page.press("#timelineGoTo", "Enter");
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), "timeline-handle-149");
+  for (const bad of ["0", "302"]) {
+    await page.fill("#timelineGoTo", bad);
+    await page.click("#timelineGo");
+    await waitToast(page, "1부터 301까지의 번호를 입력해 주세요.");
+  }
+  await page.click("#timelineNext");
+  assert.equal(await page.textContent("#timelineList > li:first-child .step-row__num"), "301");
+  assert.equal(await page.inputValue('[data-focus="timeline-300-ms"]'), "2000");
+  // A step added here is the 302nd, shown and focused as well.
+  await page.click("#tlAddWait");
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), "timeline-301-delay_ms");
+  await until("302 steps at the agent", async () => (await agentEvents()).length === 302);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("the page's own export of 20,000 actions imports back", async () => {
+  await resetAgent();
+  // The widest actions there are, 20,000 of them: written with indentation they pass 2 MiB.
+  const events = Array.from({ length: 20000 }, () => ({ type: "scroll", x: -100000, y: -100000, delta: -12000, delay_ms: 600000 }));
+  await agentPost("/api/events", { events });
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=saved");
+  await until("the macro in the page", async () => /^20,?000개$/.test(await page.textContent("#sequenceCount")), 20000);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#exportCurrent")]);
+  const file = await download.path();
+  const size = fs.statSync(file).size;
+  assert.ok(size > 1500000 && size <= 2097152 + 1024, `the export has ${size} bytes`);
+  assert.deepEqual(JSON.parse(fs.readFileSync(file, "utf8")).events, events);
+  // Never saved under a name: the import asks before replacing it.
+  const asked = answering(page);
+  await page.setInputFiles("#importFile", file);
+  await until("the import", async () => (await page.textContent("#libraryFeedback")) === "✓ “이름없는작업” 파일을 불러와 저장했어요.", 20000);
+  assert.deepEqual(asked, ["저장하지 않은 현재 작업이 바뀝니다. 파일을 불러올까요?"]);
+  assert.equal((await agentPost("/api/profiles/read", { name: "이름없는작업" })).events.length, 20000);
+  await context.close();
+  assert.deepEqual(record.problems, []);
 });
 
 test("a failed request or an unreadable reply says the page's own words in the page's language, not the browser's", async () => {

@@ -109,24 +109,27 @@ function sequenceRow(step, index) {
     if (!requireIdle()) return;
     state.events.splice(index, 1);
     markEdited();
-    refocusAfterRemoval(list, index, $("addWait"));
+    refocusAfterRemoval(list, index - windowStart("sequence"), $("addWait"));
   }));
   return row;
 }
 
 function renderSequence() {
   const list = $("sequenceList");
+  const start = windowStart("sequence");
   keepingFocus(list, () => {
     list.textContent = "";
-    state.events.slice(0, LIST_LIMIT).forEach((step, index) => list.append(sequenceRow(step, index)));
+    state.events.slice(start, start + LIST_LIMIT).forEach((step, offset) => list.append(sequenceRow(step, start + offset)));
   });
   const count = state.events.length;
   const empty = $("sequenceEmpty");
   empty.hidden = count > 0;
   if (!count) empty.innerHTML = t(TEXT.emptySequence);
+  // The first view says it shows the first 300; a moved window says its range in the pager.
   const more = $("sequenceMore");
-  more.hidden = count <= LIST_LIMIT;
-  if (count > LIST_LIMIT) more.textContent = t(TEXT.sequenceMore, { v0: count });
+  more.hidden = count <= LIST_LIMIT || start > 0;
+  if (!more.hidden) more.textContent = t(TEXT.sequenceMore, { v0: count });
+  renderPager("sequence");
   $("sequenceCount").textContent = actionCountText(count, t);
   renderClickSummary();
 }
@@ -171,9 +174,10 @@ function addShortcut() {
 function addWait() {
   if (!requireIdle()) return;
   append({ type: "wait", ms: 1000, delay_ms: 0 });
-  // Only the list scrolls: the window stays where the user is.
-  const list = $("sequenceList");
-  list.scrollTop = list.scrollHeight;
+  // The new wait's box, where its time is changed, however long the list: only the list
+  // scrolls, the window stays where the user is.
+  const last = state.events.length - 1;
+  revealStep("sequence", last, `sequence-wait-${last}`, true);
   toastKey(TEXT.waitAdded);
 }
 

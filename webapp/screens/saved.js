@@ -267,7 +267,9 @@ async function deleteNamed(name) {
 }
 
 function downloadMacro(file, fileName) {
-  const blob = new Blob([JSON.stringify(file, null, 2)], { type: "application/json;charset=utf-8" });
+  // Compact: the file is no larger than the push that put the actions at the agent, so every
+  // export imports back, 20,000 actions included.
+  const blob = new Blob([JSON.stringify(file)], { type: "application/json;charset=utf-8" });
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;

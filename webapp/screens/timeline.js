@@ -92,7 +92,7 @@ function timelineRow(step, index) {
     if (!requireIdle()) return;
     state.events.splice(index, 1);
     markEdited();
-    refocusAfterRemoval(list, index, $("tlAddClick"));
+    refocusAfterRemoval(list, index - windowStart("timeline"), $("tlAddClick"));
   }));
   return row;
 }
@@ -102,15 +102,17 @@ function timelineRow(step, index) {
 function renderTimelineScreen(editing) {
   if (editing === "timeline") return;
   const list = $("timelineList");
+  const start = windowStart("timeline");
   keepingFocus(list, () => {
     list.textContent = "";
-    state.events.slice(0, LIST_LIMIT).forEach((step, index) => list.append(timelineRow(step, index)));
+    state.events.slice(start, start + LIST_LIMIT).forEach((step, offset) => list.append(timelineRow(step, start + offset)));
   });
   const count = state.events.length;
   $("timelineEmpty").hidden = count > 0;
   const more = $("timelineMore");
-  more.hidden = count <= LIST_LIMIT;
-  if (count > LIST_LIMIT) more.textContent = t(TEXT.timelineMore, { v0: count });
+  more.hidden = count <= LIST_LIMIT || start > 0;
+  if (!more.hidden) more.textContent = t(TEXT.timelineMore, { v0: count });
+  renderPager("timeline");
 }
 
 function addTypedInTimeline() {
@@ -125,6 +127,8 @@ function addTypedInTimeline() {
     return;
   }
   append({ type: "text", text: answer, delay_ms: 200 });
+  const last = state.events.length - 1;
+  revealStep("timeline", last, `timeline-${last}-text`);
 }
 
 async function applyEdits() {
