@@ -564,6 +564,10 @@ function navigate(route, focus = true) {
 // Adding by hand, from the click editor or the detailed one.
 function append(step) {
   state.events.push(step);
+  // The list on screen moves on to show it; the other keeps its view.
+  if (state.route === "click" || state.route === "timeline") {
+    moveWindowTo(state.route === "click" ? "sequence" : "timeline", state.events.length - 1);
+  }
   markEdited();
 }
 

@@ -23,6 +23,7 @@ function wire() {
   $("addWait").addEventListener("click", addWait);
   $("addPosition").addEventListener("click", addPosition);
   $("openOverlay").addEventListener("click", openOverlay);
+  $("positionList").addEventListener("scroll", onPositionsScroll, { passive: true });
   for (const button of document.querySelectorAll("[data-preset]")) {
     button.addEventListener("click", () => {
       $("clickRepeat").value = button.dataset.preset;

@@ -1,8 +1,10 @@
 // ---- the click editor: positions, the action list and adding by hand ----
 // The screen's one render path: the positions, the action list and the summary beside ▶.
 // `editing` is the list whose own box made the change, which keeps its rows (see markEdited).
+// Off screen the positions wait until the screen is shown (navigate draws it); the action
+// list, at most 300 rows, follows at once.
 function renderClickScreen(editing) {
-  if (editing !== "positions") renderPositions();
+  if (editing !== "positions" && state.route === "click") renderPositions();
   if (editing !== "sequence") renderSequence();
   else renderClickSummary();
 }
@@ -22,37 +24,85 @@ function renderClickSummary() {
   $("clickSummary").textContent = clickSummary(state.events.length, $("clickRepeat").value, $("clickContinuous").checked, t);
 }
 
+// A long list of positions is drawn through a window of the rows in view (and a few beyond,
+// so that Tab always finds the next one), inside a box of its own that scrolls: 20,000 clicks
+// keep a few dozen rows in the page.
+const POSITIONS_WINDOWED_FROM = 60;
+const POSITION_OVERSCAN = 8;
+let positionRowHeight = 0;
+let positionScrollFrame = 0;
+
+function positionRow(list, index, number) {
+  const step = state.events[index];
+  const row = element("li", "position");
+  const x = Math.trunc(Number(step.x)) || 0;
+  const y = Math.trunc(Number(step.y)) || 0;
+  row.innerHTML = t(TEXT.positionRow, { v0: number, v1: x, v2: y });
+  for (const input of row.querySelectorAll("input[data-field]")) {
+    const field = input.dataset.field;
+    input.setAttribute("aria-label", t(field === "x" ? "status.positionX" : "status.positionY", { n: number }));
+    input.dataset.focus = `position-${index}-${field}`;
+    liveBox(input, "positions", (text) => {
+      state.events[index][field] = positionValue(text);
+    }, () => {
+      input.value = String(state.events[index][field]);
+    });
+  }
+  row.append(removeButton(TEXT.removePosition, t("status.positionIndex", { n: number }), `position-${index}-remove`, () => {
+    state.events.splice(index, 1);
+    markEdited();
+    refocusAfterRemoval(list, Math.max(0, number - 1 - positionWindowFirst(list)), $("addPosition"));
+  }));
+  return row;
+}
+
+function positionWindowFirst(list) {
+  const first = list.querySelector(".position[data-number]");
+  return first ? Number(first.dataset.number) - 1 : 0;
+}
+
 function renderPositions() {
   const list = $("positionList");
+  const clicks = [];
+  state.events.forEach((step, index) => {
+    if (step && step.type === "click") clicks.push(index);
+  });
+  const windowed = clicks.length >= POSITIONS_WINDOWED_FROM;
+  list.classList.toggle("positions--long", windowed);
+  let first = 0;
+  let last = clicks.length;
+  if (windowed) {
+    const rowHeight = positionRowHeight || 58;
+    const shown = Math.ceil((list.clientHeight || 520) / rowHeight);
+    first = Math.max(0, Math.floor(list.scrollTop / rowHeight) - POSITION_OVERSCAN);
+    last = Math.min(clicks.length, first + shown + 2 * POSITION_OVERSCAN);
+    list.style.paddingTop = `${first * rowHeight}px`;
+    list.style.paddingBottom = `${(clicks.length - last) * rowHeight}px`;
+  } else {
+    list.style.paddingTop = "";
+    list.style.paddingBottom = "";
+  }
   keepingFocus(list, () => {
     list.textContent = "";
-    let n = 0;
-    state.events.forEach((step, index) => {
-      if (!step || step.type !== "click") return;
-      n++;
-      const number = n;
-      const row = element("li", "position");
-      const x = Math.trunc(Number(step.x)) || 0;
-      const y = Math.trunc(Number(step.y)) || 0;
-      row.innerHTML = t(TEXT.positionRow, { v0: number, v1: x, v2: y });
-      for (const input of row.querySelectorAll("input[data-field]")) {
-        const field = input.dataset.field;
-        input.setAttribute("aria-label", t(field === "x" ? "status.positionX" : "status.positionY", { n: number }));
-        input.dataset.focus = `position-${index}-${field}`;
-        liveBox(input, "positions", (text) => {
-          state.events[index][field] = positionValue(text);
-        }, () => {
-          input.value = String(state.events[index][field]);
-        });
-      }
-      row.append(removeButton(TEXT.removePosition, t("status.positionIndex", { n: number }), `position-${index}-remove`, () => {
-        state.events.splice(index, 1);
-        markEdited();
-        refocusAfterRemoval(list, number - 1, $("addPosition"));
-      }));
+    for (let n = first; n < last; n++) {
+      const row = positionRow(list, clicks[n], n + 1);
+      row.dataset.number = String(n + 1);
       list.append(row);
-    });
-    if (n === 0) list.append(element("li", "position position--empty", t(TEXT.noPositions)));
+    }
+    if (clicks.length === 0) list.append(element("li", "position position--empty", t(TEXT.noPositions)));
+  });
+  if (windowed && !positionRowHeight && list.firstElementChild) {
+    // Measured once, gap included, so that the spacers stand for the rows left out.
+    positionRowHeight = list.firstElementChild.offsetHeight + 8;
+  }
+}
+
+// Scrolling the long list draws the rows now in view, once a frame.
+function onPositionsScroll() {
+  if (positionScrollFrame) return;
+  positionScrollFrame = global.requestAnimationFrame(() => {
+    positionScrollFrame = 0;
+    if ($("positionList").classList.contains("positions--long")) renderPositions();
   });
 }
 

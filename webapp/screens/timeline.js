@@ -100,7 +100,8 @@ function timelineRow(step, index) {
 // The screen's one render path. `editing` is "timeline" when one of its own boxes made the
 // change: the rows already show it (see markEdited).
 function renderTimelineScreen(editing) {
-  if (editing === "timeline") return;
+  // Off screen nothing: navigate draws it when it is shown.
+  if (editing === "timeline" || state.route !== "timeline") return;
   const list = $("timelineList");
   const start = windowStart("timeline");
   keepingFocus(list, () => {
