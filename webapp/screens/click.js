@@ -71,29 +71,34 @@ function renderPositions() {
   list.classList.toggle("positions--long", windowed);
   let first = 0;
   let last = clicks.length;
+  const rowHeight = positionRowHeight || 58;
   if (windowed) {
-    const rowHeight = positionRowHeight || 58;
-    const shown = Math.ceil((list.clientHeight || 520) / rowHeight);
+    const shown = Math.ceil(Math.min(list.clientHeight || 520, 520) / rowHeight);
     first = Math.max(0, Math.floor(list.scrollTop / rowHeight) - POSITION_OVERSCAN);
     last = Math.min(clicks.length, first + shown + 2 * POSITION_OVERSCAN);
-    list.style.paddingTop = `${first * rowHeight}px`;
-    list.style.paddingBottom = `${(clicks.length - last) * rowHeight}px`;
-  } else {
-    list.style.paddingTop = "";
-    list.style.paddingBottom = "";
   }
+  // Blank rows stand for the rows left out above and below, so the box scrolls its full length.
+  const spacer = (rows) => {
+    const blank = element("li", "positions__spacer");
+    blank.setAttribute("aria-hidden", "true");
+    blank.style.height = `${rows * rowHeight}px`;
+    return blank;
+  };
   keepingFocus(list, () => {
     list.textContent = "";
+    if (first > 0) list.append(spacer(first));
     for (let n = first; n < last; n++) {
       const row = positionRow(list, clicks[n], n + 1);
       row.dataset.number = String(n + 1);
       list.append(row);
     }
+    if (last < clicks.length) list.append(spacer(clicks.length - last));
     if (clicks.length === 0) list.append(element("li", "position position--empty", t(TEXT.noPositions)));
   });
-  if (windowed && !positionRowHeight && list.firstElementChild) {
+  const measured = list.querySelector(".position[data-number]");
+  if (windowed && !positionRowHeight && measured) {
     // Measured once, gap included, so that the spacers stand for the rows left out.
-    positionRowHeight = list.firstElementChild.offsetHeight + 8;
+    positionRowHeight = measured.offsetHeight + 8;
   }
 }
 
