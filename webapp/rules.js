@@ -174,6 +174,12 @@ const TEXT = {
   importText: "ui.bdab42569681", // ${v0}번째 글자 입력이 잘못됐어요.
   importKeys: "ui.c442fda48275", // ${v0}번째 단축키가 잘못됐어요.
   importSetting: "ui.059cde4c22ae", // 파일의 ${v0} 설정이 올바르지 않아요.
+  // the keyboard and the countdown
+  countdownThree: "ui.d3c4eb0785dc", // 실행 전 3초 동안 준비할 수 있어요.
+  countdownReady: "ui.78f8b1c1814a", // 실행 전 ${v0}초 동안 준비할 수 있어요.
+  countdownReadyOne: "ui.e5f0c23ef89a", // 실행 전 1초 동안 준비할 수 있어요.
+  countdownNone: "ui.9e32819bc318", // 누르면 바로 시작해요.
+  skipToRun: "ui.0f5b94214dc1", // 목록 건너뛰고 실행 버튼으로
   // one working macro for every tab, and long lists
   changedElsewhere: "ui.53c4abd980fe", // 다른 곳에서 바뀐 최신 작업을 보여 드려요.
   staleRefused: "ui.b76142dded9b", // 다른 곳에서 작업이 바뀌었어요. 최신 내용을 확인해 주세요.

@@ -490,10 +490,20 @@ function dragHandle(list, index, listName) {
 // The run controls of every screen, from the mode. They are apart from the screens' content: the
 // status poll draws them every second, and redrawing a list then would take the box being typed
 // in away from under the user.
+// ▶ and ■ take turns being usable: the one just pressed hands the focus to the other, which
+// is usable now, instead of letting it fall to the page's start.
+const RUN_PARTNERS = { clickPlay: "clickStop", clickStop: "clickPlay", recordPlay: "recordPlayStop",
+  recordPlayStop: "recordPlay", recordStop: "recordButton" };
+
 function renderRunState() {
+  const active = document.activeElement;
   renderClickControls();
   renderRecordControls();
   updateRepeatVisibility();
+  if (active && active.disabled && RUN_PARTNERS[active.id]) {
+    const partner = $(RUN_PARTNERS[active.id]);
+    if (partner && !partner.disabled) partner.focus();
+  }
   const recording = state.mode === "recording";
   const banner = $("demoRunIndicator");
   banner.hidden = !(state.demo && (state.mode === "playing" || recording));

@@ -24,6 +24,17 @@ function wire() {
   $("addPosition").addEventListener("click", addPosition);
   $("openOverlay").addEventListener("click", openOverlay);
   $("positionList").addEventListener("scroll", onPositionsScroll, { passive: true });
+  for (const skip of document.querySelectorAll("[data-skip]")) {
+    skip.addEventListener("click", () => $(skip.dataset.skip).focus());
+  }
+  // A focused control scrolls clear of the sticky top bar, however tall zoom or a language
+  // makes it.
+  const topbar = document.querySelector(".topbar");
+  if (topbar && global.ResizeObserver) {
+    new global.ResizeObserver(() => {
+      document.documentElement.style.scrollPaddingTop = `${topbar.offsetHeight + 12}px`;
+    }).observe(topbar);
+  }
   for (const button of document.querySelectorAll("[data-preset]")) {
     button.addEventListener("click", () => {
       $("clickRepeat").value = button.dataset.preset;

@@ -22,6 +22,13 @@ function renderClickControls() {
 // The summary follows the run settings too, which change without an edit of the actions.
 function renderClickSummary() {
   $("clickSummary").textContent = clickSummary(state.events.length, $("clickRepeat").value, $("clickContinuous").checked, t);
+  // The countdown line says the countdown chosen, not always three seconds.
+  const seconds = Number($("clickCountdown").value);
+  const hint = $("clickCountdownHint");
+  if (seconds === 3) setKeyed(hint, TEXT.countdownThree);
+  else if (seconds === 0) setKeyed(hint, TEXT.countdownNone);
+  else if (seconds === 1) setKeyed(hint, TEXT.countdownReadyOne);
+  else setKeyed(hint, TEXT.countdownReady, { v0: seconds });
 }
 
 // A long list of positions is drawn through a window of the rows in view (and a few beyond,

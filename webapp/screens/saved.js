@@ -259,7 +259,12 @@ async function deleteNamed(name) {
     } else {
       await api("profiles/delete", { name });
     }
+    const place = state.profiles.indexOf(name);
     await loadProfiles();
+    // The row and its button are gone: the focus goes to the delete button now in its place
+    // (or the last one), else to the import button.
+    const buttons = $("libraryList").querySelectorAll('[data-action="delete"]');
+    (buttons[Math.min(Math.max(place, 0), buttons.length - 1)] || $("importButton")).focus();
     toastKey(TEXT.deleted);
   } catch (error) {
     toastFailure(TEXT.deleteFailed, error);
