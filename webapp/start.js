@@ -30,6 +30,14 @@ function wire() {
   // A focused control scrolls clear of the sticky top bar, however tall zoom or a language
   // makes it.
   const topbar = document.querySelector(".topbar");
+  // A control focused inside a list box that scrolls by itself is "in view" to the browser even
+  // under the bar: the page moves it clear.
+  document.addEventListener("focusin", (event) => {
+    if (!topbar || !(event.target instanceof global.Element)) return;
+    const bar = topbar.getBoundingClientRect().bottom;
+    const box = event.target.getBoundingClientRect();
+    if (box.top < bar && box.bottom > 0) global.scrollBy(0, box.top - bar - 12);
+  });
   if (topbar && global.ResizeObserver) {
     new global.ResizeObserver(() => {
       document.documentElement.style.scrollPaddingTop = `${topbar.offsetHeight + 12}px`;

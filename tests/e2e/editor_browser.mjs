@@ -1115,6 +1115,48 @@ test("the page's own export of 20,000 actions imports back", async () => {
   assert.deepEqual(record.problems, []);
 });
 
+test("keyboard at the limit: the skip past a long list, ▶ and ■ hand the focus over, the sticky bar hides no focus, the countdown line follows", async () => {
+  await resetAgent();
+  const clicks = Array.from({ length: 300 }, (_, i) => ({ type: "click", x: i, y: 5, button: "left", delay_ms: 0 }));
+  await agentPost("/api/events", { events: clicks });
+  // 640 × 450 at 200 % zoom.
+  const { context, page, record } = await connectedPage(BASE + "/?lang=en&start=click", { viewport: { width: 320, height: 225 } });
+  page.on("dialog", (d) => d.accept());
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.dataset.focus || document.activeElement.className);
+  await until("the positions", async () => (await page.$$eval("#positionList .position", (els) => els.length)) > 0);
+  // The skip before the 300 positions: one Enter lands on ▶.
+  await page.focus('#view-click [data-skip="clickPlay"] >> nth=0');
+  assert.equal(await page.textContent('#view-click [data-skip="clickPlay"] >> nth=0'), "Skip the list to the Run button");
+  await page.keyboard.press("Enter");
+  assert.equal(await focused(), "clickPlay");
+  // Tab on through the positions and the step list: each focused control clear of the bar.
+  for (const start of ['[data-focus="position-0-x"]', '[data-focus="sequence-handle-0"]']) {
+    await page.focus(start);
+    for (let i = 0; i < 6; i++) {
+      await page.keyboard.press("Tab");
+      const [bar, box] = await page.evaluate(() => [document.querySelector(".topbar").getBoundingClientRect().bottom, document.activeElement.getBoundingClientRect().top]);
+      assert.ok(box >= bar - 1, `${await focused()} at ${box} under the bar ending at ${bar}`);
+    }
+  }
+  // The countdown line says the chosen countdown.
+  await page.click("#view-click .more__summary");
+  const lines = [["0", "It starts as soon as you press it."], ["10", "You get 10 seconds to get ready before it starts."], ["3", "You get 3 seconds to get ready before it starts."]];
+  for (const [value, text] of lines) {
+    await page.selectOption("#clickCountdown", value);
+    assert.equal(await page.textContent("#clickCountdownHint"), text);
+  }
+  await page.selectOption("#clickCountdown", "10");
+  // ▶ by keyboard: the focus goes to ■, and back to ▶ after the stop.
+  await page.focus("#clickPlay");
+  await page.keyboard.press("Enter");
+  await until("■ focused", async () => (await focused()) === "clickStop");
+  await page.keyboard.press("Enter");
+  await until("▶ focused", async () => (await focused()) === "clickPlay", 10000);
+  await until("the agent idle", async () => (await agentMode()) === "idle");
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
 test("a failed request or an unreadable reply says the page's own words in the page's language, not the browser's", async () => {
   const refused = (route) => route.abort("connectionrefused");
   const notJSON = (route) => route.fulfill({ status: 200, contentType: "application/json", body: "<html>" });
