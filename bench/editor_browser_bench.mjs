@@ -76,7 +76,8 @@ try {
       (await page.$$eval("#positionList input", (els) => els.length)) > 0);
     const open = Date.now() - opened;
     const edit = await painted(page, `const box = document.querySelector('#positionList input[data-field="x"]');
-      box.value = "123"; box.dispatchEvent(new Event("input", { bubbles: true }));`);
+      box.value = "123"; box.dispatchEvent(new Event("input", { bubbles: true }));
+      box.dispatchEvent(new Event("change", { bubbles: true }));`);
     const reorder = await painted(page, `const handle = document.querySelector("#sequenceList > li .handle");
       handle.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", altKey: true, bubbles: true }));`);
     const remove = await painted(page, `document.querySelector("#positionList .remove-button").click();`);
