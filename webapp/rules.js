@@ -174,6 +174,25 @@ const TEXT = {
   importText: "ui.bdab42569681", // ${v0}번째 글자 입력이 잘못됐어요.
   importKeys: "ui.c442fda48275", // ${v0}번째 단축키가 잘못됐어요.
   importSetting: "ui.059cde4c22ae", // 파일의 ${v0} 설정이 올바르지 않아요.
+  // the keyboard and the countdown
+  countdownThree: "ui.d3c4eb0785dc", // 실행 전 3초 동안 준비할 수 있어요.
+  countdownReady: "ui.78f8b1c1814a", // 실행 전 ${v0}초 동안 준비할 수 있어요.
+  countdownReadyOne: "ui.e5f0c23ef89a", // 실행 전 1초 동안 준비할 수 있어요.
+  countdownNone: "ui.9e32819bc318", // 누르면 바로 시작해요.
+  skipToRun: "ui.0f5b94214dc1", // 목록 건너뛰고 실행 버튼으로
+  // one working macro for every tab, and long lists
+  changedElsewhere: "ui.53c4abd980fe", // 다른 곳에서 바뀐 최신 작업을 보여 드려요.
+  staleRefused: "ui.b76142dded9b", // 다른 곳에서 작업이 바뀌었어요. 최신 내용을 확인해 주세요.
+  offerNote: "ui.599da2f2aee9", // 이 작업이 다른 곳에서 바뀌어 최신 내용을 보여 드려요. 이 탭에서 고친 내용은 다시 적용할 수 있어요.
+  offerApply: "ui.070f72273980", // 내 수정 다시 적용
+  offerApplied: "ui.728ad6ce7eb4", // 이 탭에서 고친 내용을 다시 적용했어요.
+  pagePrevious: "ui.e9cb38a11827", // ← 이전 300개
+  pageNext: "ui.b8f189461edb", // 다음 300개 →
+  pageShown: "ui.a5e28d3a9f50", // ${v0}–${v1}번째 동작 (전체 ${v2}개)
+  goToLabel: "ui.5deabb59d3e9", // 이동할 동작 번호
+  goToButton: "ui.83b651b85e13", // 이동
+  goToRange: "ui.66b4f7c9ece3", // 1부터 ${v0}까지의 번호를 입력해 주세요.
+  stepsNav: "ui.bab5cc652380", // 동작 목록 이동
 };
 
 // ---- pure rules (also run by node's test runner) --------------------------------------------
@@ -182,13 +201,18 @@ const ROUTES = ["home", "click", "record", "saved", "timeline"];
 const START_ROUTES = ["click", "record", "saved"];
 const LANGUAGE_STORAGE_KEY = "quor-vantile-language-v1";
 const PREVIEW_STORAGE_KEY = "quor-vantile-clean-preview-v1";
+const UNSENT_STORAGE_KEY = "quor-vantile-unsent-v1";
 // Names that are data, not interface: they end up in files and in the agent's library, so they
 // stay the same whatever language the page shows.
 const UNNAMED = "이름없는작업";
 const IMPORTED = "불러온 작업";
 const LIST_LIMIT = 300;
 const MAX_ACTIONS = 20000;
-const MAX_IMPORT_BYTES = 2097152;
+// A file may hold what the agent takes in one push (2 MiB of body, the actions written
+// compactly as the page's own export writes them) and the file's name, mode and settings
+// beside it, which stay far below 1 KiB.
+const MAX_PUSH_BYTES = 2097152;
+const MAX_IMPORT_BYTES = MAX_PUSH_BYTES + 1024;
 const REPEAT_PRESETS = [10, 50, 100];
 
 function acceptedLanguage(code) {
@@ -664,13 +688,28 @@ function normalizedImport(content, fileName, t) {
   return { name: importName(content, fileName), kind, events, settings };
 }
 
+// One text per macro that two copies share exactly when they hold the same actions, however
+// each was written: the agent leaves zero coordinates out and writes its members in its own order.
+function macroKey(events) {
+  if (!Array.isArray(events)) return "[]";
+  return JSON.stringify(events.map((step) => {
+    const kept = {};
+    for (const name of Object.keys(step || {}).sort()) {
+      const value = step[name];
+      if (name !== "type" && (value === 0 || value === "" || value === null || value === undefined || value === false)) continue;
+      kept[name] = value;
+    }
+    return kept;
+  }));
+}
+
 const rules = {
   LANGUAGES, ROUTES, TEXT, SHORTCUT_OPTIONS, UNNAMED, IMPORTED, acceptedLanguage, validToken, helpBuildLine,
   startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
   errorOnce, agentErrorKey, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick,
   fieldValue, positionValue, waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary,
   actionCountText, recordedText, recordCountMarkup, shortcutPayload, playSettings, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
-  normalizedImport,
+  normalizedImport, macroKey, MAX_IMPORT_BYTES,
 };
 if (typeof module === "object" && module && module.exports) {
   module.exports = rules;

@@ -14,6 +14,9 @@ const state = {
   token: "",
   mode: "idle",
   events: [],
+  // The agent's revision of the working macro that `events` was edited from; null before the
+  // page has read it (or against an agent that names none).
+  revision: null,
   dirty: false,
   route: "home",
   continuousRunning: false,
@@ -42,6 +45,17 @@ let autoSaveTimer = null;
 let previewRunTimer = null;
 // Pushes of the timeline run one after another; a failed one does not stop the next.
 let pushQueue = Promise.resolve();
+// The push on its way, or null; and how many have ended, so that a status reply asked for
+// before one ended is not taken for news of another tab.
+let pushInFlight = null;
+let pushesDone = 0;
+// Every change of the actions counts one; sentSerial is the count the agent holds.
+let editSerial = 0;
+let sentSerial = 0;
+// macroKey of the actions at state.revision, the macro the page edits from.
+let baseKey = macroKey([]);
+// The page's own change that a newer macro at the agent displaced, as JSON; null when none.
+let offered = null;
 // Bumped by every local change of mode, so that a status reply asked for before the change
 // cannot put the old mode back.
 let modeEpoch = 0;
@@ -261,6 +275,29 @@ function keepingFocus(container, render) {
   }
 }
 
+// A box of a step: each keystroke goes into the action (`take` stores what the box says, false
+// when it refuses it) and so to the agent at once, F7 playing what the page shows; leaving the
+// box (`settle`) writes the stored value back in its own form.
+function liveBox(box, list, take, settle) {
+  let taken = false;
+  box.addEventListener("input", () => {
+    if (take(box.value, false) === false) return;
+    taken = true;
+    markEdited(list);
+  });
+  box.addEventListener("change", () => {
+    const kept = take(box.value, true);
+    if (kept !== false) {
+      // The last keystroke has been taken already; the change then only tidies the box.
+      if (!taken) markEdited(list);
+      taken = false;
+      settle();
+      return;
+    }
+    taken = false;
+  });
+}
+
 function element(tag, className, text) {
   const el = document.createElement(tag);
   if (className) el.className = className;
@@ -295,6 +332,79 @@ function removeButton(titleKey, labelText, focusKey, onRemove) {
   return button;
 }
 
+// ---- long lists: a window of LIST_LIMIT steps each ----
+// Where each list's window starts; the first view starts at the first step.
+const listWindow = { sequence: 0, timeline: 0 };
+
+// The window's start, kept inside the list as it shrinks.
+function windowStart(name) {
+  const count = state.events.length;
+  if (listWindow[name] >= count) listWindow[name] = Math.max(0, Math.floor((count - 1) / LIST_LIMIT) * LIST_LIMIT);
+  return listWindow[name];
+}
+
+function moveWindowTo(name, index) {
+  listWindow[name] = Math.max(0, Math.floor(index / LIST_LIMIT) * LIST_LIMIT);
+}
+
+// The pager under a list: the range shown, the previous and next windows, and "go to step".
+function renderPager(name) {
+  const count = state.events.length;
+  const start = windowStart(name);
+  $(name + "Pager").hidden = count <= LIST_LIMIT;
+  if (count <= LIST_LIMIT) return;
+  $(name + "Prev").disabled = start === 0;
+  $(name + "Next").disabled = start + LIST_LIMIT >= count;
+  $(name + "Shown").textContent = t(TEXT.pageShown, { v0: start + 1, v1: Math.min(count, start + LIST_LIMIT), v2: count });
+  $(name + "GoTo").max = String(count);
+}
+
+function drawList(name) {
+  if (name === "sequence") renderSequence();
+  else renderTimelineScreen();
+}
+
+// Shows step `index` of list `name`, moving the window when it lies outside, and puts the
+// focus on its control `focusKey`. `listScrolls`: only the list box scrolls (the click
+// editor's list), the window stays where the user is.
+function revealStep(name, index, focusKey, listScrolls = false) {
+  const start = windowStart(name);
+  if (index < start || index >= start + LIST_LIMIT) {
+    moveWindowTo(name, index);
+    drawList(name);
+  }
+  const list = $(name + "List");
+  const target = list.querySelector(`[data-focus="${focusKey}"]`);
+  if (!target) return;
+  target.focus({ preventScroll: listScrolls });
+  const row = target.closest("li");
+  if (listScrolls) list.scrollTop = row.offsetTop - list.offsetTop - (list.clientHeight - row.offsetHeight) / 2;
+  else row.scrollIntoView({ block: "nearest" });
+}
+
+function pageList(name, step) {
+  const start = windowStart(name) + step * LIST_LIMIT;
+  if (start < 0 || start >= state.events.length) return;
+  const pressed = document.activeElement;
+  listWindow[name] = start;
+  drawList(name);
+  $(name + "List").scrollTop = 0;
+  // At either end its button turns off: the focus goes to the other one, not the page start.
+  if (pressed && pressed.disabled) $(name + (step > 0 ? "Prev" : "Next")).focus();
+}
+
+function goToStep(name) {
+  const box = $(name + "GoTo");
+  const count = state.events.length;
+  const n = Number(box.value);
+  if (!Number.isInteger(n) || n < 1 || n > count) {
+    toastKey(TEXT.goToRange, { v0: count });
+    box.focus();
+    return;
+  }
+  revealStep(name, n - 1, `${name}-handle-${n - 1}`, name === "sequence");
+}
+
 // ---- reordering (both lists) ----
 function listRows(list) {
   return [...list.children].filter((row) => row.dataset.index !== undefined);
@@ -327,14 +437,17 @@ function dragHandle(list, index, listName) {
   handle.addEventListener("pointermove", (event) => {
     if (!drag || drag.pointerId !== event.pointerId) return;
     const rows = listRows(list);
+    // The rows are a window of the list: places count from its first step.
+    const first = Number(rows[0].dataset.index);
     const middles = rows.map((row) => {
       const box = row.getBoundingClientRect();
       return box.top + box.height / 2;
     });
-    drag.place = dropPlace(middles, event.clientY);
+    const place = dropPlace(middles, event.clientY);
+    drag.place = first + place;
     clearDragMarks(list);
-    rows[drag.from].classList.add("is-dragging");
-    if (drag.place < rows.length) rows[drag.place].classList.add("is-drop-before");
+    rows[drag.from - first].classList.add("is-dragging");
+    if (place < rows.length) rows[place].classList.add("is-drop-before");
     else list.classList.add("is-drop-end");
   });
   const finish = (commit) => (event) => {
@@ -360,8 +473,8 @@ function dragHandle(list, index, listName) {
     const to = index + (event.key === "ArrowUp" ? -1 : 1);
     if (to < 0 || to >= state.events.length) return;
     moveAction(index, to);
-    const again = list.querySelector(`[data-focus="${listName}-handle-${to}"]`);
-    if (again) again.focus();
+    // Across the window's edge the window follows the step.
+    revealStep(listName, to, `${listName}-handle-${to}`, listName === "sequence");
     // Said aloud by screen readers, which see nothing move.
     toastKey(TEXT.orderChanged);
   });
@@ -377,10 +490,20 @@ function dragHandle(list, index, listName) {
 // The run controls of every screen, from the mode. They are apart from the screens' content: the
 // status poll draws them every second, and redrawing a list then would take the box being typed
 // in away from under the user.
+// ▶ and ■ take turns being usable: the one just pressed hands the focus to the other, which
+// is usable now, instead of letting it fall to the page's start.
+const RUN_PARTNERS = { clickPlay: "clickStop", clickStop: "clickPlay", recordPlay: "recordPlayStop",
+  recordPlayStop: "recordPlay", recordStop: "recordButton" };
+
 function renderRunState() {
+  const active = document.activeElement;
   renderClickControls();
   renderRecordControls();
   updateRepeatVisibility();
+  if (active && active.disabled && RUN_PARTNERS[active.id]) {
+    const partner = $(RUN_PARTNERS[active.id]);
+    if (partner && !partner.disabled) partner.focus();
+  }
   const recording = state.mode === "recording";
   const banner = $("demoRunIndicator");
   banner.hidden = !(state.demo && (state.mode === "playing" || recording));
@@ -417,6 +540,7 @@ const SCREEN_RENDERERS = {
 // shows it, and it goes to the agent after a pause.
 function markEdited(editing) {
   state.dirty = true;
+  editSerial++;
   writePreviewRecord();
   renderMacroScreens(editing);
   scheduleAutoSave();
@@ -450,6 +574,10 @@ function navigate(route, focus = true) {
 // Adding by hand, from the click editor or the detailed one.
 function append(step) {
   state.events.push(step);
+  // The list on screen moves on to show it; the other keeps its view.
+  if (state.route === "click" || state.route === "timeline") {
+    moveWindowTo(state.route === "click" ? "sequence" : "timeline", state.events.length - 1);
+  }
   markEdited();
 }
 

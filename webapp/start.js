@@ -23,6 +23,26 @@ function wire() {
   $("addWait").addEventListener("click", addWait);
   $("addPosition").addEventListener("click", addPosition);
   $("openOverlay").addEventListener("click", openOverlay);
+  $("positionList").addEventListener("scroll", onPositionsScroll, { passive: true });
+  for (const skip of document.querySelectorAll("[data-skip]")) {
+    skip.addEventListener("click", () => $(skip.dataset.skip).focus());
+  }
+  // A focused control scrolls clear of the sticky top bar, however tall zoom or a language
+  // makes it.
+  const topbar = document.querySelector(".topbar");
+  // A control focused inside a list box that scrolls by itself is "in view" to the browser even
+  // under the bar: the page moves it clear.
+  document.addEventListener("focusin", (event) => {
+    if (!topbar || !(event.target instanceof global.Element)) return;
+    const bar = topbar.getBoundingClientRect().bottom;
+    const box = event.target.getBoundingClientRect();
+    if (box.top < bar && box.bottom > 0) global.scrollBy(0, box.top - bar - 12);
+  });
+  if (topbar && global.ResizeObserver) {
+    new global.ResizeObserver(() => {
+      document.documentElement.style.scrollPaddingTop = `${topbar.offsetHeight + 12}px`;
+    }).observe(topbar);
+  }
   for (const button of document.querySelectorAll("[data-preset]")) {
     button.addEventListener("click", () => {
       $("clickRepeat").value = button.dataset.preset;
@@ -37,12 +57,28 @@ function wire() {
   $("recordPlay").addEventListener("click", () => play("record"));
   for (const button of document.querySelectorAll("[data-stop]")) button.addEventListener("click", stopRun);
   $("recordButton").addEventListener("click", () => (state.mode === "recording" ? stopRun() : startRecording()));
-  // detailed editor
-  $("tlAddClick").addEventListener("click", () => append(centreClick(state.screen)));
-  $("tlAddWait").addEventListener("click", () => append({ type: "wait", ms: 500, delay_ms: 0 }));
-  $("tlAddEnter").addEventListener("click", () => append({ type: "hotkey", keys: [13], delay_ms: 100 }));
+  // detailed editor: a step added is shown and focused, however long the list
+  const addInTimeline = (step) => {
+    append(step);
+    const last = state.events.length - 1;
+    revealStep("timeline", last, `timeline-${last}-delay_ms`);
+  };
+  $("tlAddClick").addEventListener("click", () => addInTimeline(centreClick(state.screen)));
+  $("tlAddWait").addEventListener("click", () => addInTimeline({ type: "wait", ms: 500, delay_ms: 0 }));
+  $("tlAddEnter").addEventListener("click", () => addInTimeline({ type: "hotkey", keys: [13], delay_ms: 100 }));
   $("tlAddText").addEventListener("click", addTypedInTimeline);
-  $("tlAddScroll").addEventListener("click", () => append({ type: "scroll", x: 500, y: 350, delta: 120, delay_ms: 100 }));
+  $("tlAddScroll").addEventListener("click", () => addInTimeline({ type: "scroll", x: 500, y: 350, delta: 120, delay_ms: 100 }));
+  for (const name of ["sequence", "timeline"]) {
+    $(name + "Prev").addEventListener("click", () => pageList(name, -1));
+    $(name + "Next").addEventListener("click", () => pageList(name, 1));
+    $(name + "Go").addEventListener("click", () => goToStep(name));
+    $(name + "GoTo").addEventListener("keydown", (event) => {
+      if (event.key === "Enter" && !event.isComposing) {
+        event.preventDefault();
+        goToStep(name);
+      }
+    });
+  }
   $("applyEdits").addEventListener("click", applyEdits);
   $("clearAll").addEventListener("click", clearAll);
   // saved macros
@@ -60,6 +96,7 @@ function wire() {
   $("exportCurrent").addEventListener("click", exportCurrent);
   $("importButton").addEventListener("click", () => $("importFile").click());
   $("undoReplace").addEventListener("click", undoReplace);
+  $("offerApply").addEventListener("click", applyOffered);
   $("importFile").addEventListener("change", () => {
     const chooser = $("importFile");
     const file = chooser.files && chooser.files[0];
@@ -79,7 +116,13 @@ function wire() {
     }
   });
   document.addEventListener("quorvantile:language", onLanguageChange);
+  // What is unsent goes before the tab session closes: the close ends the page's requests.
+  global.addEventListener("pagehide", sendUnsent);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") sendUnsent();
+  });
   global.addEventListener("pagehide", closeTabSession);
+  global.addEventListener("beforeunload", sendUnsent);
   global.addEventListener("beforeunload", closeTabSession);
   // A page restored from the back-forward cache closed its session on the way out: connect
   // again as a fresh load would.

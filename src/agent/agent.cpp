@@ -196,13 +196,28 @@ bool Agent::isFree() const { return run_.free(); }
 
 Mode Agent::indicatedMode() const { return run_.indicatedMode(); }
 
-bool Agent::replaceWorkingMacro(timeline::Timeline events) {
-    return run_.whileFree([&] { macro_.replace(std::move(events)); });
+Agent::Replacement Agent::replaceWorkingMacro(timeline::Timeline events,
+                                              std::optional<std::uint64_t> from) {
+    Replacement result;
+    const bool free = run_.whileFree([&] {
+        if (!from) {
+            result.revision = macro_.replace(std::move(events));
+            return;
+        }
+        const auto [replaced, revision] = macro_.replaceAt(*from, std::move(events));
+        result = Replacement{replaced ? Replaced::Done : Replaced::Stale, revision};
+    });
+    if (!free) return Replacement{Replaced::Busy, macro_.revision()};
+    return result;
 }
 
-std::optional<timeline::Timeline> Agent::workingMacroWhenFree() const {
+std::optional<timeline::Timeline> Agent::workingMacroWhenFree(
+    std::optional<std::uint64_t> at) const {
     std::optional<timeline::Timeline> copy;
-    (void)run_.whileFree([&] { copy = macro_.copy(); });
+    (void)run_.whileFree([&] {
+        auto versioned = macro_.copyVersioned();
+        if (!at || *at == versioned.revision) copy = std::move(versioned.events);
+    });
     return copy;
 }
 
@@ -210,10 +225,10 @@ void Agent::editWorkingMacro(const std::function<void(timeline::Timeline&)>& cha
     macro_.edit(change);
 }
 
-timeline::Timeline Agent::copyWorkingMacro() {
+timeline::Timeline Agent::copyWorkingMacro(std::uint64_t* revision) {
     // The editor sees what the hooks have seen so far.
     drainRecordedInput();
-    return macro_.copyInSlices();
+    return macro_.copyInSlices(revision);
 }
 
 std::optional<shortcuts::Config> Agent::startShortcutWhenPlayable() const {

@@ -193,15 +193,29 @@ public:
     bool isFree() const;
     // What the indicator says: the mode in force, or the one a start is setting up.
     Mode indicatedMode() const;
-    // Replaces the working macro while the agent is free; false, and nothing changed, otherwise.
-    [[nodiscard]] bool replaceWorkingMacro(timeline::Timeline events);
-    // A copy of the working macro while the agent is free; nothing otherwise.
-    std::optional<timeline::Timeline> workingMacroWhenFree() const;
+    // How a replacement of the working macro went, and the revision it is at afterwards.
+    enum class Replaced { Done, Busy, Stale };
+    struct Replacement {
+        Replaced outcome = Replaced::Done;
+        std::uint64_t revision = 0;
+    };
+    // Replaces the working macro while the agent is free (Busy, and nothing changed,
+    // otherwise). With `from`, only while the macro is still at that revision (Stale, and
+    // nothing changed, otherwise): an editor's push made from an older macro.
+    [[nodiscard]] Replacement replaceWorkingMacro(timeline::Timeline events,
+                                                  std::optional<std::uint64_t> from = {});
+    // A copy of the working macro while the agent is free (and, with `at`, only while it is
+    // at that revision); nothing otherwise.
+    std::optional<timeline::Timeline> workingMacroWhenFree(
+        std::optional<std::uint64_t> at = {}) const;
+    // The revision the working macro is at now.
+    std::uint64_t workingMacroRevision() const { return macro_.revision(); }
     // Changes the working macro in place (the overlay's markers).
     void editWorkingMacro(const std::function<void(timeline::Timeline&)>& change);
     // The working macro, copied, with what the hooks have queued drained into it first. While
     // a recording runs the copy is taken in short slices (WorkingMacro::copyInSlices).
-    timeline::Timeline copyWorkingMacro();
+    // `revision`, when given, receives the revision of the copy.
+    timeline::Timeline copyWorkingMacro(std::uint64_t* revision = nullptr);
     // The F7 settings, when F7 may play: the agent is free and holds a macro.
     std::optional<shortcuts::Config> startShortcutWhenPlayable() const;
     // The playback task has released what it held: the agent is free again, and the UI thread

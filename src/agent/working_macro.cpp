@@ -18,19 +18,39 @@ timeline::Timeline WorkingMacro::copy() const {
     return events_;
 }
 
+WorkingMacro::Versioned WorkingMacro::copyVersioned() const {
+    std::lock_guard guard(lock_);
+    return Versioned{events_, revision_};
+}
+
+std::uint64_t WorkingMacro::revision() const {
+    std::lock_guard guard(lock_);
+    return revision_;
+}
+
 std::size_t WorkingMacro::size() const {
     std::lock_guard guard(lock_);
     return events_.size();
 }
 
-void WorkingMacro::replace(timeline::Timeline events) {
+std::uint64_t WorkingMacro::replace(timeline::Timeline events) {
     std::lock_guard guard(lock_);
     events_ = std::move(events);
+    return ++revision_;
+}
+
+std::pair<bool, std::uint64_t> WorkingMacro::replaceAt(std::uint64_t from,
+                                                       timeline::Timeline events) {
+    std::lock_guard guard(lock_);
+    if (from != revision_) return {false, revision_};
+    events_ = std::move(events);
+    return {true, ++revision_};
 }
 
 void WorkingMacro::edit(const std::function<void(timeline::Timeline&)>& change) {
     std::lock_guard guard(lock_);
     change(events_);
+    ++revision_;
 }
 
 void WorkingMacro::beginRecording(input::RecordClock::time_point now) {
@@ -40,12 +60,13 @@ void WorkingMacro::beginRecording(input::RecordClock::time_point now) {
     input::startRecordingClock(clock_, now);
     recording_ = true;
     ++serial_;
+    ++revision_;
 }
 
 void WorkingMacro::appendRecorded(const timeline::Event& action,
                                   input::RecordClock::time_point at) {
     std::lock_guard guard(lock_);
-    if (recording_) input::addEvent(events_, clock_, action, at);
+    if (recording_ && input::addEvent(events_, clock_, action, at)) ++revision_;
 }
 
 void WorkingMacro::closeRecording() {
@@ -53,9 +74,10 @@ void WorkingMacro::closeRecording() {
     if (!recording_) return;
     input::closeRecording(events_, clock_);
     recording_ = false;
+    ++revision_;
 }
 
-timeline::Timeline WorkingMacro::copyInSlices() const {
+timeline::Timeline WorkingMacro::copyInSlices(std::uint64_t* revision) const {
     timeline::Timeline copy;
     std::uint64_t serial = 0;
     std::size_t known = 0;
@@ -66,6 +88,7 @@ timeline::Timeline WorkingMacro::copyInSlices() const {
         if (!recording_) {
             // Nothing appends now: one copy.
             copy = events_;
+            if (revision != nullptr) *revision = revision_;
             return copy;
         }
         if (serial != serial_) {
@@ -77,7 +100,10 @@ timeline::Timeline WorkingMacro::copyInSlices() const {
         if (copy.capacity() < end) continue;
         copy.insert(copy.end(), events_.begin() + static_cast<std::ptrdiff_t>(copy.size()),
                     events_.begin() + static_cast<std::ptrdiff_t>(end));
-        if (end == known) return copy;
+        if (end == known) {
+            if (revision != nullptr) *revision = revision_;
+            return copy;
+        }
     }
 }
 

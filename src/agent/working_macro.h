@@ -5,11 +5,16 @@
 // change the macro and the run together (a start claims the agent and empties the macro in one
 // step) takes the run's lock first and calls in here while holding it. Nothing in here takes
 // another lock, so that order cannot be turned round.
+//
+// Every change advances the macro's revision (a push, a load, a recording's every action, the
+// overlay's edits), so that an editor can say which macro it edited from and a push made from
+// an older one is refused instead of silently replacing the newer.
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "base/result.h"
 #include "input/recorder.h"
@@ -23,10 +28,22 @@ public:
     WorkingMacro(const WorkingMacro&) = delete;
     WorkingMacro& operator=(const WorkingMacro&) = delete;
 
+    // The actions together with the revision they are at.
+    struct Versioned {
+        timeline::Timeline events;
+        std::uint64_t revision = 0;
+    };
+
     timeline::Timeline copy() const;
+    Versioned copyVersioned() const;
     std::size_t size() const;
     bool empty() const { return size() == 0; }
-    void replace(timeline::Timeline events);
+    std::uint64_t revision() const;
+    // Replaces the actions; the new revision.
+    std::uint64_t replace(timeline::Timeline events);
+    // Replaces the actions only when the macro is still at revision `from`; the revision it is
+    // at afterwards either way, and whether it was replaced.
+    std::pair<bool, std::uint64_t> replaceAt(std::uint64_t from, timeline::Timeline events);
     // Changes the macro in place (the overlay's markers move and delete its clicks).
     void edit(const std::function<void(timeline::Timeline&)>& change);
 
@@ -44,7 +61,8 @@ public:
     // A copy that never holds the lock long enough to keep the recording waiting: while a
     // recording is open it is taken in short slices, each under its own brief hold, and
     // starts over when a new recording begins meanwhile.
-    timeline::Timeline copyInSlices() const;
+    // `revision`, when given, receives the revision of the copy.
+    timeline::Timeline copyInSlices(std::uint64_t* revision = nullptr) const;
 
     // Writes the macro to `file`. Two saves never interleave their renames: the save lock is
     // held across the write, with the macro's own lock taken inside it only for the copy.
@@ -54,6 +72,8 @@ private:
     mutable std::mutex lock_;
     timeline::Timeline events_;
     bool recording_ = false;
+    // Starts at 1, so that 0 never names a macro.
+    std::uint64_t revision_ = 1;
     input::RecordingClock clock_;
     // Which recording this is, for copyInSlices.
     std::uint64_t serial_ = 0;

@@ -31,6 +31,18 @@ std::optional<json::Value> readBody(const Request& request, Response& response) 
 
 }  // namespace
 
+void markRevision(Response& response, std::uint64_t revision) {
+    response.headers.set(kRevisionHeader, std::to_string(revision));
+}
+
+base::Status readRevision(const json::Value& value, std::optional<std::uint64_t>& out) {
+    std::int64_t number = 0;
+    if (auto read = json::readInt(value, number, "revision"); !read) return read;
+    if (number < 1) return base::Error(std::string("revision must be positive"));
+    out = static_cast<std::uint64_t>(number);
+    return {};
+}
+
 void status(agent::Agent& agent, const Request& /*request*/, Response& response) {
     // Asked before the lock: the system call need not hold it.
     const auto screen = input::screen(*agent.platform().input);
@@ -49,6 +61,7 @@ void status(agent::Agent& agent, const Request& /*request*/, Response& response)
     w.key("version").string(agentversion::kAgentVersion);
     w.endObject();
     serveJSON(response, w.take());
+    markRevision(response, agent.workingMacroRevision());
 }
 
 void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& response) {
@@ -96,34 +109,46 @@ void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& resp
 
 void events(agent::Agent& agent, const Request& request, Response& response) {
     if (request.method == "GET") {
-        const timeline::Timeline copy = agent.copyWorkingMacro();
+        std::uint64_t revision = 0;
+        const timeline::Timeline copy = agent.copyWorkingMacro(&revision);
         json::Writer w;
         w.beginObject().key("events");
         timeline::writeTimeline(w, copy);
         w.endObject();
-        return serveJSON(response, w.take());
+        serveJSON(response, w.take());
+        return markRevision(response, revision);
     }
     auto body = readBody(request, response);
     if (!body) return;
     struct EventsRecord {
         timeline::Timeline events;
+        std::optional<std::uint64_t> revision;
     } record;
     static const json::Field<EventsRecord> kFields[] = {
-        {"events", [](const json::Value& v, EventsRecord& r) {
-             return timeline::readTimeline(v, r.events);
-         }}};
+        {"events",
+         [](const json::Value& v, EventsRecord& r) { return timeline::readTimeline(v, r.events); }},
+        {"revision",
+         [](const json::Value& v, EventsRecord& r) { return readRevision(v, r.revision); }},
+    };
     if (auto read = json::readObject<EventsRecord>(*body, record, kFields, "EventsRecord"); !read) {
         return httpError(response, 400, read.error().text());
     }
     if (auto valid = timeline::validate(record.events); !valid) {
         return httpError(response, 400, valid.error().text());
     }
-    if (!agent.replaceWorkingMacro(std::move(record.events))) {
-        return httpError(response, 409, "Busy");
+    const auto replaced = agent.replaceWorkingMacro(std::move(record.events), record.revision);
+    if (replaced.outcome == agent::Agent::Replaced::Busy) {
+        httpError(response, 409, "Busy");
+        return markRevision(response, replaced.revision);
+    }
+    if (replaced.outcome == agent::Agent::Replaced::Stale) {
+        httpError(response, 409, kStaleText);
+        return markRevision(response, replaced.revision);
     }
     // A failed save shows up in the status error; the new macro is in place all the same.
     agent.persistActive();
     serveOk(response);
+    markRevision(response, replaced.revision);
 }
 
 // Opens the click-position overlay. The UI thread opens the windows and answers within 3 s;

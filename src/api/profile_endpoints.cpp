@@ -1,9 +1,11 @@
 #include "api/profile_endpoints.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "agent/agent.h"
+#include "api/control_endpoints.h"
 #include "api/routes.h"
 #include "base/json.h"
 #include "profiles/profiles.h"
@@ -16,6 +18,9 @@ namespace {
 struct SaveRequest {
     std::string name;
     std::optional<profiles::Settings> settings;
+    // The revision of the working macro the editor shows: a save made from an older one would
+    // store a macro the editor never showed.
+    std::optional<std::uint64_t> revision;
 };
 
 struct NameRequest {
@@ -27,6 +32,7 @@ const json::Field<SaveRequest> kSaveFields[] = {
      [](const json::Value& v, SaveRequest& r) { return json::readString(v, r.name, "name"); }},
     {"settings",
      [](const json::Value& v, SaveRequest& r) { return profiles::readSettings(v, r.settings); }},
+    {"revision", [](const json::Value& v, SaveRequest& r) { return readRevision(v, r.revision); }},
 };
 
 const json::Field<NameRequest> kNameFields[] = {
@@ -100,9 +106,16 @@ Handler profileSaveHandler(agent::Agent& agent) {
         if (!acceptRequest<SaveRequest>(request, response, kSaveFields, "saveRequest", body)) {
             return;
         }
-        const auto events = agent.workingMacroWhenFree();
-        if (!events) {
+        if (!agent.isFree()) {
             httpError(response, 409, "Busy");
+            return;
+        }
+        const auto events = agent.workingMacroWhenFree(body.revision);
+        if (!events) {
+            // Free a moment ago: a start came in between, or the macro moved on.
+            const bool busy = !agent.isFree();
+            httpError(response, 409, busy ? std::string_view("Busy") : kStaleText);
+            markRevision(response, agent.workingMacroRevision());
             return;
         }
         if (auto saved =
@@ -139,7 +152,8 @@ Handler profileLoadHandler(agent::Agent& agent) {
         NameRequest body;
         auto profile = acceptNamedProfile(agent, request, response, body);
         if (!profile) return;
-        if (!agent.replaceWorkingMacro(profile->events)) {
+        const auto replaced = agent.replaceWorkingMacro(profile->events);
+        if (replaced.outcome != agent::Agent::Replaced::Done) {
             httpError(response, 409, "Busy");
             return;
         }
@@ -155,6 +169,7 @@ Handler profileLoadHandler(agent::Agent& agent) {
         writeSettingsOrNull(w, profile->settings);
         w.endObject();
         serveJSON(response, w.take());
+        markRevision(response, replaced.revision);
     };
 }
 

@@ -424,6 +424,14 @@ const dataFolder = () => path.join(work, "local", "Quorvantile");
 const readJSONFile = (file) => JSON.parse(fs.readFileSync(file, "utf8"));
 const workspaceEvents = () => readJSONFile(path.join(dataFolder(), "workspace.json")).events;
 const agentEvents = async () => (await getJSON("/api/events")).events;
+// The working macro's revision as the agent names it on its status reply.
+async function agentRevision() {
+  const reply = await fetch(BASE + "/api/status", { cache: "no-store" });
+  assert.equal(reply.status, 200);
+  const text = reply.headers.get("x-macro-revision");
+  assert.match(String(text), /^[1-9][0-9]*$/);
+  return Number(text);
+}
 const agentMode = async () => (await getJSON("/api/status")).mode;
 
 // A change sent as a script would: the token guard passes requests without Origin or
@@ -692,7 +700,9 @@ test("saved macros: save, overwrite after asking, load, export, import, delete",
   assert.equal(await page.isVisible("#quickSaveDialog"), false);
   assert.deepEqual((await getJSON("/api/profiles")).profiles, ["아침 작업"]);
   const save = record.api.filter((r) => r.path === "/api/profiles/save").map((r) => JSON.parse(r.body));
-  assert.deepEqual(save, [{ name: "아침 작업", settings: { clickRepeat: 10, clickContinuous: 0, clickCountdown: 3, recordRepeat: 1, recordContinuous: 0, recordSpeed: 1, profileMode: 0 } }]);
+  assert.deepEqual(save.map(({ revision, ...rest }) => rest), [{ name: "아침 작업", settings: { clickRepeat: 10, clickContinuous: 0, clickCountdown: 3, recordRepeat: 1, recordContinuous: 0, recordSpeed: 1, profileMode: 0 } }]);
+  // Saved from the revision the page showed, the agent's own.
+  assert.deepEqual(save.map((r) => r.revision), [await agentRevision()]);
 
   // The same name again asks first; no sends nothing, yes overwrites.
   await page.click("#clickSaveTop");
@@ -739,6 +749,13 @@ test("saved macros: save, overwrite after asking, load, export, import, delete",
   await until("the import", async () => (await page.textContent("#libraryFeedback")) === "✓ “가져온 작업” 파일을 불러와 저장했어요.");
   assert.deepEqual((await getJSON("/api/profiles")).profiles, ["가져온 작업", "아침 작업"].sort());
   assert.equal(await page.inputValue("#saveName"), "가져온 작업");
+  // The imported macro's run settings go to F7 a moment after the import (the screen it opens
+  // on sends them last, after the save): counted before the refused file below, that push would
+  // land among its requests.
+  await until("the imported settings sent to F7", () => {
+    const saved = record.api.map((r) => r.path).lastIndexOf("/api/profiles/save");
+    return record.api.slice(saved + 1).some((r) => r.path === "/api/hotkeys/config");
+  });
   // Importing the same file again asks about the taken name.
   await page.click('[data-nav="saved"]');
   const asked = dialogs.length;
@@ -748,11 +765,11 @@ test("saved macros: save, overwrite after asking, load, export, import, delete",
   assert.equal(dialogs.at(-1), "“가져온 작업” 작업이 이미 있어요. 덮어쓸까요?");
   answer = true;
 
-  // A file over 2 MiB is refused before any request.
+  // A file over the limit (2 MiB and 1 KiB for the file's members) is refused before any request.
   await page.click('[data-nav="saved"]');
   const changes = () => record.api.filter((r) => r.method === "POST" && !r.path.startsWith("/api/session")).length;
   const sent = changes();
-  await page.setInputFiles("#importFile", { name: "big.json", mimeType: "application/json", buffer: Buffer.alloc(2097153, 32) });
+  await page.setInputFiles("#importFile", { name: "big.json", mimeType: "application/json", buffer: Buffer.alloc(2097152 + 1024 + 1, 32) });
   await until("the refusal", async () => (await page.textContent("#libraryFeedback")) === "파일 불러오기 실패: 파일은 2MB 이하여야 해요.");
   assert.equal(changes(), sent);
 
@@ -906,6 +923,236 @@ test("an agent restarted between two polls: the page boots again with a fresh ta
     for (const release of releases) await release();
     await context.close();
   }
+});
+
+test("an edit reaches the agent as it is typed, and a change made during a run survives the run's end", async () => {
+  await resetAgent();
+  await agentPost("/api/events", { events: [{ type: "wait", ms: 100, delay_ms: 0 }] });
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  await until("the wait row", async () => (await page.inputValue(".input--wait")) === "0.1");
+  // Typed, the box still focused: F7 (a run the agent starts by itself) must play 1.5 s.
+  await page.fill(".input--wait", "1.5");
+  assert.equal(await page.evaluate(() => document.activeElement.classList.contains("input--wait")), true);
+  await until("the typed wait at the agent", async () => (await agentEvents())[0].ms === 1500, 3000);
+  assert.equal(await page.evaluate(() => document.activeElement.classList.contains("input--wait")), true, "still in the box");
+  await agentPost("/api/play", { repeat: 1, speed: 1, countdown: 0, continuous: false });
+  await until("the page to see the run", async () => !(await page.isDisabled("#clickStop")), 5000);
+  // A change during the run: the detailed editor's pause of the step.
+  await page.click('#view-click [data-route="timeline"] >> nth=0');
+  await page.fill('#timelineList [data-focus="timeline-0-delay_ms"]', "250");
+  await page.press('#timelineList [data-focus="timeline-0-delay_ms"]', "Tab");
+  await until("the run's end", async () => (await agentMode()) === "idle", 10000);
+  // After the run the page keeps the change and hands it to the agent; nothing goes back.
+  await untilAgentHolds([{ type: "wait", ms: 1500, delay_ms: 250 }], "the change made during the run");
+  await until("the page after the run", async () => (await page.textContent("#clickReady")) === "실행 준비", 5000);
+  // Two polls later the page still shows its change.
+  const polls = record.api.filter((r) => r.path === "/api/status").length;
+  await until("two more polls", () => record.api.filter((r) => r.path === "/api/status").length >= polls + 2, 5000);
+  assert.equal(await page.inputValue('#timelineList [data-focus="timeline-0-delay_ms"]'), "250");
+  assert.deepEqual(asAgentHolds(await agentEvents()), asAgentHolds([{ type: "wait", ms: 1500, delay_ms: 250 }]));
+  // ▶ right after typing plays what the box says: the push goes first.
+  await page.click("#timelineBack");
+  await page.fill(".input--wait", "0.2");
+  const plays = record.api.filter((r) => r.path === "/api/play").length;
+  await page.click("#clickPlay");
+  await until("▶'s play request", () => record.api.filter((r) => r.path === "/api/play").length > plays);
+  const play = record.api.map((r) => `${r.method} ${r.path}`).lastIndexOf("POST /api/play");
+  const pushes = record.api.slice(0, play).filter((r) => r.method === "POST" && r.path === "/api/events");
+  assert.equal(JSON.parse(pushes.at(-1).body).events[0].ms, 200);
+  await until("the agent idle again", async () => (await agentMode()) === "idle", 10000);
+  await context.close();
+  // The run began at the agent, not through the page: requests sent before the page's poll saw
+  // it were refused as busy, and said so in the console.
+  assert.deepEqual(record.problems.filter((p) => !p.includes("status of 409 (Conflict)")), []);
+});
+
+test("two tabs: the other tab's edit shows within a poll, and an edit from an older macro is refused and offered again", async () => {
+  await resetAgent();
+  await agentPost("/api/events", { events: [{ type: "hotkey", keys: [13], delay_ms: 0 }] });
+  const a = await connectedPage(BASE + "/?lang=ko&start=click");
+  const b = await connectedPage(BASE + "/?lang=ko&start=click");
+  for (const tab of [a, b]) await until("one row", async () => (await pageEvents(tab.page)).length === 1);
+  // A adds a wait; B, idle with nothing unsent, shows it within one poll and a little.
+  await a.page.click("#addWait");
+  await until("B shows A's wait", async () => (await pageEvents(b.page)).length === 2, 5000);
+  assert.deepEqual(await pageEvents(b.page), ["단축키: Enter", "대기"]);
+
+  // B stops hearing of changes (its polls held), A adds a shortcut, B removes a row.
+  const release = await holdRequests(b.page, "**/api/status");
+  await a.page.click("#addShortcut");
+  const withA = [{ type: "hotkey", keys: [13], delay_ms: 0 }, { type: "wait", ms: 1000, delay_ms: 0 }, { type: "hotkey", keys: [13], delay_ms: 200 }];
+  await untilAgentHolds(withA, "A's shortcut");
+  await b.page.click('#sequenceList > li:nth-child(1) .remove-button');
+  // B's push came from the older macro: refused, A's stays, B shows it and offers its own.
+  await until("B's push refused", () => b.record.api.some((r) => r.method === "GET" && r.path === "/api/events" &&
+    b.record.api.indexOf(r) > b.record.api.findLastIndex((x) => x.method === "POST" && x.path === "/api/events")));
+  await until("B shows A's macro", async () => (await pageEvents(b.page)).length === 3);
+  assert.ok(await b.page.isVisible("#offerBar"));
+  assert.equal(await b.page.textContent("#offerBar span"), "이 작업이 다른 곳에서 바뀌어 최신 내용을 보여 드려요. 이 탭에서 고친 내용은 다시 적용할 수 있어요.");
+  assert.deepEqual(asAgentHolds(await agentEvents()), asAgentHolds(withA));
+  // Applied again, B's change is made from the newer macro.
+  await b.page.click("#offerApply");
+  await waitToast(b.page, "이 탭에서 고친 내용을 다시 적용했어요.");
+  assert.equal(await b.page.isVisible("#offerBar"), false);
+  const withB = [withA[1]];
+  await untilAgentHolds(withB, "B's change applied again");
+  await release();
+
+  // A, its polls held now, saves what it shows: refused, nothing stored, A shows B's macro.
+  const releaseA = await holdRequests(a.page, "**/api/status");
+  await a.page.click("#clickSaveTop");
+  await a.page.fill("#quickSaveName", "A의 작업");
+  await a.page.press("#quickSaveName", "Enter");
+  await waitToast(a.page, "저장 실패: 다른 곳에서 작업이 바뀌었어요. 최신 내용을 확인해 주세요.");
+  assert.deepEqual((await getJSON("/api/profiles")).profiles, []);
+  await until("A shows B's macro", async () => (await pageEvents(a.page)).length === 1);
+  assert.deepEqual(asAgentHolds(await agentEvents()), asAgentHolds(withB));
+  await releaseA();
+  for (const tab of [a, b]) {
+    await tab.context.close();
+    // The refusals are the browser's console lines for the 409s; nothing else.
+    assert.deepEqual(tab.record.problems.filter((p) => !p.includes("status of 409 (Conflict)")), []);
+  }
+});
+
+test("an edit not yet sent survives the tab closing at once, and a reload while the agent is away", async () => {
+  await resetAgent();
+  // Closed right after the edit.
+  {
+    const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+    await page.click("#addWait");
+    await page.close({ runBeforeUnload: true });
+    await untilAgentHolds([{ type: "wait", ms: 1000, delay_ms: 0 }], "the edit of a closed tab");
+    await context.close();
+    assert.deepEqual(record.problems.filter((p) => !p.includes("Failed to fetch")), []);
+  }
+  // Edited while the agent is away, then reloaded before it is back.
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  await until("the wait row", async () => (await pageEvents(page)).length === 1);
+  await stopAgent();
+  await waitLabel(page, [TEXT.offlineRetrying, TEXT.pollOffline], 10000);
+  await page.click("#addShortcut");
+  assert.deepEqual(await pageEvents(page), ["대기", "단축키: Enter"]);
+  // The agent serves the page: the reload finds nothing until it is back.
+  await assert.rejects(page.reload());
+  await startAgent();
+  await page.goto(BASE + "/?lang=ko&start=click");
+  await waitLabel(page, TEXT.connected, 10000);
+  const want = [{ type: "wait", ms: 1000, delay_ms: 0 }, { type: "hotkey", keys: [13], delay_ms: 200 }];
+  await untilAgentHolds(want, "the edit kept through the reload");
+  assert.deepEqual(await pageEvents(page), ["대기", "단축키: Enter"]);
+  await context.close();
+  assert.deepEqual(record.problems.filter((p) => !/Failed to fetch|ERR_CONNECTION_REFUSED|status of 403/.test(p)), []);
+});
+
+test("every step past the first 300 is reachable: an added one is shown and focused, the pager and go-to move the window", async () => {
+  await resetAgent();
+  const waits = Array.from({ length: 300 }, (_, i) => ({ type: "wait", ms: 100 + i, delay_ms: 0 }));
+  await agentPost("/api/events", { events: waits });
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  await until("the first view", async () => (await page.$$eval("#sequenceList > li", (els) => els.length)) === 300);
+  assert.equal(await page.isVisible("#sequencePager"), false);
+  // Step 301: in the list, focused, inside the list's visible box.
+  await page.click("#addWait");
+  await waitToast(page, "대기 1초를 추가했어요. 목록에서 시간을 바꿀 수 있어요.");
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), "sequence-wait-300");
+  const box = await page.locator('[data-focus="sequence-wait-300"]').boundingBox();
+  const list = await page.locator("#sequenceList").boundingBox();
+  assert.ok(box.y >= list.y && box.y + box.height <= list.y + list.height, `the new box ${JSON.stringify(box)} inside ${JSON.stringify(list)}`);
+  assert.equal(await page.textContent("#sequenceShown"), "301–301번째 동작 (전체 301개)");
+  assert.equal(await page.isVisible("#sequenceMore"), false);
+  // It can be changed like any other.
+  await page.fill('[data-focus="sequence-wait-300"]', "2");
+  await until("step 301 at the agent", async () => (await agentEvents())[300]?.ms === 2000);
+  // Back to the first view and its notice.
+  await page.click("#sequencePrev");
+  assert.equal(await page.textContent("#sequenceList > li:first-child .seq-row__num"), "1");
+  assert.equal(await page.textContent("#sequenceMore"), "처음 300개만 표시돼요. 전체 301개 동작");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "sequenceNext");
+  // The detailed editor: go to step 150, then past the end, then step 301 by the next window.
+  await page.click('#view-click [data-route="timeline"] >> nth=0');
+  assert.equal(await page.textContent("#timelineMore"), "처음 300개 동작만 표시 중 (전체 301개)");
+  await page.fill("#timelineGoTo", "150");
+  await page.press("#timelineGoTo", "Enter");
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), "timeline-handle-149");
+  for (const bad of ["0", "302"]) {
+    await page.fill("#timelineGoTo", bad);
+    await page.click("#timelineGo");
+    await waitToast(page, "1부터 301까지의 번호를 입력해 주세요.");
+  }
+  await page.click("#timelineNext");
+  assert.equal(await page.textContent("#timelineList > li:first-child .step-row__num"), "301");
+  assert.equal(await page.inputValue('[data-focus="timeline-300-ms"]'), "2000");
+  // A step added here is the 302nd, shown and focused as well.
+  await page.click("#tlAddWait");
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), "timeline-301-delay_ms");
+  await until("302 steps at the agent", async () => (await agentEvents()).length === 302);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("the page's own export of 20,000 actions imports back", async () => {
+  await resetAgent();
+  // The widest actions there are, 20,000 of them: written with indentation they pass 2 MiB.
+  const events = Array.from({ length: 20000 }, () => ({ type: "scroll", x: -100000, y: -100000, delta: -12000, delay_ms: 600000 }));
+  await agentPost("/api/events", { events });
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=saved");
+  await until("the macro in the page", async () => /^20,?000개$/.test(await page.textContent("#sequenceCount")), 20000);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#exportCurrent")]);
+  const file = await download.path();
+  const size = fs.statSync(file).size;
+  assert.ok(size > 1500000 && size <= 2097152 + 1024, `the export has ${size} bytes`);
+  assert.deepEqual(JSON.parse(fs.readFileSync(file, "utf8")).events, events);
+  // Never saved under a name: the import asks before replacing it.
+  const asked = answering(page);
+  await page.setInputFiles("#importFile", file);
+  await until("the import", async () => (await page.textContent("#libraryFeedback")) === "✓ “이름없는작업” 파일을 불러와 저장했어요.", 20000);
+  assert.deepEqual(asked, ["저장하지 않은 현재 작업이 바뀝니다. 파일을 불러올까요?"]);
+  assert.equal((await agentPost("/api/profiles/read", { name: "이름없는작업" })).events.length, 20000);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("keyboard at the limit: the skip past a long list, ▶ and ■ hand the focus over, the sticky bar hides no focus, the countdown line follows", async () => {
+  await resetAgent();
+  const clicks = Array.from({ length: 300 }, (_, i) => ({ type: "click", x: i, y: 5, button: "left", delay_ms: 0 }));
+  await agentPost("/api/events", { events: clicks });
+  // 640 × 450 at 200 % zoom.
+  const { context, page, record } = await connectedPage(BASE + "/?lang=en&start=click", { viewport: { width: 320, height: 225 } });
+  page.on("dialog", (d) => d.accept());
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.dataset.focus || document.activeElement.className);
+  await until("the positions", async () => (await page.$$eval("#positionList .position", (els) => els.length)) > 0);
+  // The skip before the 300 positions: one Enter lands on ▶.
+  await page.focus('#view-click [data-skip="clickPlay"] >> nth=0');
+  assert.equal(await page.textContent('#view-click [data-skip="clickPlay"] >> nth=0'), "Skip the list to the Run button");
+  await page.keyboard.press("Enter");
+  assert.equal(await focused(), "clickPlay");
+  // Tab on through the positions and the step list: each focused control clear of the bar.
+  for (const start of ['[data-focus="position-0-x"]', '[data-focus="sequence-handle-0"]']) {
+    await page.focus(start);
+    for (let i = 0; i < 6; i++) {
+      await page.keyboard.press("Tab");
+      const [bar, box] = await page.evaluate(() => [document.querySelector(".topbar").getBoundingClientRect().bottom, document.activeElement.getBoundingClientRect().top]);
+      assert.ok(box >= bar - 1, `${await focused()} at ${box} under the bar ending at ${bar}`);
+    }
+  }
+  // The countdown line says the chosen countdown.
+  await page.click("#view-click .more__summary");
+  const lines = [["0", "It starts as soon as you press it."], ["10", "You get 10 seconds to get ready before it starts."], ["3", "You get 3 seconds to get ready before it starts."]];
+  for (const [value, text] of lines) {
+    await page.selectOption("#clickCountdown", value);
+    assert.equal(await page.textContent("#clickCountdownHint"), text);
+  }
+  await page.selectOption("#clickCountdown", "10");
+  // ▶ by keyboard: the focus goes to ■, and back to ▶ after the stop.
+  await page.focus("#clickPlay");
+  await page.keyboard.press("Enter");
+  await until("■ focused", async () => (await focused()) === "clickStop");
+  await page.keyboard.press("Enter");
+  await until("▶ focused", async () => (await focused()) === "clickPlay", 10000);
+  await until("the agent idle", async () => (await agentMode()) === "idle");
+  await context.close();
+  assert.deepEqual(record.problems, []);
 });
 
 test("a failed request or an unreadable reply says the page's own words in the page's language, not the browser's", async () => {

@@ -10,6 +10,7 @@
 #include "agent_probe.h"
 #include "agent/agent.h"
 #include "agentversion/versions.h"
+#include "api/control_endpoints.h"
 #include "api/routes.h"
 #include "data_files_support.h"
 #include "fake_platform.h"
@@ -323,3 +324,103 @@ TEST_F(ControlEndpointsTest, APendingQuitEndsWithTheAgent) {
 }
 
 }  // namespace
+
+// The working macro's revision: every change at the agent advances it, each reply that shows the
+// macro names it, and a push from an older revision is refused while one without is not.
+TEST_F(ControlEndpointsTest, APushFromAnOlderRevisionIsRefusedAndOneWithoutNoneIs) {
+    const auto revisionOf = [](const http::Response& r) {
+        return std::stoull(std::string(r.headers.get(api::kRevisionHeader)));
+    };
+    const auto read = call("GET", "/api/events", "", false);
+    const std::uint64_t first = revisionOf(read);
+    EXPECT_EQ(revisionOf(call("GET", "/api/status", "", false)), first);
+
+    const std::string one = R"([{"type":"wait","ms":1000,"delay_ms":0}])";
+    const std::string two = R"([{"type":"wait","ms":9000,"delay_ms":0}])";
+    auto pushed = call("POST", "/api/events",
+                       R"({"events":)" + one + R"(,"revision":)" + std::to_string(first) + "}");
+    ASSERT_EQ(pushed.status, 200) << pushed.body;
+    EXPECT_EQ(pushed.body, "{\"ok\":true}\n");
+    const std::uint64_t second = revisionOf(pushed);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(revisionOf(call("GET", "/api/status", "", false)), second);
+
+    // A second tab still at the first revision: refused, the macro unchanged, the reply naming
+    // the revision it is at.
+    auto stale = call("POST", "/api/events",
+                      R"({"events":)" + two + R"(,"revision":)" + std::to_string(first) + "}");
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_EQ(stale.body, "Stale\n");
+    EXPECT_EQ(revisionOf(stale), second);
+    EXPECT_EQ(agent::AgentProbe(*agent).events().front().ms, 1000);
+    // A save from the older revision is refused the same way, and stores nothing.
+    auto staleSave = call("POST", "/api/profiles/save",
+                          R"({"name":"p","revision":)" + std::to_string(first) + "}");
+    EXPECT_EQ(staleSave.status, 409);
+    EXPECT_EQ(staleSave.body, "Stale\n");
+    EXPECT_EQ(call("POST", "/api/profiles/save",
+                   R"({"name":"p","revision":)" + std::to_string(second) + "}")
+                  .status,
+              200);
+
+    // Malformed revisions are the decoder's 400, before anything changes.
+    for (const char* bad : {R"("3")", "0", "-1", "1.5"}) {
+        auto r =
+            call("POST", "/api/events", R"({"events":[],"revision":)" + std::string(bad) + "}");
+        EXPECT_EQ(r.status, 400) << bad << ": " << r.body;
+    }
+    EXPECT_EQ(agent::AgentProbe(*agent).events().size(), 1u);
+
+    // Without a revision a push replaces whatever is there, as it always has.
+    auto blind = call("POST", "/api/events", R"({"events":)" + two + "}");
+    ASSERT_EQ(blind.status, 200);
+    const std::uint64_t third = revisionOf(blind);
+    EXPECT_GT(third, second);
+    EXPECT_EQ(agent::AgentProbe(*agent).events().front().ms, 9000);
+
+    // A load and the overlay's edits advance it too; a busy refusal names the revision.
+    auto load = call("POST", "/api/profiles/load", R"({"name":"p"})");
+    ASSERT_EQ(load.status, 200) << load.body;
+    const std::uint64_t fourth = revisionOf(load);
+    EXPECT_GT(fourth, third);
+    agent->editWorkingMacro([](timeline::Timeline& events) { events.front().ms = 2000; });
+    const std::uint64_t fifth = revisionOf(call("GET", "/api/events", "", false));
+    EXPECT_GT(fifth, fourth);
+    agent::AgentProbe(*agent).setMode(agent::Mode::Overlay);
+    auto busy =
+        call("POST", "/api/events", R"({"events":[],"revision":)" + std::to_string(fifth) + "}");
+    EXPECT_EQ(busy.status, 409);
+    EXPECT_EQ(busy.body, "Busy\n");
+    EXPECT_EQ(revisionOf(busy), fifth);
+    agent::AgentProbe(*agent).setMode(agent::Mode::Idle);
+}
+
+TEST(WorkingMacroRevision, ARecordingAdvancesItWithEveryKeptAction) {
+    agent::WorkingMacro macro;
+    const auto start = input::RecordClock::time_point{} + std::chrono::hours(1);
+    std::uint64_t last = macro.revision();
+    macro.beginRecording(start);
+    EXPECT_GT(macro.revision(), last);
+    last = macro.revision();
+    timeline::Event down;
+    down.type = "key_down";
+    down.key = 65;
+    macro.appendRecorded(down, start + 10ms);
+    EXPECT_GT(macro.revision(), last);
+    last = macro.revision();
+    std::uint64_t copied = 0;
+    EXPECT_EQ(macro.copyInSlices(&copied).size(), 1u);
+    EXPECT_EQ(copied, last);
+    // The held key's release at the end is a change of its own.
+    macro.closeRecording();
+    EXPECT_GT(macro.revision(), last);
+    last = macro.revision();
+    EXPECT_EQ(macro.size(), 2u);
+    // Outside a recording nothing is added, and the revision stays.
+    macro.appendRecorded(down, start + 20ms);
+    EXPECT_EQ(macro.revision(), last);
+    const auto [replaced, now] = macro.replaceAt(last - 1, {});
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(now, last);
+    EXPECT_EQ(macro.size(), 2u);
+}

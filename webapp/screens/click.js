@@ -1,8 +1,10 @@
 // ---- the click editor: positions, the action list and adding by hand ----
 // The screen's one render path: the positions, the action list and the summary beside ▶.
 // `editing` is the list whose own box made the change, which keeps its rows (see markEdited).
+// Off screen the positions wait until the screen is shown (navigate draws it); the action
+// list, at most 300 rows, follows at once.
 function renderClickScreen(editing) {
-  if (editing !== "positions") renderPositions();
+  if (editing !== "positions" && state.route === "click") renderPositions();
   if (editing !== "sequence") renderSequence();
   else renderClickSummary();
 }
@@ -20,40 +22,99 @@ function renderClickControls() {
 // The summary follows the run settings too, which change without an edit of the actions.
 function renderClickSummary() {
   $("clickSummary").textContent = clickSummary(state.events.length, $("clickRepeat").value, $("clickContinuous").checked, t);
+  // The countdown line says the countdown chosen, not always three seconds.
+  const seconds = Number($("clickCountdown").value);
+  const hint = $("clickCountdownHint");
+  if (seconds === 3) setKeyed(hint, TEXT.countdownThree);
+  else if (seconds === 0) setKeyed(hint, TEXT.countdownNone);
+  else if (seconds === 1) setKeyed(hint, TEXT.countdownReadyOne);
+  else setKeyed(hint, TEXT.countdownReady, { v0: seconds });
+}
+
+// A long list of positions is drawn through a window of the rows in view (and a few beyond,
+// so that Tab always finds the next one), inside a box of its own that scrolls: 20,000 clicks
+// keep a few dozen rows in the page.
+const POSITIONS_WINDOWED_FROM = 60;
+const POSITION_OVERSCAN = 8;
+let positionRowHeight = 0;
+let positionScrollFrame = 0;
+
+function positionRow(list, index, number) {
+  const step = state.events[index];
+  const row = element("li", "position");
+  const x = Math.trunc(Number(step.x)) || 0;
+  const y = Math.trunc(Number(step.y)) || 0;
+  row.innerHTML = t(TEXT.positionRow, { v0: number, v1: x, v2: y });
+  for (const input of row.querySelectorAll("input[data-field]")) {
+    const field = input.dataset.field;
+    input.setAttribute("aria-label", t(field === "x" ? "status.positionX" : "status.positionY", { n: number }));
+    input.dataset.focus = `position-${index}-${field}`;
+    liveBox(input, "positions", (text) => {
+      state.events[index][field] = positionValue(text);
+    }, () => {
+      input.value = String(state.events[index][field]);
+    });
+  }
+  row.append(removeButton(TEXT.removePosition, t("status.positionIndex", { n: number }), `position-${index}-remove`, () => {
+    state.events.splice(index, 1);
+    markEdited();
+    refocusAfterRemoval(list, Math.max(0, number - 1 - positionWindowFirst(list)), $("addPosition"));
+  }));
+  return row;
+}
+
+function positionWindowFirst(list) {
+  const first = list.querySelector(".position[data-number]");
+  return first ? Number(first.dataset.number) - 1 : 0;
 }
 
 function renderPositions() {
   const list = $("positionList");
+  const clicks = [];
+  state.events.forEach((step, index) => {
+    if (step && step.type === "click") clicks.push(index);
+  });
+  const windowed = clicks.length >= POSITIONS_WINDOWED_FROM;
+  list.classList.toggle("positions--long", windowed);
+  let first = 0;
+  let last = clicks.length;
+  const rowHeight = positionRowHeight || 58;
+  if (windowed) {
+    const shown = Math.ceil(Math.min(list.clientHeight || 520, 520) / rowHeight);
+    first = Math.max(0, Math.floor(list.scrollTop / rowHeight) - POSITION_OVERSCAN);
+    last = Math.min(clicks.length, first + shown + 2 * POSITION_OVERSCAN);
+  }
+  // Blank rows stand for the rows left out above and below, so the box scrolls its full length.
+  const spacer = (rows) => {
+    const blank = element("li", "positions__spacer");
+    blank.setAttribute("aria-hidden", "true");
+    blank.style.height = `${rows * rowHeight}px`;
+    return blank;
+  };
   keepingFocus(list, () => {
     list.textContent = "";
-    let n = 0;
-    state.events.forEach((step, index) => {
-      if (!step || step.type !== "click") return;
-      n++;
-      const number = n;
-      const row = element("li", "position");
-      const x = Math.trunc(Number(step.x)) || 0;
-      const y = Math.trunc(Number(step.y)) || 0;
-      row.innerHTML = t(TEXT.positionRow, { v0: number, v1: x, v2: y });
-      for (const input of row.querySelectorAll("input[data-field]")) {
-        const field = input.dataset.field;
-        input.setAttribute("aria-label", t(field === "x" ? "status.positionX" : "status.positionY", { n: number }));
-        input.dataset.focus = `position-${index}-${field}`;
-        input.addEventListener("change", () => {
-          const value = positionValue(input.value);
-          state.events[index][field] = value;
-          input.value = String(value);
-          markEdited("positions");
-        });
-      }
-      row.append(removeButton(TEXT.removePosition, t("status.positionIndex", { n: number }), `position-${index}-remove`, () => {
-        state.events.splice(index, 1);
-        markEdited();
-        refocusAfterRemoval(list, number - 1, $("addPosition"));
-      }));
+    if (first > 0) list.append(spacer(first));
+    for (let n = first; n < last; n++) {
+      const row = positionRow(list, clicks[n], n + 1);
+      row.dataset.number = String(n + 1);
       list.append(row);
-    });
-    if (n === 0) list.append(element("li", "position position--empty", t(TEXT.noPositions)));
+    }
+    if (last < clicks.length) list.append(spacer(clicks.length - last));
+    if (clicks.length === 0) list.append(element("li", "position position--empty", t(TEXT.noPositions)));
+  });
+  const measured = list.querySelector(".position[data-number]");
+  if (windowed && !positionRowHeight && measured) {
+    // Measured once, gap included, so that the spacers stand for the rows left out.
+    positionRowHeight = measured.offsetHeight + 8;
+  }
+}
+
+// Scrolling the long list draws the rows now in view, once a frame.
+function onPositionsScroll() {
+  if (positionScrollFrame) return;
+  positionScrollFrame = global.requestAnimationFrame(() => {
+    positionScrollFrame = 0;
+    if ($("positionList").classList.contains("positions--long")) renderPositions();
   });
 }
 
@@ -65,17 +126,20 @@ function waitEditor(step, index) {
   box.step = "0.1";
   box.value = waitSecondsText(step.ms);
   box.dataset.focus = `sequence-wait-${index}`;
-  box.addEventListener("change", () => {
-    const old = Number(step.ms) || 0;
-    if (!requireIdle()) {
-      box.value = waitSecondsText(old);
-      return;
+  liveBox(box, "sequence", (text, leaving) => {
+    if (state.mode !== "idle") {
+      // Refused while a run plays, as every change of the order is; said once the box is left.
+      if (leaving) {
+        requireIdle();
+        box.value = waitSecondsText(step.ms);
+      }
+      return false;
     }
-    const ms = waitMs(box.value, old);
-    step.ms = ms;
-    box.value = waitSecondsText(ms);
-    markEdited("sequence");
-    toastKey("notice.waitChange", { seconds: ms / 1000 });
+    step.ms = waitMs(text, Number(step.ms) || 0);
+    return true;
+  }, () => {
+    box.value = waitSecondsText(step.ms);
+    toastKey("notice.waitChange", { seconds: step.ms / 1000 });
   });
   return box;
 }
@@ -107,24 +171,27 @@ function sequenceRow(step, index) {
     if (!requireIdle()) return;
     state.events.splice(index, 1);
     markEdited();
-    refocusAfterRemoval(list, index, $("addWait"));
+    refocusAfterRemoval(list, index - windowStart("sequence"), $("addWait"));
   }));
   return row;
 }
 
 function renderSequence() {
   const list = $("sequenceList");
+  const start = windowStart("sequence");
   keepingFocus(list, () => {
     list.textContent = "";
-    state.events.slice(0, LIST_LIMIT).forEach((step, index) => list.append(sequenceRow(step, index)));
+    state.events.slice(start, start + LIST_LIMIT).forEach((step, offset) => list.append(sequenceRow(step, start + offset)));
   });
   const count = state.events.length;
   const empty = $("sequenceEmpty");
   empty.hidden = count > 0;
   if (!count) empty.innerHTML = t(TEXT.emptySequence);
+  // The first view says it shows the first 300; a moved window says its range in the pager.
   const more = $("sequenceMore");
-  more.hidden = count <= LIST_LIMIT;
-  if (count > LIST_LIMIT) more.textContent = t(TEXT.sequenceMore, { v0: count });
+  more.hidden = count <= LIST_LIMIT || start > 0;
+  if (!more.hidden) more.textContent = t(TEXT.sequenceMore, { v0: count });
+  renderPager("sequence");
   $("sequenceCount").textContent = actionCountText(count, t);
   renderClickSummary();
 }
@@ -169,9 +236,10 @@ function addShortcut() {
 function addWait() {
   if (!requireIdle()) return;
   append({ type: "wait", ms: 1000, delay_ms: 0 });
-  // Only the list scrolls: the window stays where the user is.
-  const list = $("sequenceList");
-  list.scrollTop = list.scrollHeight;
+  // The new wait's box, where its time is changed, however long the list: only the list
+  // scrolls, the window stays where the user is.
+  const last = state.events.length - 1;
+  revealStep("sequence", last, `sequence-wait-${last}`, true);
   toastKey(TEXT.waitAdded);
 }
 

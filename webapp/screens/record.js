@@ -52,8 +52,12 @@ async function startRecording() {
   }
   try {
     clearTimeout(autoSaveTimer);
+    autoSaveTimer = null;
     await startRun("record", {});
+    // The recording replaces the macro at the agent; the page reads it back when it ends.
     state.events = [];
+    editSerial++;
+    sentSerial = editSerial;
     state.dirty = false;
     setMode("recording");
     renderPage();

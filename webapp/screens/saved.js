@@ -70,7 +70,17 @@ async function storeProfile(rawName, kind) {
       writePreviewRecord();
     } else {
       await syncEvents();
-      await api("profiles/save", { name, settings });
+      // Saved only while the agent still holds the macro this page shows.
+      const save = state.revision === null ? { name, settings } : { name, settings, revision: state.revision };
+      try {
+        await api("profiles/save", save);
+      } catch (error) {
+        if (error.status === 409 && error.refusal === "Stale") {
+          await loadTimeline();
+          throw staleFailure();
+        }
+        throw error;
+      }
     }
     state.dirty = false;
     keptEvents = JSON.stringify(state.events);
@@ -165,7 +175,12 @@ async function undoReplace() {
     navigate(back.editor);
     toastKey(TEXT.undoDone);
   } catch (error) {
+    if (error.stale) {
+      toastFailure(TEXT.autoSaveFailed, error);
+      return;
+    }
     state.dirty = true;
+    editSerial++;
     scheduleAutoSave();
     toastFailure(TEXT.autoSaveFailed, error);
   }
@@ -179,8 +194,16 @@ function takeMacro(events, settings, name, kind) {
   state.currentProfileName = name;
   state.currentProfileKind = kind;
   state.activeEditor = kind;
+  editSerial++;
+  sentSerial = editSerial;
   state.dirty = false;
   writePreviewRecord();
+}
+
+// A macro the agent now holds at `revision`, as the page shows it.
+function heldAt(events, revision) {
+  state.revision = revision;
+  baseKey = macroKey(events);
 }
 
 async function loadNamed(name) {
@@ -191,19 +214,29 @@ async function loadNamed(name) {
     await settlePushes();
     let events;
     let settings = null;
+    let revision = null;
     if (state.demo) {
       const entry = previewEntry(state.profileData[name]);
       if (!entry) throw fail(TEXT.previewMissing);
       events = entry.events;
       settings = entry.settings;
     } else {
-      const reply = await api("profiles/load", { name });
-      events = reply && Array.isArray(reply.events) ? reply.events : (await api("events")).events;
+      const loaded = await apiWithRevision("profiles/load", { name });
+      const reply = loaded.body;
+      revision = loaded.revision;
+      if (reply && Array.isArray(reply.events)) {
+        events = reply.events;
+      } else {
+        const read = await apiWithRevision("events");
+        events = read.body.events;
+        revision = read.revision;
+      }
       settings = reply && isRecord(reply.settings) ? reply.settings : null;
     }
     if (!Array.isArray(events)) throw fail(TEXT.noActionList);
     const kind = savedProfileMode(settings);
     takeMacro(events, settings, name, kind);
+    if (!state.demo) heldAt(events, revision);
     offerUndo(before);
     renderPage();
     navigate(kind);
@@ -226,7 +259,12 @@ async function deleteNamed(name) {
     } else {
       await api("profiles/delete", { name });
     }
+    const place = state.profiles.indexOf(name);
     await loadProfiles();
+    // The row and its button are gone: the focus goes to the delete button now in its place
+    // (or the last one), else to the import button.
+    const buttons = $("libraryList").querySelectorAll('[data-action="delete"]');
+    (buttons[Math.min(Math.max(place, 0), buttons.length - 1)] || $("importButton")).focus();
     toastKey(TEXT.deleted);
   } catch (error) {
     toastFailure(TEXT.deleteFailed, error);
@@ -234,7 +272,9 @@ async function deleteNamed(name) {
 }
 
 function downloadMacro(file, fileName) {
-  const blob = new Blob([JSON.stringify(file, null, 2)], { type: "application/json;charset=utf-8" });
+  // Compact: the file is no larger than the push that put the actions at the agent, so every
+  // export imports back, 20,000 actions included.
+  const blob = new Blob([JSON.stringify(file)], { type: "application/json;charset=utf-8" });
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
@@ -297,8 +337,10 @@ async function importFile(file) {
     const names = await libraryNames();
     if (names.includes(macro.name) && !global.confirm(t("notice.overwrite", { name: macro.name }))) return;
     await settlePushes();
-    if (!state.demo) await api("events", { events: macro.events });
+    let revision = null;
+    if (!state.demo) revision = await pushReplacing(macro.events);
     takeMacro(macro.events, macro.settings, macro.name, macro.kind);
+    if (!state.demo) heldAt(macro.events, revision);
     offerUndo(before);
     if (state.demo) {
       state.profileData[macro.name] = { events: JSON.parse(JSON.stringify(macro.events)), settings: macro.settings };

@@ -9,11 +9,10 @@ function numberField(step, index, field, labelKey, min, max) {
   box.step = "1";
   box.value = String(Number(step[field]) || 0);
   box.dataset.focus = `timeline-${index}-${field}`;
-  box.addEventListener("change", () => {
-    const value = fieldValue(box.value, min, max, Number(step[field]) || 0);
-    step[field] = value;
-    box.value = String(value);
-    markEdited("timeline");
+  liveBox(box, "timeline", (text) => {
+    step[field] = fieldValue(text, min, max, Number(step[field]) || 0);
+  }, () => {
+    box.value = String(step[field]);
   });
   label.append(caption, box);
   return label;
@@ -26,25 +25,21 @@ function textField(step, index) {
   box.maxLength = 200;
   box.value = String(step.text ?? "");
   box.dataset.focus = `timeline-${index}-text`;
-  box.addEventListener("change", () => {
-    if (box.value === "") {
-      toastKey(TEXT.emptyTextRefused);
-      box.value = String(step.text ?? "");
-      return;
+  // A text that cannot be stored is kept out of the action as it is typed, and refused aloud
+  // (the box showing the stored text again) once the box is left.
+  liveBox(box, "timeline", (text, leaving) => {
+    const problem = text === "" ? TEXT.emptyTextRefused : codePoints(text) > 200 ? TEXT.textTooLong
+      : textControlChar(text) ? TEXT.textControl : null;
+    if (problem) {
+      if (leaving) {
+        toastKey(problem, problem === TEXT.textControl ? { v0: index + 1 } : undefined);
+        box.value = String(step.text ?? "");
+      }
+      return false;
     }
-    if (codePoints(box.value) > 200) {
-      toastKey(TEXT.textTooLong);
-      box.value = String(step.text ?? "");
-      return;
-    }
-    if (textControlChar(box.value)) {
-      toastKey(TEXT.textControl, { v0: index + 1 });
-      box.value = String(step.text ?? "");
-      return;
-    }
-    step.text = box.value;
-    markEdited("timeline");
-  });
+    step.text = text;
+    return true;
+  }, () => {});
   label.append(element("span", "field__label", t(TEXT.fieldText)), box);
   return label;
 }
@@ -97,7 +92,7 @@ function timelineRow(step, index) {
     if (!requireIdle()) return;
     state.events.splice(index, 1);
     markEdited();
-    refocusAfterRemoval(list, index, $("tlAddClick"));
+    refocusAfterRemoval(list, index - windowStart("timeline"), $("tlAddClick"));
   }));
   return row;
 }
@@ -105,17 +100,20 @@ function timelineRow(step, index) {
 // The screen's one render path. `editing` is "timeline" when one of its own boxes made the
 // change: the rows already show it (see markEdited).
 function renderTimelineScreen(editing) {
-  if (editing === "timeline") return;
+  // Off screen nothing: navigate draws it when it is shown.
+  if (editing === "timeline" || state.route !== "timeline") return;
   const list = $("timelineList");
+  const start = windowStart("timeline");
   keepingFocus(list, () => {
     list.textContent = "";
-    state.events.slice(0, LIST_LIMIT).forEach((step, index) => list.append(timelineRow(step, index)));
+    state.events.slice(start, start + LIST_LIMIT).forEach((step, offset) => list.append(timelineRow(step, start + offset)));
   });
   const count = state.events.length;
   $("timelineEmpty").hidden = count > 0;
   const more = $("timelineMore");
-  more.hidden = count <= LIST_LIMIT;
-  if (count > LIST_LIMIT) more.textContent = t(TEXT.timelineMore, { v0: count });
+  more.hidden = count <= LIST_LIMIT || start > 0;
+  if (!more.hidden) more.textContent = t(TEXT.timelineMore, { v0: count });
+  renderPager("timeline");
 }
 
 function addTypedInTimeline() {
@@ -130,6 +128,8 @@ function addTypedInTimeline() {
     return;
   }
   append({ type: "text", text: answer, delay_ms: 200 });
+  const last = state.events.length - 1;
+  revealStep("timeline", last, `timeline-${last}-text`);
 }
 
 async function applyEdits() {
