@@ -225,8 +225,9 @@ private:
     bool quiet() {
         return eventually([&] {
             std::lock_guard guard(lock_);
-            for (const auto& [index, finished] : finished_) {
-                if (finished->load()) continue;
+            for (const auto& entry : finished_) {
+                if (entry.second->load()) continue;
+                const int index = entry.first;
                 const bool waits =
                     std::any_of(pending_.begin(), pending_.end(), [&](const Post& p) {
                         return p.source == index && p.message.message == agent::kMsgRunTask;
