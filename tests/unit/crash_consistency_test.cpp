@@ -345,7 +345,11 @@ TEST_P(CrashConsistency, EveryLoadAfterAKillIsACompleteSavedVersion) {
     const auto deadline = started + kTimeLimit;
     std::int64_t lastVersion = 0;
     Tally tally;
-    for (int kill = 1; kill <= kKills && Clock::now() < deadline; ++kill) {
+    // Past the planned kills, random ones go on until one has landed inside a save: how often
+    // one does depends on the machine (a save is a small part of the saver's time where writes
+    // are cheap and the machine is busy), and the planned number alone may miss every time.
+    for (int kill = 1; (kill <= kKills || tally.randomInsideSave == 0) && Clock::now() < deadline;
+         ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill) + ", random seed " + std::to_string(seed));
         const bool paused = kill % kPausedKillEvery == 0;
         const int pauseAt = std::uniform_int_distribution<int>(1, kLatestPause)(random);
@@ -407,7 +411,8 @@ TEST_P(CrashConsistency, EveryLoadAfterAKillIsACompleteSavedVersion) {
     }
 
     // A run left alone finishes its saves and exits cleanly on the files the kills left.
-    const std::int64_t first = std::max((kKills + 1) * kVersionsPerRun, lastVersion + 1);
+    const std::int64_t first =
+        std::max(static_cast<std::int64_t>(tally.kills + 1) * kVersionsPerRun, lastVersion + 1);
     auto last = SaverRun::start({saver, std::string(crash_versions::name(c.kind)), folder.str(),
                                  std::to_string(first), "count", std::to_string(kFinalSaves)});
     ASSERT_TRUE(last.ok()) << last.error().text();
@@ -428,9 +433,10 @@ TEST_P(CrashConsistency, EveryLoadAfterAKillIsACompleteSavedVersion) {
     RecordProperty("kills", tally.kills);
     RecordProperty("pausedBetweenRenames", tally.pausedBetweenRenames);
     RecordProperty("randomInsideSave", tally.randomInsideSave);
-    EXPECT_EQ(tally.kills, kKills)
+    EXPECT_GE(tally.kills, kKills)
         << "not every planned kill happened within " << kTimeLimit.count() << " s";
-    EXPECT_EQ(tally.pausedBetweenRenames, kKills / kPausedKillEvery) << "kills between the renames";
+    EXPECT_EQ(tally.pausedBetweenRenames, tally.kills / kPausedKillEvery)
+        << "kills between the renames";
     // Random kills that only ever hit the saver between saves would prove nothing.
     EXPECT_GT(tally.randomInsideSave, 0) << "no random kill landed inside a save";
 }

@@ -705,11 +705,13 @@ TEST_F(ServerTest, ATransferEncodingNotEndingInChunkedIsRefused) {
           Case{"gzip, chunked", true}, Case{"Chunked", true}}) {
         Client client(port);
         client.send(std::string("POST /te HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: ") + c.codings +
-                    "\r\n\r\n3\r\nabc\r\n0\r\n\r\n" + get("/after"));
+                    "\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
         const auto reply = client.read();
         if (c.served) {
             EXPECT_EQ(reply.body, "POST /te?") << c.codings;
+            // Looked at before the next request goes out: its handler sets the size too.
             EXPECT_EQ(lastBodySize, 3u) << c.codings;
+            client.send(get("/after"));
             EXPECT_EQ(client.read().body, "GET /after?") << c.codings;
         } else {
             EXPECT_TRUE(reply.head.starts_with("HTTP/1.1 400")) << c.codings << ": " << reply.head;
