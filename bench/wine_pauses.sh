@@ -31,12 +31,16 @@ qv_wine_start || { echo "wine pauses: Xvfb and Wine did not start"; exit 1; }
 ticks=$(getconf CLK_TCK)
 
 mode_is() { curl -s -m 2 -H "X-Macro-Token: $token" "$base/api/status" | grep -q "\"mode\":\"$1\""; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+cpu_ticks() {  # user + system time of process $1 in clock ticks
+    [[ -n $1 && -r /proc/$1/stat ]] || { echo "no process [$1]" >&2; echo 0; return 1; }
+    awk '{print $14 + $15}' "/proc/$1/stat"
+}
 # The Linux process that runs the .exe: the child of the `timeout` that started it.
 exe_process() { pgrep -P "$1" | head -1; }
 wineserver_process() {
     local pid
-    for pid in $(pgrep -x wineserver); do
+    # wineserver or wineserver64, whichever the package runs; only this prefix's.
+    for pid in $(pgrep wineserver); do
         tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
             { echo "$pid"; return; }
     done
