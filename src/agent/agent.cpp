@@ -171,6 +171,16 @@ void Agent::desktopLocked() {
     if (playing) markErr(base::Error(std::string(kDesktopLockedText)));
 }
 
+void Agent::endSession() {
+    stopAll();
+    // The playback task releases what it holds on its own thread as soon as its timer is
+    // cancelled, which takes microseconds; the wait only bounds a task stuck in a slow call.
+    const auto deadline = std::chrono::steady_clock::now() + kSessionEndRelease;
+    while (run_.playing() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void Agent::repaintAgentWindows() {
     for (const auto* window : {&windows_.markerWindow, &windows_.indicatorWindow}) {
         if (const auto handle = window->load(); handle != 0) {

@@ -68,6 +68,8 @@ struct Held {
 
 inline constexpr std::chrono::milliseconds kStartAnswerTimeout{3000};
 
+// How long the end of a session waits for a stopped playback to release its keys and buttons.
+inline constexpr std::chrono::milliseconds kSessionEndRelease{2000};
 // Why a playback stopped by itself when the desktop was locked.
 inline constexpr std::string_view kDesktopLockedText = "화면이 잠겨 재생을 중지했습니다";
 
@@ -121,6 +123,11 @@ public:
     // ends, balanced and saved; a playback stops, releases what it holds and says why in
     // lastError. Called on the UI thread when the system reports the lock.
     void desktopLocked();
+    // The user's session ends (log off, restart, shut down), on the UI thread when Windows asks:
+    // a recording or an overlay edit stops and is saved, as a stop does; a playback stops, and
+    // has released what it held when this returns (or kSessionEndRelease has passed), because
+    // the process may be ended at any moment afterwards.
+    void endSession();
     // Posts a thread message to the UI thread once it exists; before that, nothing is sent.
     // True when the message was handed to the UI thread's queue.
     bool post(std::uint32_t message, std::uintptr_t wParam = 0) {

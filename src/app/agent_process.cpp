@@ -76,8 +76,12 @@ agent::Agent& AgentParts::withQueue(agent::Agent& agent, platform::Platform& pla
 }
 
 AgentParts::AgentParts(agent::Agent& agent, platform::Platform& platform)
-    : platform_(platform), ui_(withQueue(agent, platform), platform), api_(api::makeAPI(agent)) {
+    : platform_(platform),
+      ui_(withQueue(agent, platform), platform),
+      sessionEnd_(agent, *platform.windows),
+      api_(api::makeAPI(agent)) {
     ui_.registerWindowClass();
+    sessionEnd_.create();
 }
 
 bool AgentParts::runMessageLoop() {

@@ -8,6 +8,7 @@
 
 #include "agent/agent.h"
 #include "api/routes.h"
+#include "app/session_end.h"
 #include "app/ui_thread.h"
 #include "platform/platform.h"
 
@@ -26,6 +27,7 @@ public:
     AgentParts& operator=(const AgentParts&) = delete;
 
     UiThread& ui() { return ui_; }
+    const SessionEndWindow& sessionEnd() const { return sessionEnd_; }
     const api::Api& api() const { return api_; }
     // The UI thread's message loop, on the calling thread. True when it ended with a quit, after
     // the UI thread has taken down what it holds; false when the queue itself failed.
@@ -36,6 +38,8 @@ private:
 
     platform::Platform& platform_;
     UiThread ui_;
+    // The hidden window that hears of the end of the session.
+    SessionEndWindow sessionEnd_;
     api::Api api_;
 };
 

@@ -15,14 +15,11 @@ namespace platform {
 
 using PauseClock = std::chrono::steady_clock;
 
-// On Windows a thread woken by a timer runs when the scheduler next gets to it: usually a tenth
-// of a millisecond late, one pause in a hundred more than a millisecond. So a pause there sleeps
-// until this long before its deadline and watches the clock for the rest, yielding the core to
-// any other thread that wants it. Linux wakes a timed wait within tens of microseconds, and a
-// thread that woke on its timer gets the core ahead of busy ones; watching the clock there
-// would do harm on a loaded machine, where each yield can hand the core to a busy thread for a
-// whole time slice (several milliseconds).
-inline constexpr std::chrono::microseconds kPauseFinish{1000};
+// Every pause sleeps to its deadline, on Windows as on Linux: nothing spins. A woken thread
+// runs when the scheduler next gets to it, a fraction of a millisecond late on Windows' high-
+// resolution timer and tens of microseconds on Linux; watching the clock to win that back would
+// keep a core busy through every pause, and on a loaded machine each yield can hand the core to
+// a busy thread for a whole time slice (several milliseconds).
 
 // Watches the clock until `deadline`; false as soon as `cancelled` is raised (checked first, so
 // a cancelled wait never reports the deadline).
@@ -58,7 +55,8 @@ public:
 class ConditionPauseTimer final : public PauseTimer {
 public:
     // `finish`: how long before the deadline the wait stops sleeping and watches the clock
-    // (kPauseFinish on Windows); none sleeps until the deadline itself.
+    // (finishPause); none, as every timer of the agent uses it, sleeps until the deadline
+    // itself.
     explicit ConditionPauseTimer(std::chrono::microseconds finish = {}) : finish_(finish) {}
 
     bool waitUntil(PauseClock::time_point deadline) override;

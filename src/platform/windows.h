@@ -72,6 +72,10 @@ inline constexpr std::int32_t kSwShowDefault = 10;
 
 inline constexpr std::uint32_t kWmPaint = 0x000F;
 inline constexpr std::uint32_t kWmClose = 0x0010;
+// The session is about to end (log off, restart, shut down): sent to every top-level window,
+// which answers TRUE to let it end. WM_ENDSESSION follows with wParam TRUE when it really ends.
+inline constexpr std::uint32_t kWmQueryEndSession = 0x0011;
+inline constexpr std::uint32_t kWmEndSession = 0x0016;
 // The message that ends a thread's message loop: GetMessageW returns FALSE for it.
 inline constexpr std::uint32_t kWmQuit = 0x0012;
 inline constexpr std::uint32_t kWmNcHitTest = 0x0084;
@@ -121,8 +125,8 @@ public:
     virtual void drawTextCentred(const Rect& box, std::u16string_view text) = 0;
 };
 
-// Receives the messages of the agent's window class on the UI thread, with the four values of
-// the window procedure unchanged; returns the procedure's result.
+// Receives the messages of one of the agent's window classes on the UI thread, with the four
+// values of the window procedure unchanged; returns the procedure's result.
 class WindowHandler {
 public:
     virtual ~WindowHandler() = default;
@@ -134,8 +138,9 @@ class Windows {
 public:
     virtual ~Windows() = default;
 
-    // RegisterClassExW of the one class (no icon, cursor, background or menu) whose window
-    // procedure hands every message to `handler`. The handler must outlive every window.
+    // RegisterClassExW of a class (no icon, cursor, background or menu) whose window procedure
+    // hands every message of its windows to `handler`; each class has a handler of its own. The
+    // handler must outlive every window of the class.
     [[nodiscard]] virtual base::Status registerClass(std::string_view className,
                                                      WindowHandler& handler) = 0;
     // CreateWindowExW without parent or menu; 0 on failure.

@@ -322,13 +322,12 @@ TEST(PlayRun, AFailingActionEndsTheRunWithItsTextAndReleasesWhatWasHeld) {
 }
 
 // The timer of this platform (on Windows the high-resolution waitable timer) and the timed wait
-// on a condition, sleeping to the deadline (Linux) or watching the clock for its last stretch
-// (the fallback on Windows).
+// on a condition, sleeping to the deadline or watching the clock for its last millisecond.
 TEST(PauseTimer, NeverEndsEarlyAndACancelCutsAnyPauseAtOnce) {
     auto native = platform::makeNativePlatform();
     std::unique_ptr<platform::PauseTimer> timers[] = {
         native.timers->makePauseTimer(), std::make_unique<platform::ConditionPauseTimer>(),
-        std::make_unique<platform::ConditionPauseTimer>(platform::kPauseFinish)};
+        std::make_unique<platform::ConditionPauseTimer>(1000us)};
     for (auto& timer : timers) {
         // Short and long enough to take both the timer and the watched last stretch.
         for (const auto pause : {300us, 3000us, 12000us}) {

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
+#include "agent/agent.h"
+#include "app/session_end.h"
+#include "fake_platform.h"
 #include "platform/platform.h"
 
 namespace {
@@ -107,6 +111,71 @@ TEST(Win32Windows, LayeredWindowsReadBackTheirAttributesAndPaintThroughTheCanvas
     EXPECT_EQ(
         windows.createWindow(0, "NoSuchClassQuorvantile", "x", platform::kWsPopup, 0, 0, 10, 10),
         0u);
+}
+
+// Notes which windows sent it which message of our own.
+class NotingHandler final : public platform::WindowHandler {
+public:
+    explicit NotingHandler(platform::Windows& windows) : windows_(windows) {}
+    std::intptr_t onWindowMessage(platform::WindowHandle window, std::uint32_t message,
+                                  std::uintptr_t wParam, std::intptr_t lParam) override {
+        if (message == WM_APP + 1) {
+            seen.push_back(window);
+            return 7;
+        }
+        return windows_.defaultProcedure(window, message, wParam, lParam);
+    }
+    std::vector<platform::WindowHandle> seen;
+
+private:
+    platform::Windows& windows_;
+};
+
+// Two classes, each with its own handler: every window's messages reach its class's handler only.
+TEST(Win32Windows, EachClassHandsItsWindowsMessagesToItsOwnHandler) {
+    auto platform = platform::makeNativePlatform();
+    platform::Windows& windows = *platform.windows;
+    NotingHandler first(windows);
+    NotingHandler second(windows);
+    ASSERT_TRUE(windows.registerClass("QuorvantileTestFirstV1", first).ok());
+    ASSERT_TRUE(windows.registerClass("QuorvantileTestSecondV1", second).ok());
+    const auto a =
+        windows.createWindow(0, "QuorvantileTestFirstV1", "a", platform::kWsPopup, 0, 0, 10, 10);
+    const auto b =
+        windows.createWindow(0, "QuorvantileTestSecondV1", "b", platform::kWsPopup, 0, 0, 10, 10);
+    const auto c =
+        windows.createWindow(0, "QuorvantileTestFirstV1", "c", platform::kWsPopup, 0, 0, 10, 10);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    ASSERT_NE(c, 0u);
+    for (const auto window : {a, b, c, b}) {
+        EXPECT_EQ(SendMessageW(reinterpret_cast<HWND>(window), WM_APP + 1, 0, 0), 7);
+    }
+    EXPECT_EQ(first.seen, (std::vector<platform::WindowHandle>{a, c}));
+    EXPECT_EQ(second.seen, (std::vector<platform::WindowHandle>{b, b}));
+    for (const auto window : {a, b, c}) windows.destroy(window);
+}
+
+// The session-end window on the real window calls: a hidden top-level window (not message-only,
+// which would never hear of the end) of its own class, which lets the session end.
+TEST(Win32Windows, TheSessionEndWindowIsAHiddenTopLevelWindowThatLetsTheSessionEnd) {
+    auto native = platform::makeNativePlatform();
+    testing_support::FakePlatform fake;
+    agent::Agent agent(fake.platform);
+    auto window = std::make_unique<app::SessionEndWindow>(agent, *native.windows);
+    window->create();
+    const auto hwnd = reinterpret_cast<HWND>(window->window());
+    ASSERT_NE(hwnd, nullptr);
+    wchar_t name[64] = {};
+    ASSERT_GT(GetClassNameW(hwnd, name, 64), 0);
+    EXPECT_STREQ(name, L"QuorvantileSessionEndClassV1");
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetAncestor(hwnd, GA_PARENT), GetDesktopWindow());
+    EXPECT_EQ(SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_EQ(SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF), 0);
+    EXPECT_EQ(agent.mode(), agent::Mode::Idle);
+    window.reset();
+    EXPECT_FALSE(IsWindow(hwnd));
 }
 
 }  // namespace

@@ -72,9 +72,8 @@ private:
 base::Status SimWindows::registerClass(std::string_view className, WindowHandler& handler) {
     std::lock_guard guard(lock_);
     if (failRegister) return base::Error("the simulated desktop refused the class");
-    if (handler_ != nullptr) return base::Error("Class already exists.");
-    handler_ = &handler;
-    className_ = std::string(className);
+    const auto [at, added] = classes_.try_emplace(std::string(className), &handler);
+    if (!added) return base::Error("Class already exists.");
     return {};
 }
 
@@ -83,7 +82,7 @@ WindowHandle SimWindows::createWindow(std::uint32_t extendedStyle, std::string_v
                                       std::int32_t y, std::int32_t width, std::int32_t height) {
     std::lock_guard guard(lock_);
     // Like Windows: no window of a class that was never registered.
-    if (handler_ == nullptr || className != className_) return 0;
+    if (!classes_.contains(std::string(className))) return 0;
     if (failCreate && failCreate(title)) return 0;
     SimWindow w;
     w.handle = next_;
@@ -218,7 +217,7 @@ std::intptr_t SimWindows::send(WindowHandle window, std::uint32_t message, std::
         std::lock_guard guard(lock_);
         const auto it = windows_.find(window);
         if (it == windows_.end() || it->second.destroyed) return 0;
-        handler = handler_;
+        handler = classes_.at(it->second.className);
     }
     // Outside the lock: the procedure calls back into this table.
     return handler->onWindowMessage(window, message, wParam, lParam);
@@ -303,7 +302,7 @@ std::vector<WindowHandle> SimWindows::invalidated() const {
 
 bool SimWindows::classRegistered() const {
     std::lock_guard guard(lock_);
-    return handler_ != nullptr;
+    return !classes_.empty();
 }
 
 }  // namespace platform::sim

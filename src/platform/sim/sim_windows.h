@@ -126,8 +126,8 @@ private:
     void recordPaint(WindowHandle window, std::vector<DrawCall> calls);
 
     mutable std::mutex lock_;
-    WindowHandler* handler_ = nullptr;
-    std::string className_;
+    // Each registered class's handler, by the class's name.
+    std::map<std::string, WindowHandler*, std::less<>> classes_;
     std::map<WindowHandle, SimWindow> windows_;
     WindowHandle next_ = 0x10010;
     WindowHandle capture_ = 0;

@@ -89,9 +89,10 @@ public:
     Win32PauseTimer(const Win32PauseTimer&) = delete;
     Win32PauseTimer& operator=(const Win32PauseTimer&) = delete;
 
-    bool waitUntil(PauseClock::time_point deadline) override {
-        return sleepUntil(deadline - kPauseFinish) && finishPause(deadline, cancelled_);
-    }
+    // The whole pause on the timer: nothing watches the clock. A high-resolution timer ends a
+    // pause a fraction of a millisecond late, and watching the last millisecond to win that back
+    // kept a core busy for every pause (nearly half of one for a macro of 2 ms pauses).
+    bool waitUntil(PauseClock::time_point deadline) override { return sleepUntil(deadline); }
 
     void cancel() override {
         cancelled_.store(true, std::memory_order_release);
@@ -140,11 +141,28 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
+// The last resort, without any waitable timer: a timed wait on a condition, to the deadline,
+// with the 1 ms system tick for as long as the timer lives (one run).
+class TickedConditionTimer final : public PauseTimer {
+public:
+    TickedConditionTimer() { preciseTimers().begin(true); }
+    ~TickedConditionTimer() override { preciseTimers().end(true); }
+    TickedConditionTimer(const TickedConditionTimer&) = delete;
+    TickedConditionTimer& operator=(const TickedConditionTimer&) = delete;
+
+    bool waitUntil(PauseClock::time_point deadline) override { return wait_.waitUntil(deadline); }
+    void cancel() override { wait_.cancel(); }
+    bool cancelled() const override { return wait_.cancelled(); }
+
+private:
+    ConditionPauseTimer wait_;
+};
+
 class Win32Timers final : public Timers {
 public:
     std::unique_ptr<PauseTimer> makePauseTimer() override {
         KernelHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!stop) return std::make_unique<ConditionPauseTimer>(kPauseFinish);
+        if (!stop) return std::make_unique<TickedConditionTimer>();
         bool ordinary = false;
         KernelHandle timer(CreateWaitableTimerExW(
             nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS));
@@ -152,7 +170,7 @@ public:
             ordinary = true;
             timer = KernelHandle(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
         }
-        if (!timer) return std::make_unique<ConditionPauseTimer>(kPauseFinish);
+        if (!timer) return std::make_unique<TickedConditionTimer>();
         return std::make_unique<Win32PauseTimer>(std::move(timer), std::move(stop), ordinary);
     }
 };

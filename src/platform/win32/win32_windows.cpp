@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include <atomic>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "base/unique_handle.h"
@@ -44,12 +45,22 @@ std::optional<std::uint32_t> processIntegrity(HANDLE process) {
     return static_cast<std::uint32_t>(*GetSidSubAuthority(sid, count - 1U));
 }
 
-// The class's one procedure is a plain function Windows calls; it reaches the handler through
-// this pointer, set once when the class is registered on the UI thread.
-std::atomic<WindowHandler*> registeredHandler{nullptr};
+// Every class of ours shares one procedure, a plain function Windows calls; it finds the
+// handler by the window's class atom in this table, which each registration adds to.
+std::mutex handlersLock;
+std::vector<std::pair<ATOM, WindowHandler*>> registeredHandlers;
+
+WindowHandler* handlerOf(HWND window) {
+    const auto atom = static_cast<ATOM>(GetClassWord(window, GCW_ATOM));
+    std::lock_guard guard(handlersLock);
+    for (const auto& [registered, handler] : registeredHandlers) {
+        if (registered == atom) return handler;
+    }
+    return nullptr;
+}
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowHandler* handler = registeredHandler.load();
+    WindowHandler* handler = handlerOf(window);
     if (handler == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     // Nothing may unwind through the system's frames.
     try {
@@ -152,12 +163,14 @@ public:
         wc.cbWndExtra = 0;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = name->c_str();
-        if (RegisterClassExW(&wc) == 0) {
+        const ATOM atom = RegisterClassExW(&wc);
+        if (atom == 0) {
             // A refused registration leaves the class that exists, and its handler, as they are.
             return base::Error(win32text::errorText(GetLastError()));
         }
         // Registration sends no message: the handler is in place before the first window.
-        registeredHandler = &handler;
+        std::lock_guard guard(handlersLock);
+        registeredHandlers.emplace_back(atom, &handler);
         return {};
     }
 

@@ -1,0 +1,36 @@
+# Script mode (cmake -P): writes a module-definition file naming every function an import
+# library binds, read from its __imp_ symbols with the toolchain's nm.
+#   -DNM=nm -DLIBRARY=libfoo.a -DDLL=FOO.DLL -DOUTPUT=foo.def [-DALIAS=function]
+# With ALIAS every name is exported as that one function of the module being linked (a
+# stand-in library with the real one's export names).
+foreach(required NM LIBRARY DLL OUTPUT)
+    if(NOT DEFINED ${required})
+        message(FATAL_ERROR "import_def.cmake: -D${required}= is missing")
+    endif()
+endforeach()
+execute_process(COMMAND ${NM} -g --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "import_def.cmake: ${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[ \t]I __imp_[A-Za-z0-9_@?$]+" entries "${symbols}")
+set(names)
+foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^[ \t]I __imp_" "" name "${entry}")
+    list(APPEND names ${name})
+endforeach()
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+list(LENGTH names count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "import_def.cmake: ${LIBRARY} binds no function")
+endif()
+set(text "LIBRARY ${DLL}\nEXPORTS\n")
+foreach(name IN LISTS names)
+    if(DEFINED ALIAS)
+        string(APPEND text "    ${name}=${ALIAS}\n")
+    else()
+        string(APPEND text "    ${name}\n")
+    endif()
+endforeach()
+file(WRITE ${OUTPUT} "${text}")
