@@ -172,7 +172,8 @@ void Agent::desktopLocked() {
 }
 
 void Agent::endSession() {
-    stopAll();
+    // The reason a locked desktop gives: the person's desktop goes away under the run.
+    stopAll(StopReason::DesktopLocked);
     // The playback task releases what it holds on its own thread as soon as its timer is
     // cancelled, which takes microseconds; the wait only bounds a task stuck in a slow call.
     const auto deadline = std::chrono::steady_clock::now() + kSessionEndRelease;
