@@ -18,7 +18,7 @@ inline constexpr std::int64_t kVkTab = 0x09;
 inline constexpr std::int64_t kVkReturn = 0x0D;
 
 // Presses (release false) or releases the key with this virtual-key code; only the code's low
-// 16 bits are sent, and no scan code.
+// 16 bits are sent. The record carries no scan code: the Windows backend adds the layout's.
 [[nodiscard]] base::Status sendKey(platform::Input& input, std::int64_t virtualKey, bool release);
 // Presses or releases one UTF-16 code unit as a Unicode keystroke.
 [[nodiscard]] base::Status sendUnicodeUnit(platform::Input& input, char16_t unit, bool release);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/win32/win32_key_scan.h"
 #include "platform/win32/win32_text.h"
 
 namespace platform::win32 {
@@ -40,7 +41,13 @@ namespace {
 class Win32Input final : public Input {
 public:
     base::Status sendInput(const InputRecord& record) override {
-        INPUT input = toWindowsInput(record);
+        // The scan code comes from the layout at the moment of sending, so that a program that
+        // reads scan codes (games, remote desktops, terminals) sees the key a keyboard would send.
+        const std::uint32_t layoutScan =
+            record.type == kInputKeyboard && (record.flags & kKeyEventUnicode) == 0
+                ? MapVirtualKeyW(record.virtualKey, MAPVK_VK_TO_VSC_EX)
+                : 0;
+        INPUT input = toWindowsInput(withLayoutScan(record, layoutScan));
         if (SendInput(1, &input, sizeof(INPUT)) != 1) {
             return base::Error(win32text::errorText(GetLastError()));
         }
