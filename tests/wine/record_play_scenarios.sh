@@ -281,8 +281,8 @@ check "the typing probe ended with exit code 0" test "$probe_rc" = 0
 # Programs that read scan codes (games, remote-desktop clients, terminals) see a key by them, and
 # an arrow without the extended bit is the keypad's. The macro clicks into the key probe and
 # presses Right, Home, Delete, Right Ctrl and A; then xdotool types Right, Home, Delete and A on
-# the X keyboard, for comparison. (Not Right Ctrl: Wine's X keyboard driver reports it as a Left
-# Ctrl message followed by the Right Ctrl one.)
+# the X keyboard, for comparison. (Not Right Ctrl: asked for Control_R, xdotool presses Control_L
+# around it too, as xev shows on a bare Xvfb.)
 key_log="$work/keys.txt"
 wine_key_log=$(qv_wine winepath -w "$key_log" 2>/dev/null | tr -d '\r')
 timeout -k 5 120 wine "$keys" "$wine_key_log" </dev/null >/dev/null 2>&1 &
