@@ -46,11 +46,8 @@ constexpr int kClients = 64;
 class LockedProcedure final : public platform::HookHandler {
 public:
     explicit LockedProcedure(agent::Agent& agent) : agent_(agent) {}
-    void onKeyboard(const platform::KeyboardHookRecord& record) noexcept override {
-        if (auto action = input::keyboardAction(record)) append(*action);
-    }
-    void onMouse(const platform::MouseHookRecord& record) noexcept override {
-        if (auto action = input::mouseAction(record)) append(*action);
+    void onInput(const platform::Seen& seen) noexcept override {
+        if (auto action = input::recordedAction(seen)) append(*action);
     }
 
 private:
@@ -130,8 +127,8 @@ void benchHookProcedureUnderLoad(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
-        platform::KeyboardHookRecord key{0x0100, 65};
-        platform::MouseHookRecord mouse{0x0200, 100, 100};
+        platform::Seen key{platform::keyAction(65, false)};
+        platform::Seen mouse{platform::moveAction(100, 100), 100, 100};
         if (raised) {
             sched_param priority{};
             priority.sched_priority = 1;
@@ -153,10 +150,11 @@ void benchHookProcedureUnderLoad(benchmark::State& state) {
             const auto before = bench_timing::Clock::now();
             if (i % 4 == 3) {
                 mouse.x = static_cast<std::int32_t>(i % 1000);
-                procedure.onMouse(mouse);
+                mouse.action.x = mouse.x;
+                procedure.onInput(mouse);
             } else {
-                key.message = i % 2 == 0 ? 0x0100 : 0x0101;
-                procedure.onKeyboard(key);
+                key.action.release = i % 2 != 0;
+                procedure.onInput(key);
             }
             micros.push_back(bench_timing::ms(bench_timing::Clock::now() - before) * 1000);
         }

@@ -152,10 +152,10 @@ void benchRecorderAppend(benchmark::State& state) {
     for (auto _ : state) {
         answeredBefore = answered.load();
         bench_load::beginRecording(agent);
-        platform::KeyboardHookRecord record{0x0100, 65};
+        platform::Seen seen{platform::keyAction(65, false)};
         for (std::size_t i = 0; i < timeline::kMaxActions + 2000; ++i) {
-            record.message = i % 2 == 0 ? 0x0100 : 0x0101;
-            procedure.onKeyboard(record);
+            seen.action.release = i % 2 != 0;
+            procedure.onInput(seen);
             const auto before = bench_timing::Clock::now();
             agent.drainRecordedInput();
             const double us = bench_timing::ms(bench_timing::Clock::now() - before) * 1000;

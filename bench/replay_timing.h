@@ -26,9 +26,8 @@ public:
     std::vector<Clock::time_point> began;
     std::vector<Clock::time_point> ended;
 
-    base::Status sendInput(const platform::InputRecord&) override { return note(); }
-    base::Status setCursorPos(std::int32_t, std::int32_t) override { return note(); }
-    std::int32_t systemMetrics(std::int32_t) override { return 0; }
+    base::Status send(const platform::Action&) override { return note(); }
+    platform::ScreenRect virtualScreen() override { return {}; }
 
 private:
     base::Status note() {
@@ -105,7 +104,7 @@ inline Figures measure(platform::Timers& timers, int count, std::uint64_t seed) 
             const auto before = Clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(e.delayMs));
             errors.push_back(ms(Clock::now() - before) - static_cast<double>(e.delayMs));
-            (void)input.setCursorPos(0, 0);
+            (void)input.send(platform::moveAction(0, 0));
             sending += input.ended.back() - input.began.back();
             paused += e.delayMs;
         }

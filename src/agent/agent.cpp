@@ -105,9 +105,7 @@ base::Error Agent::currentError(std::string_view fallback) const {
 void Agent::drainRecordedInput() {
     std::lock_guard draining(hookDrain_);
     while (const auto entry = hookQueue_.pop()) {
-        const auto action = entry->kind == platform::HookKind::Keyboard
-                                ? input::keyboardAction(entry->keyboard)
-                                : input::mouseAction(entry->mouse);
+        const auto action = input::recordedAction(entry->seen);
         // Outside a recording (the hooks keep firing between a stop and their removal) the
         // macro adds nothing.
         if (action) macro_.appendRecorded(*action, entry->at);

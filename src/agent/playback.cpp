@@ -75,19 +75,12 @@ void ForegroundWatchedInput::look() {
     }
 }
 
-base::Status ForegroundWatchedInput::sendInput(const platform::InputRecord& record) {
+base::Status ForegroundWatchedInput::send(const platform::Action& action) {
     look();
-    return input_.sendInput(record);
+    return input_.send(action);
 }
 
-base::Status ForegroundWatchedInput::setCursorPos(std::int32_t x, std::int32_t y) {
-    look();
-    return input_.setCursorPos(x, y);
-}
-
-std::int32_t ForegroundWatchedInput::systemMetrics(std::int32_t index) {
-    return input_.systemMetrics(index);
-}
+platform::ScreenRect ForegroundWatchedInput::virtualScreen() { return input_.virtualScreen(); }
 
 PlaybackTasks::~PlaybackTasks() {
     // Starters first: one may be about to start a playback task.

@@ -43,9 +43,8 @@ public:
     // Looks at the foreground window now, if it changed since the last look.
     void look();
 
-    base::Status sendInput(const platform::InputRecord& record) override;
-    base::Status setCursorPos(std::int32_t x, std::int32_t y) override;
-    std::int32_t systemMetrics(std::int32_t index) override;
+    base::Status send(const platform::Action& action) override;
+    platform::ScreenRect virtualScreen() override;
 
 private:
     Agent& agent_;

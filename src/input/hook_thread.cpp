@@ -43,21 +43,13 @@ std::optional<HookEntry> HookQueue::pop() noexcept {
     return entry;
 }
 
-void StampingProcedure::onKeyboard(const platform::KeyboardHookRecord& record) noexcept {
+void StampingProcedure::onInput(const platform::Seen& seen) noexcept {
     HookEntry entry;
-    entry.kind = platform::HookKind::Keyboard;
-    entry.keyboard = record;
+    entry.seen = seen;
     entry.at = now_();
-    last_[1].store(entry.at.time_since_epoch().count(), std::memory_order_relaxed);
-    (void)queue_.push(entry);
-}
-
-void StampingProcedure::onMouse(const platform::MouseHookRecord& record) noexcept {
-    HookEntry entry;
-    entry.kind = platform::HookKind::Mouse;
-    entry.mouse = record;
-    entry.at = now_();
-    last_[0].store(entry.at.time_since_epoch().count(), std::memory_order_relaxed);
+    const auto kind = platform::isKeyboardAction(seen.action) ? platform::HookKind::Keyboard
+                                                              : platform::HookKind::Mouse;
+    last_[index(kind)].store(entry.at.time_since_epoch().count(), std::memory_order_relaxed);
     (void)queue_.push(entry);
 }
 

@@ -28,11 +28,9 @@
 
 namespace input {
 
-// One call of a hook procedure: the record and when the procedure ran.
+// One call of a hook procedure: what it saw and when the procedure ran.
 struct HookEntry {
-    platform::HookKind kind = platform::HookKind::Keyboard;
-    platform::KeyboardHookRecord keyboard;
-    platform::MouseHookRecord mouse;
+    platform::Seen seen;
     RecordClock::time_point at{};
 };
 
@@ -74,8 +72,7 @@ public:
     StampingProcedure(HookQueue& queue, std::function<RecordClock::time_point()> now)
         : queue_(queue), now_(std::move(now)) {}
 
-    void onKeyboard(const platform::KeyboardHookRecord& record) noexcept override;
-    void onMouse(const platform::MouseHookRecord& record) noexcept override;
+    void onInput(const platform::Seen& seen) noexcept override;
 
     // When the hook of `kind` last ran; nothing before its first call.
     std::optional<RecordClock::time_point> lastCall(platform::HookKind kind) const;

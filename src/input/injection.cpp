@@ -8,45 +8,38 @@ namespace input {
 
 namespace {
 
-// "SendInput keyboard: …" and its siblings: which kind of record the system refused, then its
+// "SendInput keyboard: …" and its siblings: which kind of input the system refused, then its
 // own reason.
-base::Status send(platform::Input& input, const platform::InputRecord& record,
-                  std::string_view what) {
-    if (auto status = input.sendInput(record); !status) return base::wrap(what, status.error());
+base::Status send(platform::Input& input, const platform::Action& action, std::string_view what) {
+    if (auto status = input.send(action); !status) return base::wrap(what, status.error());
     return {};
 }
 
 }  // namespace
 
 base::Status sendKey(platform::Input& input, std::int64_t virtualKey, bool release) {
-    platform::InputRecord record;
-    record.type = platform::kInputKeyboard;
-    record.virtualKey = static_cast<std::uint16_t>(virtualKey & 0xFFFF);
-    record.flags = release ? platform::kKeyEventKeyUp : 0;
-    return send(input, record, "SendInput keyboard");
+    return send(input,
+                platform::keyAction(static_cast<std::uint32_t>(virtualKey & 0xFFFF), release),
+                "SendInput keyboard");
 }
 
 base::Status sendUnicodeUnit(platform::Input& input, char16_t unit, bool release) {
-    platform::InputRecord record;
-    record.type = platform::kInputKeyboard;
-    record.scanCode = static_cast<std::uint16_t>(unit);
-    record.flags = platform::kKeyEventUnicode | (release ? platform::kKeyEventKeyUp : 0);
-    return send(input, record, "SendInput unicode");
+    return send(input, platform::textAction(unit, release), "SendInput unicode");
 }
 
-base::Status sendMouse(platform::Input& input, std::uint32_t flags, std::int64_t mouseData) {
-    platform::InputRecord record;
-    record.type = platform::kInputMouse;
-    record.mouseData = static_cast<std::uint32_t>(mouseData & 0xFFFFFFFF);
-    record.flags = flags;
-    return send(input, record, "SendInput mouse");
+base::Status sendButton(platform::Input& input, platform::Button button, bool release) {
+    return send(input, platform::buttonAction(button, release), "SendInput mouse");
+}
+
+base::Status sendWheel(platform::Input& input, std::int64_t amount) {
+    return send(input, platform::wheelAction(static_cast<std::int32_t>(amount & 0xFFFFFFFF)),
+                "SendInput mouse");
 }
 
 base::Status setCursor(platform::Input& input, std::int64_t x, std::int64_t y) {
-    const auto status =
-        input.setCursorPos(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-    if (!status) return base::wrap("SetCursorPos", status.error());
-    return {};
+    return send(input,
+                platform::moveAction(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)),
+                "SetCursorPos");
 }
 
 base::Status typeText(platform::Input& input, std::string_view text) {
@@ -88,12 +81,7 @@ base::Status playHotkey(platform::Input& input, std::span<const std::int64_t> ke
     return releaseDownTo(keys.size());
 }
 
-ScreenRect screen(platform::Input& input) {
-    return ScreenRect{input.systemMetrics(platform::kSmXVirtualScreen),
-                      input.systemMetrics(platform::kSmYVirtualScreen),
-                      input.systemMetrics(platform::kSmCxVirtualScreen),
-                      input.systemMetrics(platform::kSmCyVirtualScreen)};
-}
+ScreenRect screen(platform::Input& input) { return input.virtualScreen(); }
 
 void writeScreen(json::Writer& writer, const ScreenRect& rect) {
     writer.beginObject();

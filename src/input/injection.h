@@ -1,8 +1,8 @@
 #pragma once
 
-// The layer through which playback acts on the desktop: one synthesized input event per SendInput
-// call, and the size of the virtual screen. The operations keep no state and may run on any
-// thread; each returns the first failure with the system's message in it.
+// The layer through which playback acts on the desktop: one input action per call of the
+// platform's Input, and the size of the virtual screen. The operations keep no state and may run on
+// any thread; each returns the first failure with the system's message in it.
 
 #include <cstdint>
 #include <span>
@@ -18,14 +18,16 @@ inline constexpr std::int64_t kVkTab = 0x09;
 inline constexpr std::int64_t kVkReturn = 0x0D;
 
 // Presses (release false) or releases the key with this virtual-key code; only the code's low
-// 16 bits are sent, and no scan code.
+// 16 bits are sent. The record carries no scan code: the Windows backend adds the layout's.
 [[nodiscard]] base::Status sendKey(platform::Input& input, std::int64_t virtualKey, bool release);
 // Presses or releases one UTF-16 code unit as a Unicode keystroke.
 [[nodiscard]] base::Status sendUnicodeUnit(platform::Input& input, char16_t unit, bool release);
-// One mouse button or wheel event at the cursor: exactly one MOUSEEVENTF flag; `mouseData` is
-// the wheel amount (sent as its 32-bit two's complement) or 0.
-[[nodiscard]] base::Status sendMouse(platform::Input& input, std::uint32_t flags,
-                                     std::int64_t mouseData);
+// Presses or releases a mouse button at the cursor.
+[[nodiscard]] base::Status sendButton(platform::Input& input, platform::Button button,
+                                      bool release);
+// Turns the vertical wheel at the cursor by `amount` (120 a notch, positive away from the user),
+// sent as its 32-bit two's complement.
+[[nodiscard]] base::Status sendWheel(platform::Input& input, std::int64_t amount);
 // Places the cursor; coordinates are physical pixels of the virtual screen, passed as signed
 // 32-bit values.
 [[nodiscard]] base::Status setCursor(platform::Input& input, std::int64_t x, std::int64_t y);
@@ -36,15 +38,8 @@ inline constexpr std::int64_t kVkReturn = 0x0D;
 // was pressed is released again before the first failure is returned.
 [[nodiscard]] base::Status playHotkey(platform::Input& input, std::span<const std::int64_t> keys);
 
-// The virtual screen (all monitors) in physical pixels; left and top are negative when a monitor
-// lies left of or above the primary one.
-struct ScreenRect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool operator==(const ScreenRect&) const = default;
-};
+// The virtual screen (all monitors) in physical pixels.
+using ScreenRect = platform::ScreenRect;
 
 ScreenRect screen(platform::Input& input);
 

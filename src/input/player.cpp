@@ -7,17 +7,23 @@
 
 namespace input {
 
-std::uint32_t mouseFlag(std::string_view button, bool release) {
-    if (button == "left")
-        return release ? platform::kMouseEventLeftUp : platform::kMouseEventLeftDown;
-    if (button == "right") {
-        return release ? platform::kMouseEventRightUp : platform::kMouseEventRightDown;
-    }
-    if (button == "middle") {
-        return release ? platform::kMouseEventMiddleUp : platform::kMouseEventMiddleDown;
-    }
-    return 0;
+std::optional<platform::Button> buttonNamed(std::string_view button) {
+    if (button == "left") return platform::Button::Left;
+    if (button == "right") return platform::Button::Right;
+    if (button == "middle") return platform::Button::Middle;
+    return std::nullopt;
 }
+
+namespace {
+
+// A button the event does not name presses nothing.
+base::Status sendNamedButton(platform::Input& input, std::string_view name, bool release) {
+    const auto button = buttonNamed(name);
+    if (!button) return {};
+    return sendButton(input, *button, release);
+}
+
+}  // namespace
 
 std::int64_t scaledPause(std::int64_t ms, double speed) {
     return static_cast<std::int64_t>(static_cast<double>(ms) / speed);
@@ -29,14 +35,14 @@ base::Status playEvent(platform::Input& input, const timeline::Event& event) {
     if (type == "click" || type == "mouse_down" || type == "mouse_up") {
         if (auto s = setCursor(input, event.x, event.y); !s) return s;
         if (type != "mouse_up") {
-            if (auto s = sendMouse(input, mouseFlag(event.button, false), 0); !s) return s;
+            if (auto s = sendNamedButton(input, event.button, false); !s) return s;
         }
         if (type == "mouse_down") return {};
-        return sendMouse(input, mouseFlag(event.button, true), 0);
+        return sendNamedButton(input, event.button, true);
     }
     if (type == "scroll") {
         if (auto s = setCursor(input, event.x, event.y); !s) return s;
-        return sendMouse(input, platform::kMouseEventWheel, event.delta);
+        return sendWheel(input, event.delta);
     }
     if (type == "key_down") return sendKey(input, event.key, false);
     if (type == "key_up") return sendKey(input, event.key, true);
@@ -68,7 +74,7 @@ void HeldInput::track(const timeline::Event& event) {
 
 void HeldInput::release(platform::Input& input) {
     for (const auto key : keys_) (void)sendKey(input, key, true);
-    for (const auto& button : buttons_) (void)sendMouse(input, mouseFlag(button, true), 0);
+    for (const auto& button : buttons_) (void)sendNamedButton(input, button, true);
     keys_.clear();
     buttons_.clear();
 }

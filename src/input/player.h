@@ -31,8 +31,9 @@ inline constexpr std::int64_t kPassGapMs = 30;
 // How much lateness of earlier pauses later ones may make up (see Pacer).
 inline constexpr std::chrono::milliseconds kMaxCatchUp{50};
 
-// The MOUSEEVENTF flag that presses or releases the named button; 0 for any other name.
-std::uint32_t mouseFlag(std::string_view button, bool release);
+// The button an event names ("left", "right", "middle"); nothing for any other name, which
+// validation keeps out of every macro.
+std::optional<platform::Button> buttonNamed(std::string_view button);
 
 // A pause of the macro at `speed`, truncated toward zero to whole milliseconds.
 std::int64_t scaledPause(std::int64_t ms, double speed);

@@ -3,20 +3,16 @@
 #include <algorithm>
 
 #include "platform/hotkeys.h"
-#include "platform/windows.h"
 
 namespace input {
 
 namespace {
 
-constexpr std::uint32_t kWmKeyDown = 0x0100;
-
-timeline::Event mouseEvent(const char* type, const platform::MouseHookRecord& record,
-                           const char* button = "") {
+timeline::Event mouseEvent(const char* type, const platform::Seen& seen, const char* button = "") {
     timeline::Event e;
     e.type = type;
-    e.x = record.x;
-    e.y = record.y;
+    e.x = seen.x;
+    e.y = seen.y;
     e.button = button;
     return e;
 }
@@ -139,46 +135,56 @@ void closeRecording(timeline::Timeline& events, RecordingClock& clock) {
     clock.pendingReleases.clear();
 }
 
-std::optional<timeline::Event> keyboardAction(const platform::KeyboardHookRecord& record) {
-    // F8 stops and F7 plays: neither is part of what the user recorded. Injected keys come
-    // from our own playback or from another program.
-    if (record.vkCode == platform::kVkF8 || record.vkCode == platform::kVkF7) return std::nullopt;
-    if ((record.flags & platform::kLlkhfInjected) != 0) return std::nullopt;
-    if (record.vkCode < timeline::kMinKeyCode || record.vkCode > timeline::kMaxKeyCode) {
+namespace {
+
+std::optional<timeline::Event> keyAction(const platform::Action& action) {
+    // F8 stops and F7 plays: neither is part of what the user recorded.
+    if (action.key == platform::kVkF8 || action.key == platform::kVkF7) return std::nullopt;
+    if (action.key < timeline::kMinKeyCode || action.key > timeline::kMaxKeyCode) {
         return std::nullopt;
     }
     timeline::Event e;
-    e.key = record.vkCode;
-    switch (record.message) {
-        // Alt combinations arrive as the system variants; they are ordinary keys to a macro.
-        case kWmKeyDown:
-        case platform::kWmSysKeyDown: e.type = "key_down"; return e;
-        case platform::kWmKeyUp:
-        case platform::kWmSysKeyUp: e.type = "key_up"; return e;
-        default: return std::nullopt;
-    }
+    e.key = action.key;
+    e.type = action.release ? "key_up" : "key_down";
+    return e;
 }
 
-std::optional<timeline::Event> mouseAction(const platform::MouseHookRecord& record) {
-    if ((record.flags & (platform::kLlmhfInjected | platform::kLlmhfLowerIlInjected)) != 0) {
-        return std::nullopt;
+const char* buttonName(platform::Button button) {
+    switch (button) {
+        case platform::Button::Left: return "left";
+        case platform::Button::Right: return "right";
+        case platform::Button::Middle: return "middle";
+        case platform::Button::X1:
+        case platform::Button::X2: return nullptr;
     }
-    switch (record.message) {
-        case platform::kWmMouseMove: return mouseEvent("move", record);
-        case platform::kWmLButtonDown: return mouseEvent("mouse_down", record, "left");
-        case platform::kWmLButtonUp: return mouseEvent("mouse_up", record, "left");
-        case platform::kWmRButtonDown: return mouseEvent("mouse_down", record, "right");
-        case platform::kWmRButtonUp: return mouseEvent("mouse_up", record, "right");
-        case platform::kWmMButtonDown: return mouseEvent("mouse_down", record, "middle");
-        case platform::kWmMButtonUp: return mouseEvent("mouse_up", record, "middle");
-        case platform::kWmMouseWheel: {
-            auto e = mouseEvent("scroll", record);
-            // The high word, signed: positive turns away from the user.
-            e.delta = static_cast<std::int16_t>(record.mouseData >> 16);
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<timeline::Event> recordedAction(const platform::Seen& seen) {
+    // Injected input comes from our own playback or from another program.
+    if (seen.injected) return std::nullopt;
+    const platform::Action& action = seen.action;
+    switch (action.kind) {
+        case platform::InputKind::Key: return keyAction(action);
+        // A text unit is no key a macro can press.
+        case platform::InputKind::Text: return std::nullopt;
+        case platform::InputKind::Move: return mouseEvent("move", seen);
+        case platform::InputKind::Button: {
+            const char* name = buttonName(action.button);
+            if (name == nullptr) return std::nullopt;
+            return mouseEvent(action.release ? "mouse_up" : "mouse_down", seen, name);
+        }
+        case platform::InputKind::Wheel: {
+            if (action.horizontal) return std::nullopt;
+            auto e = mouseEvent("scroll", seen);
+            // Positive turns away from the user.
+            e.delta = action.amount;
             return e;
         }
-        default: return std::nullopt;
     }
+    return std::nullopt;
 }
 
 }  // namespace input

@@ -1,8 +1,8 @@
 #pragma once
 
 // Recording: the hooks' records become actions of the working macro. The hook procedures only
-// stamp and queue (input/hook_thread.h); what a record stands for is `keyboardAction` and
-// `mouseAction`, and the rule that keeps or drops an action and times it by its stamp is
+// stamp and queue (input/hook_thread.h); what a record stands for is `recordedAction`, and the
+// rule that keeps or drops an action and times it by its stamp is
 // `addEvent`, all over plain values, so that they run the same on the simulated desktop.
 
 #include <chrono>
@@ -58,13 +58,11 @@ bool addEvent(timeline::Timeline& events, RecordingClock& clock, const timeline:
 // held (no pause before them; buttons at the last point seen) and forgets them.
 void closeRecording(timeline::Timeline& events, RecordingClock& clock);
 
-// The action a keyboard hook record stands for: key presses and releases (Alt combinations
-// included) of real input; nothing for injected input, F7, F8 and codes outside 1-254, which no
-// macro can store (a key's press and release are dropped alike).
-std::optional<timeline::Event> keyboardAction(const platform::KeyboardHookRecord& record);
-// The action a mouse hook record stands for: moves, left/right/middle buttons and the vertical
-// wheel of real input, at the hook's point; nothing for injected input, the X buttons and the
-// horizontal wheel.
-std::optional<timeline::Event> mouseAction(const platform::MouseHookRecord& record);
+// The macro action of what a hook saw: key presses and releases (Alt combinations included),
+// moves, left/right/middle buttons and the vertical wheel, of real input; nothing for injected
+// input, F7, F8, key codes outside 1-254, which no macro can store (a key's press and release are
+// dropped alike), text units, the X buttons and the horizontal wheel. Mouse actions are at the
+// point the hook saw.
+std::optional<timeline::Event> recordedAction(const platform::Seen& seen);
 
 }  // namespace input

@@ -233,10 +233,10 @@ TEST(ConcurrentRecording, ReadsAndRefusedWritesRacingTheHooksSeeAConsistentMacro
     for (int i = 0; i < kInputs; ++i) {
         now = now.load() + 60ms;  // far enough apart that no move is thinned out
         if (i % 3 == 2) {
-            hooks->physicalKey(platform::kWmKeyDown, 0x41 + (i % 26));
-            hooks->physicalKey(platform::kWmKeyUp, 0x41 + (i % 26));
+            hooks->physicalKey(0x41 + (i % 26), false);
+            hooks->physicalKey(0x41 + (i % 26), true);
         } else {
-            hooks->physicalMouse(platform::kWmMouseMove, i, -i);
+            hooks->physicalMove(i, -i);
         }
     }
     // The readers keep going until they have read a few times.

@@ -26,22 +26,21 @@ using platform::HookKind;
 using platform::sim::SimHooks;
 using Clock = input::RecordClock;
 
-constexpr std::uint32_t kWmKeyDown = 0x0100;
 const Clock::time_point kStart = Clock::time_point{} + 1h;
 
 TEST(HookQueue, KeepsOrderCountsItsHighWaterMarkAndDropsWhenFull) {
     input::HookQueue queue;
     input::HookEntry entry;
     for (std::uint32_t i = 0; i < 3; ++i) {
-        entry.keyboard.vkCode = i;
+        entry.seen.action.key = i;
         ASSERT_TRUE(queue.push(entry));
     }
     EXPECT_EQ(queue.highWater(), 3u);
-    EXPECT_EQ(queue.pop()->keyboard.vkCode, 0u);
-    entry.keyboard.vkCode = 3;
+    EXPECT_EQ(queue.pop()->seen.action.key, 0u);
+    entry.seen.action.key = 3;
     ASSERT_TRUE(queue.push(entry));
     EXPECT_EQ(queue.highWater(), 3u) << "three were held at most";
-    for (std::uint32_t want : {1u, 2u, 3u}) EXPECT_EQ(queue.pop()->keyboard.vkCode, want);
+    for (std::uint32_t want : {1u, 2u, 3u}) EXPECT_EQ(queue.pop()->seen.action.key, want);
     EXPECT_FALSE(queue.pop());
 
     for (std::size_t i = 0; i < input::kHookQueueCapacity; ++i) ASSERT_TRUE(queue.push(entry));
@@ -132,17 +131,16 @@ TEST_F(HookThreadTest, TheProcedureOnlyQueuesStampedRecords) {
     start();
     ASSERT_TRUE(thread->install().ok());
     EXPECT_EQ(installed(), 2u);
-    hooks.physicalKey(kWmKeyDown, 0x41);
+    hooks.physicalKey(0x41, false);
     now = kStart + 7ms;
-    hooks.physicalMouse(platform::kWmLButtonDown, 10, 20);
+    hooks.physicalMouse(platform::buttonAction(platform::Button::Left, false), 10, 20);
     const auto first = queue.pop();
     const auto second = queue.pop();
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->kind, HookKind::Keyboard);
-    EXPECT_EQ(first->keyboard.vkCode, 0x41u);
+    EXPECT_EQ(first->seen.action, platform::keyAction(0x41, false));
     EXPECT_EQ(first->at, kStart);
-    EXPECT_EQ(second->kind, HookKind::Mouse);
-    EXPECT_EQ(second->mouse.x, 10);
+    EXPECT_EQ(second->seen.action, platform::buttonAction(platform::Button::Left, false));
+    EXPECT_EQ(second->seen.x, 10);
     EXPECT_EQ(second->at, kStart + 7ms);
     EXPECT_EQ(thread->procedure().lastCall(HookKind::Mouse), kStart + 7ms);
     thread->remove();
@@ -156,7 +154,7 @@ TEST_F(HookThreadTest, AHookTakenOutSilentlyIsPutBackWhenRawInputGoesUnanswered)
     const auto installsBefore = installs();
 
     // Alive: raw input with the hook's own call opens a wait that closes without a re-install.
-    hooks.physicalKey(kWmKeyDown, 0x41);
+    hooks.physicalKey(0x41, false);
     ASSERT_TRUE(watchdogTimerSet());
     EXPECT_EQ(hooks.watchTimers().at(input::kWatchdogTimer), input::kHookSilenceLimit);
     now = kStart + 500ms;
@@ -172,7 +170,7 @@ TEST_F(HookThreadTest, AHookTakenOutSilentlyIsPutBackWhenRawInputGoesUnanswered)
 
     // Gone: the keystroke reaches raw input only.
     (void)drained();
-    hooks.physicalKey(kWmKeyDown, 0x42);
+    hooks.physicalKey(0x42, false);
     EXPECT_EQ(drained(), 0u) << "the silently removed hook saw nothing";
     ASSERT_TRUE(watchdogTimerSet());
     now = now.load() + 499ms;
@@ -188,10 +186,10 @@ TEST_F(HookThreadTest, AHookTakenOutSilentlyIsPutBackWhenRawInputGoesUnanswered)
     EXPECT_EQ(report.lastAtUnixMs, 1234);
 
     // The new hook sees the user again.
-    hooks.physicalKey(kWmKeyDown, 0x43);
+    hooks.physicalKey(0x43, false);
     const auto entry = queue.pop();
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->keyboard.vkCode, 0x43u);
+    EXPECT_EQ(entry->seen.action.key, 0x43u);
 
     // The mouse the same way.
     hooks.removeSilently(SimHooks::Kind::Mouse);
@@ -284,9 +282,9 @@ protected:
 TEST_F(AgentHooksTest, PausesComeFromTheStampsHoweverLateTheQueueIsDrained) {
     ASSERT_EQ(run.call("/api/record").status, 200);
     now = kStart + 40ms;
-    hooks->physicalKey(kWmKeyDown, 0x41);
+    hooks->physicalKey(0x41, false);
     now = kStart + 65ms;
-    hooks->physicalKey(platform::kWmKeyUp, 0x41);
+    hooks->physicalKey(0x41, true);
     // The clock runs on before anything drains: the pauses stay those of the input.
     now = kStart + 5s;
     ASSERT_EQ(run.call("/api/stop").status, 200);
@@ -309,10 +307,10 @@ TEST_F(AgentHooksTest, DiagnosticsReportReinstallsTheQueueAndAnElevatedForegroun
 
     ASSERT_EQ(run.call("/api/record").status, 200);
     hooks->removeSilently(SimHooks::Kind::Mouse);
-    hooks->physicalMouse(platform::kWmMouseMove, 5, 5);
+    hooks->physicalMove(5, 5);
     now = kStart + 500ms;
     ASSERT_TRUE(hooks->fireWatchTimer(input::kWatchdogTimer));
-    hooks->physicalKey(kWmKeyDown, 0x41);
+    hooks->physicalKey(0x41, false);
     run.fake.windows->setForegroundElevated(true);
 
     auto after = diagnostics();
@@ -365,9 +363,9 @@ TEST_F(AgentHooksTest, AnElevatedForegroundIsReportedWithoutStoppingTheRun) {
         run.fake.windows->foreignForeground(++next, *c.before);
         agent::ForegroundWatchedInput watched(*run.agent, *run.fake.platform.input);
         watched.look();
-        EXPECT_TRUE(watched.setCursorPos(1, 1).ok());
+        EXPECT_TRUE(watched.send(platform::moveAction(1, 1)).ok());
         if (c.during) run.fake.windows->foreignForeground(++next, *c.during);
-        EXPECT_TRUE(watched.sendInput(platform::InputRecord{}).ok());
+        EXPECT_TRUE(watched.send(platform::keyAction(0, false)).ok());
         EXPECT_EQ(run.lastError() == agent::kElevatedTarget, c.warned) << run.lastError();
     }
 

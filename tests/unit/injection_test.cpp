@@ -8,42 +8,23 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include "platform/win32/win32_input.h"
-#else
 #include "platform/sim/sim_input.h"
-#endif
 
 namespace {
 
-using platform::InputRecord;
-
-InputRecord unit(char16_t u, bool release) {
-    return InputRecord{
-        .type = platform::kInputKeyboard,
-        .scanCode = static_cast<std::uint16_t>(u),
-        .flags = platform::kKeyEventUnicode | (release ? platform::kKeyEventKeyUp : 0u)};
-}
-
-InputRecord mouse(std::uint32_t flags, std::uint32_t data) {
-    return InputRecord{.type = platform::kInputMouse, .mouseData = data, .flags = flags};
-}
-
 #ifndef _WIN32
 
+using platform::Action;
 using platform::sim::SimInput;
 
-InputRecord key(std::uint16_t vk, bool release) {
-    return InputRecord{.type = platform::kInputKeyboard,
-                       .virtualKey = vk,
-                       .flags = release ? platform::kKeyEventKeyUp : 0u};
-}
+Action unit(char16_t u, bool release) { return platform::textAction(u, release); }
+Action key(std::uint16_t vk, bool release) { return platform::keyAction(vk, release); }
 
-std::vector<InputRecord> tapped(char16_t u) { return {unit(u, false), unit(u, true)}; }
-std::vector<InputRecord> tappedKey(std::uint16_t vk) { return {key(vk, false), key(vk, true)}; }
+std::vector<Action> tapped(char16_t u) { return {unit(u, false), unit(u, true)}; }
+std::vector<Action> tappedKey(std::uint16_t vk) { return {key(vk, false), key(vk, true)}; }
 
-std::vector<InputRecord> concat(std::initializer_list<std::vector<InputRecord>> parts) {
-    std::vector<InputRecord> all;
+std::vector<Action> concat(std::initializer_list<std::vector<Action>> parts) {
+    std::vector<Action> all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
 }
@@ -52,7 +33,7 @@ TEST(Injection, EachPrimitiveSendsOneRecord) {
     struct Case {
         const char* name;
         std::function<base::Status(platform::Input&)> call;
-        InputRecord expected;
+        Action expected;
         std::string refusedText;
     };
     const Case cases[] = {
@@ -67,30 +48,32 @@ TEST(Injection, EachPrimitiveSendsOneRecord) {
          unit(u'한', false), "SendInput unicode: Access is denied."},
         {"unicode release", [](auto& in) { return input::sendUnicodeUnit(in, u'a', true); },
          unit(u'a', true), "SendInput unicode: Access is denied."},
-        {"left down",
-         [](auto& in) { return input::sendMouse(in, platform::kMouseEventLeftDown, 0); },
-         mouse(2, 0), "SendInput mouse: Access is denied."},
+        {"left down", [](auto& in) { return input::sendButton(in, platform::Button::Left, false); },
+         platform::buttonAction(platform::Button::Left, false),
+         "SendInput mouse: Access is denied."},
         {"middle up",
-         [](auto& in) { return input::sendMouse(in, platform::kMouseEventMiddleUp, 0); },
-         mouse(64, 0), "SendInput mouse: Access is denied."},
-        {"wheel toward the user",
-         [](auto& in) { return input::sendMouse(in, platform::kMouseEventWheel, -120); },
-         mouse(2048, 0xFFFFFF88u), "SendInput mouse: Access is denied."},
-        {"wheel away",
-         [](auto& in) { return input::sendMouse(in, platform::kMouseEventWheel, 360); },
-         mouse(2048, 360), "SendInput mouse: Access is denied."},
+         [](auto& in) { return input::sendButton(in, platform::Button::Middle, true); },
+         platform::buttonAction(platform::Button::Middle, true),
+         "SendInput mouse: Access is denied."},
+        {"wheel toward the user", [](auto& in) { return input::sendWheel(in, -120); },
+         platform::wheelAction(-120), "SendInput mouse: Access is denied."},
+        {"wheel away", [](auto& in) { return input::sendWheel(in, 360); },
+         platform::wheelAction(360), "SendInput mouse: Access is denied."},
+        // The amount travels as its 32-bit two's complement.
+        {"wheel amount beyond 32 bits", [](auto& in) { return input::sendWheel(in, 0x100000078); },
+         platform::wheelAction(120), "SendInput mouse: Access is denied."},
     };
     for (const auto& c : cases) {
         SimInput sim;
         EXPECT_TRUE(c.call(sim).ok()) << c.name;
-        EXPECT_EQ(sim.journal(), std::vector<InputRecord>{c.expected}) << c.name;
+        EXPECT_EQ(sim.journal(), std::vector<Action>{c.expected}) << c.name;
 
         SimInput blocked;
-        blocked.refuseSendInput([](const InputRecord&) { return true; });
+        blocked.refuseSendInput([](const Action&) { return true; });
         const auto status = c.call(blocked);
         ASSERT_FALSE(status.ok()) << c.name;
         EXPECT_EQ(status.error().text(), c.refusedText) << c.name;
-        EXPECT_EQ(blocked.journal(), std::vector<InputRecord>{c.expected}) << c.name;
+        EXPECT_EQ(blocked.journal(), std::vector<Action>{c.expected}) << c.name;
     }
 }
 
@@ -118,8 +101,8 @@ TEST(Injection, TypeTextOfNothingSendsNothing) {
 TEST(Injection, TypeTextStopsAtTheFirstRefusal) {
     struct Case {
         const char* name;
-        InputRecord refused;
-        std::vector<InputRecord> journal;
+        Action refused;
+        std::vector<Action> journal;
         std::string typed;
         std::string error;
     };
@@ -136,7 +119,7 @@ TEST(Injection, TypeTextStopsAtTheFirstRefusal) {
     };
     for (const auto& c : cases) {
         SimInput sim;
-        sim.refuseSendInput([&](const InputRecord& r) { return r == c.refused; });
+        sim.refuseSendInput([&](const Action& r) { return r == c.refused; });
         const auto status = input::typeText(sim, "abc\td");
         ASSERT_FALSE(status.ok()) << c.name;
         EXPECT_EQ(status.error().text(), c.error) << c.name;
@@ -149,9 +132,8 @@ TEST(Injection, PlayHotkeyPressesInOrderAndReleasesInReverse) {
     SimInput sim;
     const std::vector<std::int64_t> keys{17, 16, 65};
     ASSERT_TRUE(input::playHotkey(sim, keys).ok());
-    EXPECT_EQ(sim.journal(),
-              (std::vector<InputRecord>{key(17, false), key(16, false), key(65, false),
-                                        key(65, true), key(16, true), key(17, true)}));
+    EXPECT_EQ(sim.journal(), (std::vector<Action>{key(17, false), key(16, false), key(65, false),
+                                                  key(65, true), key(16, true), key(17, true)}));
     EXPECT_TRUE(sim.pressedKeys().empty());
 }
 
@@ -159,7 +141,7 @@ TEST(Injection, PlayHotkeyReleasesWhatItPressedWhenAPressIsRefused) {
     SimInput sim;
     // The releases after the refusal are refused as well; they are tried all the same.
     bool refusing = false;
-    sim.refuseSendInput([&](const InputRecord& r) {
+    sim.refuseSendInput([&](const Action& r) {
         if (r == key(65, false)) refusing = true;
         return refusing && r != key(17, true);
     });
@@ -167,22 +149,20 @@ TEST(Injection, PlayHotkeyReleasesWhatItPressedWhenAPressIsRefused) {
     const auto status = input::playHotkey(sim, keys);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().text(), "SendInput keyboard: Access is denied.");
-    EXPECT_EQ(sim.journal(),
-              (std::vector<InputRecord>{key(17, false), key(16, false), key(65, false),
-                                        key(16, true), key(17, true)}));
+    EXPECT_EQ(sim.journal(), (std::vector<Action>{key(17, false), key(16, false), key(65, false),
+                                                  key(16, true), key(17, true)}));
     EXPECT_EQ(sim.pressedKeys(), (std::set<std::uint16_t>{16}));
 }
 
 TEST(Injection, PlayHotkeyStillReleasesTheOtherKeysWhenAReleaseIsRefused) {
     SimInput sim;
-    sim.refuseSendInput([](const InputRecord& r) { return r == key(16, true); });
+    sim.refuseSendInput([](const Action& r) { return r == key(16, true); });
     const std::vector<std::int64_t> keys{17, 16, 65};
     const auto status = input::playHotkey(sim, keys);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().text(), "SendInput keyboard: Access is denied.");
-    EXPECT_EQ(sim.journal(),
-              (std::vector<InputRecord>{key(17, false), key(16, false), key(65, false),
-                                        key(65, true), key(16, true), key(17, true)}));
+    EXPECT_EQ(sim.journal(), (std::vector<Action>{key(17, false), key(16, false), key(65, false),
+                                                  key(65, true), key(16, true), key(17, true)}));
     // Only the key the system would not let go of is still down; Ctrl is not.
     EXPECT_EQ(sim.pressedKeys(), (std::set<std::uint16_t>{16}));
 }
@@ -224,43 +204,21 @@ TEST(Injection, ScreenReportsTheVirtualScreen) {
 }
 
 TEST(SimInput, ModelsHeldButtonsAndTellsObserversOfAcceptedInputOnly) {
+    using platform::Button;
+    using platform::buttonAction;
     SimInput sim;
-    std::vector<InputRecord> seen;
-    sim.setObserver([&](const InputRecord& r) { seen.push_back(r); });
-    sim.refuseSendInput(
-        [](const InputRecord& r) { return r.flags == platform::kMouseEventRightDown; });
-    ASSERT_TRUE(input::sendMouse(sim, platform::kMouseEventLeftDown, 0).ok());
-    ASSERT_FALSE(input::sendMouse(sim, platform::kMouseEventRightDown, 0).ok());
-    ASSERT_TRUE(input::sendMouse(sim, platform::kMouseEventMiddleDown, 0).ok());
+    std::vector<Action> seen;
+    sim.setObserver([&](const Action& r) { seen.push_back(r); });
+    sim.refuseSendInput([](const Action& r) { return r == buttonAction(Button::Right, false); });
+    ASSERT_TRUE(input::sendButton(sim, Button::Left, false).ok());
+    ASSERT_FALSE(input::sendButton(sim, Button::Right, false).ok());
+    ASSERT_TRUE(input::sendButton(sim, Button::Middle, false).ok());
     EXPECT_EQ(sim.pressedButtons(), (std::set<std::string>{"left", "middle"}));
-    ASSERT_TRUE(input::sendMouse(sim, platform::kMouseEventLeftUp, 0).ok());
+    ASSERT_TRUE(input::sendButton(sim, Button::Left, true).ok());
     EXPECT_EQ(sim.pressedButtons(), (std::set<std::string>{"middle"}));
-    EXPECT_EQ(seen, (std::vector<InputRecord>{mouse(2, 0), mouse(32, 0), mouse(4, 0)}));
-}
-
-#else
-
-// The win32 backend hands the record to SendInput in the 64-bit INPUT layout.
-TEST(Win32Input, RecordsBecomeWindowsInputRecords) {
-    const INPUT k = platform::win32::toWindowsInput(unit(0xD83D, true));
-    EXPECT_EQ(k.type, 1u);
-    EXPECT_EQ(k.ki.wVk, 0);
-    EXPECT_EQ(k.ki.wScan, 0xD83D);
-    EXPECT_EQ(k.ki.dwFlags, 6u);
-    EXPECT_EQ(k.ki.time, 0u);
-    EXPECT_EQ(k.ki.dwExtraInfo, 0u);
-
-    const INPUT m = platform::win32::toWindowsInput(mouse(2048, 0xFFFFFF88u));
-    EXPECT_EQ(m.type, 0u);
-    EXPECT_EQ(static_cast<std::int32_t>(m.mi.mouseData), -120);
-    EXPECT_EQ(m.mi.dwFlags, 2048u);
-    EXPECT_EQ(m.mi.dx, 0);
-    EXPECT_EQ(m.mi.dy, 0);
-
-    unsigned char bytes[sizeof(INPUT)];
-    std::memcpy(bytes, &m, sizeof(bytes));
-    EXPECT_EQ(sizeof(bytes), 40u);
-    for (int i = 4; i < 8; ++i) EXPECT_EQ(bytes[i], 0) << "padding byte " << i;
+    EXPECT_EQ(seen, (std::vector<Action>{buttonAction(Button::Left, false),
+                                         buttonAction(Button::Middle, false),
+                                         buttonAction(Button::Left, true)}));
 }
 
 #endif

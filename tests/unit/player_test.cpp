@@ -17,32 +17,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platform::InputRecord;
+using platform::Action;
+using platform::Button;
 using timeline::Event;
 
-InputRecord keyRecord(std::uint16_t vk, bool release) {
-    InputRecord r;
-    r.type = platform::kInputKeyboard;
-    r.virtualKey = vk;
-    r.flags = release ? platform::kKeyEventKeyUp : 0;
-    return r;
-}
-
-InputRecord unicodeRecord(char16_t unit, bool release) {
-    InputRecord r;
-    r.type = platform::kInputKeyboard;
-    r.scanCode = unit;
-    r.flags = platform::kKeyEventUnicode | (release ? platform::kKeyEventKeyUp : 0);
-    return r;
-}
-
-InputRecord mouseRecord(std::uint32_t flags, std::uint32_t data = 0) {
-    InputRecord r;
-    r.type = platform::kInputMouse;
-    r.flags = flags;
-    r.mouseData = data;
-    return r;
-}
+Action keyRecord(std::uint16_t vk, bool release) { return platform::keyAction(vk, release); }
+Action unicodeRecord(char16_t unit, bool release) { return platform::textAction(unit, release); }
 
 Event action(std::string type) {
     Event e;
@@ -80,24 +60,25 @@ TEST(PlayEvent, EachTypeSendsItsInput) {
     struct Case {
         const char* name;
         Event event;
-        std::vector<InputRecord> sent;
+        std::vector<Action> sent;
         platform::sim::Point cursor;
     };
     const Case cases[] = {
         {"move", move, {}, {-5, 7}},
         {"click",
          buttonAction("click", "right", 10, 20),
-         {mouseRecord(platform::kMouseEventRightDown), mouseRecord(platform::kMouseEventRightUp)},
+         {platform::buttonAction(Button::Right, false),
+          platform::buttonAction(Button::Right, true)},
          {10, 20}},
         {"mouse_down",
          buttonAction("mouse_down", "middle", 1, 2),
-         {mouseRecord(platform::kMouseEventMiddleDown)},
+         {platform::buttonAction(Button::Middle, false)},
          {1, 2}},
         {"mouse_up",
          buttonAction("mouse_up", "left", 3, 4),
-         {mouseRecord(platform::kMouseEventLeftUp)},
+         {platform::buttonAction(Button::Left, true)},
          {3, 4}},
-        {"scroll", scroll, {mouseRecord(platform::kMouseEventWheel, 0xFFFFFF88u)}, {40, 50}},
+        {"scroll", scroll, {platform::wheelAction(-120)}, {40, 50}},
         {"key_down", keyAction("key_down", 65), {keyRecord(65, false)}, {0, 0}},
         {"key_up", keyAction("key_up", 65), {keyRecord(65, true)}, {0, 0}},
         {"text",
@@ -121,13 +102,13 @@ TEST(PlayEvent, EachTypeSendsItsInput) {
     }
 }
 
-TEST(PlayEvent, ButtonFlagsAndScaledPauses) {
-    const std::tuple<const char*, bool, std::uint32_t> flags[] = {
-        {"left", false, 2},    {"left", true, 4},    {"right", false, 8}, {"right", true, 16},
-        {"middle", false, 32}, {"middle", true, 64}, {"Left", false, 0},  {"x1", true, 0},
+TEST(PlayEvent, ButtonNamesAndScaledPauses) {
+    const std::pair<const char*, std::optional<Button>> buttons[] = {
+        {"left", Button::Left}, {"right", Button::Right}, {"middle", Button::Middle},
+        {"Left", std::nullopt}, {"x1", std::nullopt},     {"", std::nullopt},
     };
-    for (const auto& [button, release, flag] : flags) {
-        EXPECT_EQ(input::mouseFlag(button, release), flag) << button << release;
+    for (const auto& [name, button] : buttons) {
+        EXPECT_EQ(input::buttonNamed(name), button) << name;
     }
     const std::tuple<std::int64_t, double, std::int64_t> pauses[] = {
         {1, 2, 0},      {100, 3, 33}, {100, 0.5, 200},        {200, 2, 100},
@@ -256,8 +237,7 @@ TEST(PlayRun, CountdownIsNotScaledAndWaitsAreScaled) {
     // Countdown 2 s as it is; then 200/2, 1000/2, 100/2; the last 1/2 comes to nothing.
     EXPECT_EQ(inMs(timer.deadlines),
               (std::vector<std::chrono::milliseconds>{2000ms, 2100ms, 2600ms, 2650ms}));
-    EXPECT_EQ(input.journal(),
-              (std::vector<InputRecord>{keyRecord(65, false), keyRecord(65, true)}));
+    EXPECT_EQ(input.journal(), (std::vector<Action>{keyRecord(65, false), keyRecord(65, true)}));
 }
 
 TEST(PlayRun, WhatAPassLeavesHeldIsReleasedBeforeTheNextAndAtAStop) {
@@ -270,8 +250,8 @@ TEST(PlayRun, WhatAPassLeavesHeldIsReleasedBeforeTheNextAndAtAStop) {
             input::playRun(input, timer, {2, 0, false, 1.0}, {keyAction("key_down", 16)}, pacer)
                 .ok());
         EXPECT_EQ(input.journal(),
-                  (std::vector<InputRecord>{keyRecord(16, false), keyRecord(16, true),
-                                            keyRecord(16, false), keyRecord(16, true)}));
+                  (std::vector<Action>{keyRecord(16, false), keyRecord(16, true),
+                                       keyRecord(16, false), keyRecord(16, true)}));
     }
     // Stopped in the middle of a pass: every key and button still down is released.
     {
@@ -311,7 +291,7 @@ TEST(PlayRun, AFailingActionEndsTheRunWithItsTextAndReleasesWhatWasHeld) {
     ScriptedTimer timer;
     input::Pacer pacer(timer, [&] { return timer.now; });
     platform::sim::SimInput input;
-    input.refuseSendInput([](const InputRecord& r) { return r.virtualKey == 66 && r.flags == 0; });
+    input.refuseSendInput([](const Action& r) { return r == platform::keyAction(66, false); });
     const timeline::Timeline events{keyAction("key_down", 65), keyAction("key_down", 66),
                                     keyAction("key_down", 67)};
     const auto played = input::playRun(input, timer, {3, 0, false, 1.0}, events, pacer);
@@ -442,7 +422,7 @@ TEST_F(PlaybackTest, APlaybackRunsToItsEndAndTheAgentIsIdleAgain) {
 TEST_F(PlaybackTest, AFailingActionEndsTheRunWithItsTextAsTheStatusError) {
     run.setEvents({keyAction("key_down", 17), keyAction("key_down", 66)});
     run.fake.input->refuseSendInput(
-        [](const InputRecord& r) { return r.virtualKey == 66 && r.flags == 0; });
+        [](const Action& r) { return r == platform::keyAction(66, false); });
     ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").status, 200);
     ASSERT_TRUE(idleAgain());
     EXPECT_EQ(run.lastError(), "SendInput keyboard: Access is denied.");

@@ -13,17 +13,30 @@
 #include "agent/recording.h"
 #include "base/json.h"
 #include "input/injection.h"
+#include "platform/win32/win32_input_records.h"
 #include "running_agent.h"
 #include "storage/storage.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using platform::KeyboardHookRecord;
-using platform::MouseHookRecord;
+namespace win = platform::win32;
 using timeline::Event;
+using win::KeyboardHookRecord;
+using win::kWmKeyDown;
+using win::MouseHookRecord;
 
-constexpr std::uint32_t kWmKeyDown = 0x0100;
+// What a record of the Windows hooks comes to: the backend's translation into what the hook saw,
+// then the recorder's rule.
+std::optional<Event> keyboardAction(const KeyboardHookRecord& record) {
+    const auto seen = win::seenFromKeyboard(record);
+    return seen ? input::recordedAction(*seen) : std::nullopt;
+}
+
+std::optional<Event> mouseAction(const MouseHookRecord& record) {
+    const auto seen = win::seenFromMouse(record);
+    return seen ? input::recordedAction(*seen) : std::nullopt;
+}
 
 Event key(const char* type, std::int64_t code) {
     Event e;
@@ -54,15 +67,15 @@ TEST(RecorderTranslation, KeyboardRecordsOfRealKeysBecomeKeyActions) {
     };
     const Case cases[] = {
         {"key down", {kWmKeyDown, 65}, key("key_down", 65)},
-        {"key up", {platform::kWmKeyUp, 65, 0, platform::kLlkhfUp}, key("key_up", 65)},
-        {"Alt down", {platform::kWmSysKeyDown, 0x12}, key("key_down", 0x12)},
-        {"key up with Alt", {platform::kWmSysKeyUp, 0x44}, key("key_up", 0x44)},
+        {"key up", {win::kWmKeyUp, 65, 0, win::kLlkhfUp}, key("key_up", 65)},
+        {"Alt down", {win::kWmSysKeyDown, 0x12}, key("key_down", 0x12)},
+        {"key up with Alt", {win::kWmSysKeyUp, 0x44}, key("key_up", 0x44)},
         {"F8", {kWmKeyDown, 119}, std::nullopt},
-        {"F7 up", {platform::kWmKeyUp, 118}, std::nullopt},
-        {"injected", {kWmKeyDown, 65, 0, platform::kLlkhfInjected}, std::nullopt},
+        {"F7 up", {win::kWmKeyUp, 118}, std::nullopt},
+        {"injected", {kWmKeyDown, 65, 0, win::kLlkhfInjected}, std::nullopt},
         {"another message", {0x0102, 65}, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(input::keyboardAction(c.record), c.action) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(keyboardAction(c.record), c.action) << c.name;
 }
 
 TEST(RecorderTranslation, MouseRecordsOfRealInputBecomeMouseActionsAtTheHooksPoint) {
@@ -76,24 +89,24 @@ TEST(RecorderTranslation, MouseRecordsOfRealInputBecomeMouseActionsAtTheHooksPoi
         std::optional<Event> action;
     };
     const Case cases[] = {
-        {"move", {platform::kWmMouseMove, -1920, 5}, mouse("move", -1920, 5)},
-        {"left down", {platform::kWmLButtonDown, 1, 2}, mouse("mouse_down", 1, 2, "left")},
-        {"left up", {platform::kWmLButtonUp, 1, 2}, mouse("mouse_up", 1, 2, "left")},
-        {"right down", {platform::kWmRButtonDown, 3, 4}, mouse("mouse_down", 3, 4, "right")},
-        {"right up", {platform::kWmRButtonUp, 3, 4}, mouse("mouse_up", 3, 4, "right")},
-        {"middle down", {platform::kWmMButtonDown, 5, 6}, mouse("mouse_down", 5, 6, "middle")},
-        {"middle up", {platform::kWmMButtonUp, 5, 6}, mouse("mouse_up", 5, 6, "middle")},
-        {"a notch towards the user", {platform::kWmMouseWheel, 7, -8, 0xFF880000u}, wheelDown},
-        {"two notches away", {platform::kWmMouseWheel, 7, -8, 240u << 16}, wheelUp},
-        {"X button", {platform::kWmXButtonDown, 1, 1, 1u << 16}, std::nullopt},
-        {"X button up", {platform::kWmXButtonUp, 1, 1, 2u << 16}, std::nullopt},
-        {"horizontal wheel", {platform::kWmMouseHWheel, 1, 1, 120u << 16}, std::nullopt},
-        {"injected", {platform::kWmLButtonDown, 1, 1, 0, platform::kLlmhfInjected}, std::nullopt},
+        {"move", {win::kWmMouseMove, -1920, 5}, mouse("move", -1920, 5)},
+        {"left down", {win::kWmLButtonDown, 1, 2}, mouse("mouse_down", 1, 2, "left")},
+        {"left up", {win::kWmLButtonUp, 1, 2}, mouse("mouse_up", 1, 2, "left")},
+        {"right down", {win::kWmRButtonDown, 3, 4}, mouse("mouse_down", 3, 4, "right")},
+        {"right up", {win::kWmRButtonUp, 3, 4}, mouse("mouse_up", 3, 4, "right")},
+        {"middle down", {win::kWmMButtonDown, 5, 6}, mouse("mouse_down", 5, 6, "middle")},
+        {"middle up", {win::kWmMButtonUp, 5, 6}, mouse("mouse_up", 5, 6, "middle")},
+        {"a notch towards the user", {win::kWmMouseWheel, 7, -8, 0xFF880000u}, wheelDown},
+        {"two notches away", {win::kWmMouseWheel, 7, -8, 240u << 16}, wheelUp},
+        {"X button", {win::kWmXButtonDown, 1, 1, 1u << 16}, std::nullopt},
+        {"X button up", {win::kWmXButtonUp, 1, 1, 2u << 16}, std::nullopt},
+        {"horizontal wheel", {win::kWmMouseHWheel, 1, 1, 120u << 16}, std::nullopt},
+        {"injected", {win::kWmLButtonDown, 1, 1, 0, win::kLlmhfInjected}, std::nullopt},
         {"injected from lower integrity",
-         {platform::kWmMouseMove, 1, 1, 0, platform::kLlmhfLowerIlInjected},
+         {win::kWmMouseMove, 1, 1, 0, win::kLlmhfLowerIlInjected},
          std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(input::mouseAction(c.record), c.action) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(mouseAction(c.record), c.action) << c.name;
 }
 
 TEST(AddEvent, MovesAreThinnedByTimeAndPausesCountFromTheLastAppendedAction) {
@@ -173,8 +186,8 @@ TEST(AddEvent, WhatIsStoredAlwaysValidates) {
     }
     // Key codes no macro can store: the press and its release are dropped alike.
     for (const std::uint32_t code : {0u, 255u, 256u, 0xFFFFFFFFu}) {
-        EXPECT_EQ(input::keyboardAction({kWmKeyDown, code}), std::nullopt) << code;
-        EXPECT_EQ(input::keyboardAction({platform::kWmKeyUp, code}), std::nullopt) << code;
+        EXPECT_EQ(keyboardAction({kWmKeyDown, code}), std::nullopt) << code;
+        EXPECT_EQ(keyboardAction({win::kWmKeyUp, code}), std::nullopt) << code;
     }
 }
 
@@ -197,13 +210,12 @@ TEST(AddEvent, AFullRecordingStillHasRoomToReleaseWhatIsHeld) {
 // Every record the hooks can hand over, in any order: the recording made of them validates and
 // ends with nothing held.
 TEST(AddEvent, AnyHookRecordsMakeAValidBalancedRecording) {
-    const std::uint32_t keyMessages[] = {kWmKeyDown, platform::kWmKeyUp, platform::kWmSysKeyDown,
-                                         platform::kWmSysKeyUp, 0x0102};
-    const std::uint32_t mouseMessages[] = {platform::kWmMouseMove,   platform::kWmLButtonDown,
-                                           platform::kWmLButtonUp,   platform::kWmRButtonDown,
-                                           platform::kWmRButtonUp,   platform::kWmMButtonDown,
-                                           platform::kWmMButtonUp,   platform::kWmMouseWheel,
-                                           platform::kWmMouseHWheel, platform::kWmXButtonDown};
+    const std::uint32_t keyMessages[] = {kWmKeyDown, win::kWmKeyUp, win::kWmSysKeyDown,
+                                         win::kWmSysKeyUp, 0x0102};
+    const std::uint32_t mouseMessages[] = {
+        win::kWmMouseMove,   win::kWmLButtonDown, win::kWmLButtonUp, win::kWmRButtonDown,
+        win::kWmRButtonUp,   win::kWmMButtonDown, win::kWmMButtonUp, win::kWmMouseWheel,
+        win::kWmMouseHWheel, win::kWmXButtonDown};
     std::mt19937 random(20261216);
     const auto pick = [&](const auto& items) {
         return items[std::uniform_int_distribution<std::size_t>(0, std::size(items) - 1)(random)];
@@ -218,12 +230,12 @@ TEST(AddEvent, AnyHookRecordsMakeAValidBalancedRecording) {
             now += std::chrono::microseconds(random() % 50000);
             std::optional<Event> action;
             if (random() % 2 == 0) {
-                action = input::keyboardAction(
-                    {pick(keyMessages), static_cast<std::uint32_t>(random() % 300)});
+                action =
+                    keyboardAction({pick(keyMessages), static_cast<std::uint32_t>(random() % 300)});
             } else {
-                action = input::mouseAction(
-                    {pick(mouseMessages), static_cast<std::int32_t>(random()),
-                     static_cast<std::int32_t>(random()), static_cast<std::uint32_t>(random())});
+                action = mouseAction({pick(mouseMessages), static_cast<std::int32_t>(random()),
+                                      static_cast<std::int32_t>(random()),
+                                      static_cast<std::uint32_t>(random())});
             }
             if (action) input::addEvent(events, clock, *action, now);
         }
@@ -283,27 +295,27 @@ TEST_F(RecordingTest, RecordsRealInputOnlyAndSavesItWhenStopped) {
     EXPECT_EQ(run.events(), timeline::Timeline{}) << "the working macro starts empty";
 
     advance(100ms);
-    hooks->physicalMouse(platform::kWmMouseMove, 300, 200);
+    hooks->physicalMove(300, 200);
     advance(20ms);
-    hooks->physicalMouse(platform::kWmMouseMove, 310, 200);  // too soon: dropped
+    hooks->physicalMove(310, 200);  // too soon: dropped
     advance(20ms);
-    hooks->physicalMouse(platform::kWmLButtonDown, 310, 200);
-    hooks->physicalMouse(platform::kWmLButtonUp, 310, 200);
+    hooks->physicalMouse(platform::buttonAction(platform::Button::Left, false), 310, 200);
+    hooks->physicalMouse(platform::buttonAction(platform::Button::Left, true), 310, 200);
     advance(5ms);
-    hooks->physicalMouse(platform::kWmMouseWheel, 310, 200, -120);
-    hooks->physicalMouse(platform::kWmXButtonDown, 310, 200);
-    hooks->physicalMouse(platform::kWmMouseHWheel, 310, 200, 120);
+    hooks->physicalMouse(platform::wheelAction(-120), 310, 200);
+    hooks->physicalMouse(platform::buttonAction(platform::Button::X1, false), 310, 200);
+    hooks->physicalMouse(platform::wheelAction(120, true), 310, 200);
     advance(7ms);
-    hooks->physicalKey(platform::kWmSysKeyDown, 0x12);
-    hooks->physicalKey(platform::kWmSysKeyDown, 0x44);
-    hooks->physicalKey(platform::kWmSysKeyUp, 0x44);
-    hooks->physicalKey(0x0101, 0x12);
+    hooks->physicalKey(0x12, false);
+    hooks->physicalKey(0x44, false);
+    hooks->physicalKey(0x44, true);
+    hooks->physicalKey(0x12, true);
     // Our own input and F7 never land in the recording.
     ASSERT_TRUE(input::typeText(*run.fake.platform.input, "zz").ok());
-    ASSERT_TRUE(input::sendMouse(*run.fake.platform.input, platform::kMouseEventLeftDown, 0).ok());
-    ASSERT_TRUE(input::sendMouse(*run.fake.platform.input, platform::kMouseEventLeftUp, 0).ok());
-    hooks->physicalKey(kWmKeyDown, platform::kVkF7);
-    hooks->physicalKey(0x0101, platform::kVkF7);
+    ASSERT_TRUE(input::sendButton(*run.fake.platform.input, platform::Button::Left, false).ok());
+    ASSERT_TRUE(input::sendButton(*run.fake.platform.input, platform::Button::Left, true).ok());
+    hooks->physicalKey(platform::kVkF7, false);
+    hooks->physicalKey(platform::kVkF7, true);
 
     const timeline::Timeline expected{
         timed(mouse("move", 300, 200), 100),
@@ -330,9 +342,9 @@ TEST_F(RecordingTest, RecordsRealInputOnlyAndSavesItWhenStopped) {
     EXPECT_EQ(during.body, w.take() + "\n");
 
     // F8 stops it: the F8 key itself is not recorded, the hooks go, the work is saved.
-    hooks->physicalKey(kWmKeyDown, platform::kVkF8);
+    hooks->physicalKey(platform::kVkF8, false);
     run.pressHotkey(input::kHotkeyStop);
-    hooks->physicalKey(0x0101, platform::kVkF8);
+    hooks->physicalKey(platform::kVkF8, true);
     run.settle();
     EXPECT_EQ(run.mode(), agent::Mode::Idle);
     EXPECT_EQ(hooksInstalled(), 0u);
@@ -344,14 +356,14 @@ TEST_F(RecordingTest, RecordsRealInputOnlyAndSavesItWhenStopped) {
     EXPECT_EQ(*saved, expected);
 
     // Input after the stop changes nothing.
-    hooks->physicalKey(kWmKeyDown, 65);
+    hooks->physicalKey(65, false);
     EXPECT_EQ(run.events(), expected);
 }
 
 TEST_F(RecordingTest, TheTwentyThousandAndFirstInputIsDroppedAndExactlyTwentyThousandAreSaved) {
     ASSERT_EQ(run.call("/api/record").status, 200);
     for (std::size_t i = 0; i <= timeline::kMaxActions; ++i) {
-        hooks->physicalKey(i % 2 == 0 ? kWmKeyDown : platform::kWmKeyUp, 65);
+        hooks->physicalKey(65, i % 2 != 0);
     }
     // A large recording is copied for the editor in slices; the copy is the whole of it.
     const auto copy = run.agent->copyWorkingMacro();
@@ -427,8 +439,8 @@ TEST_F(RecordingTest, AStartThatGaveUpNeverLeavesTheModeWithoutItsHooksIndicator
     agrees("the second start has been answered");
 
     // The recording records: keys typed now land in it.
-    hooks->physicalKey(kWmKeyDown, 65);
-    hooks->physicalKey(platform::kWmKeyUp, 65);
+    hooks->physicalKey(65, false);
+    hooks->physicalKey(65, true);
     EXPECT_EQ(run.events(), (timeline::Timeline{key("key_down", 65), key("key_up", 65)}));
 
     EXPECT_EQ(run.call("/api/stop").status, 200);
@@ -499,34 +511,36 @@ TEST_F(RecordingTest, EveryWayARecordingEndsLeavesItBalanced) {
         timeline::Timeline tail;  // what the recording ends with
     };
     const auto pressF8 = [&] {
-        hooks->physicalKey(kWmKeyDown, platform::kVkF8);
+        hooks->physicalKey(platform::kVkF8, false);
         run.pressHotkey(input::kHotkeyStop);
     };
     const Case cases[] = {
         {"F8 pressed while Shift and Ctrl are held",
          [&] {
-             hooks->physicalKey(kWmKeyDown, 0x10);
-             hooks->physicalKey(kWmKeyDown, 0x11);
-             hooks->physicalKey(kWmKeyDown, 0x11);  // auto-repeat: still one release
+             hooks->physicalKey(0x10, false);
+             hooks->physicalKey(0x11, false);
+             hooks->physicalKey(0x11, false);  // auto-repeat: still one release
          },
          pressF8,
          {key("key_down", 0x11), key("key_up", 0x11), key("key_up", 0x10)}},
         {"a stop request while a button is held",
-         [&] { hooks->physicalMouse(platform::kWmLButtonDown, 40, 50); },
+         [&] {
+             hooks->physicalMouse(platform::buttonAction(platform::Button::Left, false), 40, 50);
+         },
          [&] { EXPECT_EQ(run.call("/api/stop").status, 200); },
          {mouse("mouse_down", 40, 50, "left"), mouse("mouse_up", 40, 50, "left")}},
         {"the desktop locked by Win+L",
          [&] {
-             hooks->physicalKey(kWmKeyDown, 0x5B);
-             hooks->physicalKey(kWmKeyDown, 0x4C);
+             hooks->physicalKey(0x5B, false);
+             hooks->physicalKey(0x4C, false);
          },
          [&] { lockDesktop(); },
          {key("key_down", 0x4C), key("key_up", 0x4C), key("key_up", 0x5B)}},
         {"the last editor tab closed while Alt is held and the pointer has moved on",
          [&] {
-             hooks->physicalMouse(platform::kWmRButtonDown, 1, 2);
-             hooks->physicalKey(platform::kWmSysKeyDown, 0x12);
-             hooks->physicalMouse(platform::kWmMouseMove, 9, 9);
+             hooks->physicalMouse(platform::buttonAction(platform::Button::Right, false), 1, 2);
+             hooks->physicalKey(0x12, false);
+             hooks->physicalMove(9, 9);
          },
          [&] {
              EXPECT_EQ(run.call("/api/session/close", R"({"id":"tab-000000000001"})").status, 200);
@@ -534,11 +548,11 @@ TEST_F(RecordingTest, EveryWayARecordingEndsLeavesItBalanced) {
          {mouse("move", 9, 9), key("key_up", 0x12), mouse("mouse_up", 9, 9, "right")}},
         {"a key-up lost while the hooks were out: pressed again, released once",
          [&] {
-             hooks->physicalKey(kWmKeyDown, 65);
+             hooks->physicalKey(65, false);
              // Its release never reached a hook; the next press and release did.
-             hooks->physicalKey(kWmKeyDown, 65);
-             hooks->physicalKey(platform::kWmKeyUp, 65);
-             hooks->physicalKey(kWmKeyDown, 66);
+             hooks->physicalKey(65, false);
+             hooks->physicalKey(65, true);
+             hooks->physicalKey(66, false);
          },
          [&] { EXPECT_EQ(run.call("/api/stop").status, 200); },
          {key("key_up", 65), key("key_down", 66), key("key_up", 66)}},
@@ -561,7 +575,7 @@ TEST_F(RecordingTest, EveryWayARecordingEndsLeavesItBalanced) {
         ASSERT_TRUE(saved.ok()) << c.name << ": " << saved.error().text();
         EXPECT_EQ(saved->size(), recorded.size()) << c.name << ": the balanced recording is saved";
         // Keys still down at the end are the user's, not the next recording's.
-        hooks->physicalKey(platform::kWmKeyUp, 0x10);
+        hooks->physicalKey(0x10, true);
     }
 }
 

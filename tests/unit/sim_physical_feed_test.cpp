@@ -19,17 +19,19 @@ namespace {
 using platform::sim::parsePhysicalLine;
 using platform::sim::PhysicalLine;
 
-TEST(SimPhysicalFeed, LinesParseIntoTheHookMessagesTheyName) {
+TEST(SimPhysicalFeed, LinesParseIntoTheInputTheyName) {
     struct Case {
         const char* line;
         std::optional<PhysicalLine> want;
     };
     const Case cases[] = {
-        {"key down 65", PhysicalLine{true, 0x0100, 65}},
-        {"key sysup 18", PhysicalLine{true, platform::kWmSysKeyUp, 18}},
-        {"mouse move -5 70000", PhysicalLine{false, platform::kWmMouseMove, 0, -5, 70000}},
-        {"mouse rightdown 1 2", PhysicalLine{false, platform::kWmRButtonDown, 0, 1, 2}},
-        {"mouse wheel 3 4 -120", PhysicalLine{false, platform::kWmMouseWheel, 0, 3, 4, -120}},
+        {"key down 65", PhysicalLine{platform::keyAction(65, false)}},
+        // Alt combinations are keys like any other.
+        {"key sysup 18", PhysicalLine{platform::keyAction(18, true)}},
+        {"mouse move -5 70000", PhysicalLine{platform::moveAction(-5, 70000), -5, 70000}},
+        {"mouse rightdown 1 2",
+         PhysicalLine{platform::buttonAction(platform::Button::Right, false), 1, 2}},
+        {"mouse wheel 3 4 -120", PhysicalLine{platform::wheelAction(-120), 3, 4}},
         {"key down 0", std::nullopt},  // no such key code
         {"key down 255", std::nullopt},
         {"key press 65", std::nullopt},           // not a message we know
@@ -45,21 +47,17 @@ TEST(SimPhysicalFeed, LinesParseIntoTheHookMessagesTheyName) {
 
 class Collect final : public platform::HookHandler {
 public:
-    void onKeyboard(const platform::KeyboardHookRecord& r) noexcept override {
+    void onInput(const platform::Seen& seen) noexcept override {
         std::lock_guard guard(lock);
-        keys.push_back(r);
-    }
-    void onMouse(const platform::MouseHookRecord& r) noexcept override {
-        std::lock_guard guard(lock);
-        mice.push_back(r);
+        (platform::isKeyboardAction(seen.action) ? keys : mice).push_back(seen);
     }
     std::size_t count() {
         std::lock_guard guard(lock);
         return keys.size() + mice.size();
     }
     std::mutex lock;
-    std::vector<platform::KeyboardHookRecord> keys;
-    std::vector<platform::MouseHookRecord> mice;
+    std::vector<platform::Seen> keys;
+    std::vector<platform::Seen> mice;
 };
 
 // Lines appended after the feed started arrive, in order, even when a line is written in two
@@ -94,14 +92,14 @@ TEST(SimPhysicalFeed, AppendedLinesReachTheHooksAsPhysicalInput) {
     std::filesystem::remove(path);
 
     ASSERT_EQ(collect.mice.size(), 1u);
-    EXPECT_EQ(collect.mice[0].message, platform::kWmLButtonDown);
-    EXPECT_EQ(collect.mice[0].flags, 0u) << "physical input is not flagged injected";
+    EXPECT_EQ(collect.mice[0].action, platform::buttonAction(platform::Button::Left, false));
+    EXPECT_FALSE(collect.mice[0].injected) << "physical input is not flagged injected";
     EXPECT_EQ((platform::sim::Point{collect.mice[0].x, collect.mice[0].y}),
               (platform::sim::Point{10, 20}));
     EXPECT_EQ(input.cursor(), (platform::sim::Point{10, 20}));
     ASSERT_EQ(collect.keys.size(), 1u);
-    EXPECT_EQ(collect.keys[0].vkCode, 66u);
-    EXPECT_EQ(collect.keys[0].flags, 0u);
+    EXPECT_EQ(collect.keys[0].action, platform::keyAction(66, false));
+    EXPECT_FALSE(collect.keys[0].injected);
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ public:
     std::atomic<long> target{-1};
     std::function<void()> reached;
 
-    void onKeyboard(const platform::KeyboardHookRecord&) noexcept override { count(); }
-    void onMouse(const platform::MouseHookRecord&) noexcept override { count(); }
+    void onInput(const platform::Seen&) noexcept override { count(); }
 
 private:
     void count() {
@@ -210,9 +209,8 @@ TEST(NeverAStuckKey, RandomMacrosStoppedAtRandomMomentsLeaveNothingHeldAndTheAge
         // Now and then the system refuses our presses of one key: that run ends on a failure.
         const bool refuse = random() % 20 == 0;
         if (refuse) {
-            input->refuseSendInput([](const platform::InputRecord& r) {
-                return r.type == platform::kInputKeyboard && r.virtualKey == 17 && r.flags == 0;
-            });
+            input->refuseSendInput(
+                [](const platform::Action& r) { return r == platform::keyAction(17, false); });
         }
         continuousRuns += continuous ? 1 : 0;
 

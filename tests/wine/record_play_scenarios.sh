@@ -13,6 +13,7 @@ exe=${1:-$root/build/windows/QuorvantileAgent.exe}
 artifacts=${2:-$root/build/record-play-artifacts}
 typing=$(dirname "$exe")/tests/typing_probe.exe
 timing=$(dirname "$exe")/tests/replay_timing_probe.exe
+keys=$(dirname "$exe")/tests/key_probe.exe
 source "$root/scripts/wine-env.sh"
 source "$root/tests/wine/scenario_lib.sh"
 
@@ -275,6 +276,72 @@ wait "$probe"
 probe_rc=$?
 probe=
 check "the typing probe ended with exit code 0" test "$probe_rc" = 0
+
+# === played keys carry the scan codes and extended bits a keyboard sends ==========================
+# Programs that read scan codes (games, remote-desktop clients, terminals) see a key by them, and
+# an arrow without the extended bit is the keypad's. The macro clicks into the key probe and
+# presses Right, Home, Delete, Right Ctrl and A; then xdotool types Right, Home, Delete and A on
+# the X keyboard, for comparison. (Not Right Ctrl: asked for Control_R, xdotool presses Control_L
+# around it too, as xev shows on a bare Xvfb.)
+key_log="$work/keys.txt"
+wine_key_log=$(qv_wine winepath -w "$key_log" 2>/dev/null | tr -d '\r')
+timeout -k 5 120 wine "$keys" "$wine_key_log" </dev/null >/dev/null 2>&1 &
+probe=$!
+key_probe_up() { [[ -f $key_log ]] && grep -q '^ready' "$key_log"; }
+poll 30 key_probe_up || abort "the key probe's window opens"
+key_events=$(python3 -c 'import json; print(json.dumps({"events":
+ [{"type":"click","x":300,"y":220,"button":"left","delay_ms":200}] +
+ [e for vk in (0x27, 0x24, 0x2E, 0xA3, 0x41)
+    for e in ({"type":"key_down","key":vk,"delay_ms":50}, {"type":"key_up","key":vk,"delay_ms":50})]}))')
+post /api/events "$key_events"
+check "the key macro is accepted" reply_is 200 "$ok"
+post /api/play '{"repeat":1,"speed":1,"countdown":0}'
+check "POST /api/play starts it" reply_is 200 "$ok"
+key_lines() { grep -c -E '^(down|up) ' "$key_log" 2>/dev/null; }
+ten_keys_logged() { (($(key_lines) >= 10)) && return 0; why="$(key_lines) key messages logged"; return 1; }
+poll 15 ten_keys_logged
+check "the key probe got the ten played key messages" ten_keys_logged
+poll 10 mode_is idle
+check "the agent is idle after the key macro" mode_is idle
+xdotool key --delay 50 Right Home Delete a
+typed_keys_logged() { (($(key_lines) >= 18)) && return 0; why="$(key_lines) key messages logged"; return 1; }
+poll 15 typed_keys_logged
+check "the key probe got the eight typed key messages" typed_keys_logged
+cp "$key_log" "$artifacts/key-messages.txt"
+keys_as_a_keyboard() {
+    python3 - "$key_log" <<'PY'
+import re, sys
+lines = [l.strip() for l in open(sys.argv[1], encoding="utf-8", errors="replace")]
+keys = [re.match(r"^(down|up) vk=(\w+) scan=(\w+) ext=(\d)$", l) for l in lines if l[:2] in ("do", "up")]
+if None in keys:
+    print("unreadable lines in the log: %s" % lines); sys.exit(1)
+keys = [(m[1], int(m[3], 16), int(m[4])) for m in keys]
+want = []
+for scan, ext in ((0x4D, 1), (0x47, 1), (0x53, 1), (0x1D, 1), (0x1E, 0)):
+    want += [("down", scan, ext), ("up", scan, ext)]
+problems = []
+if keys[:10] != want:
+    problems.append("played: %s, wanted %s" % (keys[:10], want))
+played_but_right_ctrl = keys[:6] + keys[8:10]
+if keys[10:18] != played_but_right_ctrl:
+    problems.append("typed on the X keyboard: %s, played: %s" % (keys[10:18], played_but_right_ctrl))
+if len(keys) != 18:
+    problems.append("%d key messages, wanted 18: %s" % (len(keys), keys))
+print("; ".join(problems))
+sys.exit(1 if problems else 0)
+PY
+}
+if why=$(keys_as_a_keyboard); then
+    pass "played Right/Home/Delete/Right Ctrl/A carry scan codes 4D/47/53/1D/1E, extended but A, as typed"
+else
+    fail "played Right/Home/Delete/Right Ctrl/A carry scan codes 4D/47/53/1D/1E, extended but A, as typed" "$why"
+fi
+xdotool key alt+F4
+poll 15 ended "$probe"
+wait "$probe"
+probe_rc=$?
+probe=
+check "the key probe ended with exit code 0" test "$probe_rc" = 0
 
 # === a macro made in the editor page (the browser test leaves it) plays on the executable =========
 page_macro=${QV_PAGE_MACRO:-}

@@ -6,30 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/windows.h"
-
 namespace platform::sim {
 
-namespace {
-
-struct ButtonMessage {
-    std::uint32_t flag;
-    std::uint32_t message;
-};
-
-constexpr ButtonMessage kButtonMessages[] = {
-    {kMouseEventLeftDown, kWmLButtonDown},   {kMouseEventLeftUp, kWmLButtonUp},
-    {kMouseEventRightDown, kWmRButtonDown},  {kMouseEventRightUp, kWmRButtonUp},
-    {kMouseEventMiddleDown, kWmMButtonDown}, {kMouseEventMiddleUp, kWmMButtonUp},
-    {kMouseEventWheel, kWmMouseWheel},
-};
-
-constexpr std::uint32_t kWmKeyDownMessage = 0x0100;
-
-}  // namespace
-
 SimHooks::SimHooks(SimInput& input) : input_(input) {
-    input_.setObserver([this](const InputRecord& record) { observeInjected(record); });
+    input_.setObserver([this](const Action& action) { observeInjected(action); });
 }
 
 SimHooks::~SimHooks() {
@@ -46,16 +26,20 @@ SimHooks::~SimHooks() {
 std::optional<PhysicalLine> parsePhysicalLine(std::string_view line) {
     struct Word {
         std::string_view name;
-        std::uint32_t message;
+        Action action;
     };
-    static constexpr Word kKeyWords[] = {{"down", kWmKeyDownMessage},
-                                         {"up", kWmKeyUp},
-                                         {"sysdown", kWmSysKeyDown},
-                                         {"sysup", kWmSysKeyUp}};
-    static constexpr Word kMouseWords[] = {
-        {"move", kWmMouseMove},        {"leftdown", kWmLButtonDown}, {"leftup", kWmLButtonUp},
-        {"rightdown", kWmRButtonDown}, {"rightup", kWmRButtonUp},    {"middledown", kWmMButtonDown},
-        {"middleup", kWmMButtonUp},    {"wheel", kWmMouseWheel}};
+    static constexpr Word kKeyWords[] = {{"down", keyAction(0, false)},
+                                         {"up", keyAction(0, true)},
+                                         {"sysdown", keyAction(0, false)},
+                                         {"sysup", keyAction(0, true)}};
+    static constexpr Word kMouseWords[] = {{"move", moveAction(0, 0)},
+                                           {"leftdown", buttonAction(Button::Left, false)},
+                                           {"leftup", buttonAction(Button::Left, true)},
+                                           {"rightdown", buttonAction(Button::Right, false)},
+                                           {"rightup", buttonAction(Button::Right, true)},
+                                           {"middledown", buttonAction(Button::Middle, false)},
+                                           {"middleup", buttonAction(Button::Middle, true)},
+                                           {"wheel", wheelAction(0)}};
 
     std::istringstream in{std::string(line)};
     std::string device;
@@ -65,7 +49,7 @@ std::optional<PhysicalLine> parsePhysicalLine(std::string_view line) {
     const auto find = [&](const auto& words) {
         for (const auto& w : words) {
             if (w.name == what) {
-                out.message = w.message;
+                out.action = w.action;
                 return true;
             }
         }
@@ -75,9 +59,8 @@ std::optional<PhysicalLine> parsePhysicalLine(std::string_view line) {
     long long b = 0;
     long long c = 0;
     if (device == "key") {
-        out.keyboard = true;
         if (!find(kKeyWords) || !(in >> a) || a < 1 || a > 254) return std::nullopt;
-        out.vkCode = static_cast<std::uint32_t>(a);
+        out.action.key = static_cast<std::uint32_t>(a);
     } else if (device == "mouse") {
         if (!find(kMouseWords) || !(in >> a >> b)) return std::nullopt;
         using Coordinate = std::numeric_limits<std::int32_t>;
@@ -87,10 +70,11 @@ std::optional<PhysicalLine> parsePhysicalLine(std::string_view line) {
         }
         out.x = static_cast<std::int32_t>(a);
         out.y = static_cast<std::int32_t>(b);
-        if (out.message == kWmMouseWheel) {
+        if (out.action.kind == InputKind::Move) out.action = moveAction(out.x, out.y);
+        if (out.action.kind == InputKind::Wheel) {
             using Delta = std::numeric_limits<std::int16_t>;
             if (!(in >> c) || c < Delta::min() || c > Delta::max()) return std::nullopt;
-            out.wheel = static_cast<std::int16_t>(c);
+            out.action.amount = static_cast<std::int32_t>(c);
         }
     } else {
         return std::nullopt;
@@ -123,10 +107,10 @@ void SimHooks::startFeed() {
                 std::size_t newline = 0;
                 while ((newline = pending.find('\n')) != std::string::npos) {
                     if (const auto line = parsePhysicalLine(pending.substr(0, newline))) {
-                        if (line->keyboard) {
-                            physicalKey(line->message, line->vkCode);
+                        if (isKeyboardAction(line->action)) {
+                            physicalKey(line->action.key, line->action.release);
                         } else {
-                            physicalMouse(line->message, line->x, line->y, line->wheel);
+                            physicalMouse(line->action, line->x, line->y);
                         }
                     }
                     pending.erase(0, newline + 1);
@@ -197,82 +181,54 @@ void SimHooks::duringInstall(std::function<void(Kind)> action) {
     duringInstall_ = std::move(action);
 }
 
-void SimHooks::physicalKey(std::uint32_t message, std::uint32_t vkCode) {
-    KeyboardHookRecord record;
-    record.message = message;
-    record.vkCode = vkCode;
-    if (message == kWmKeyUp || message == kWmSysKeyUp) record.flags = kLlkhfUp;
+void SimHooks::physicalKey(std::uint32_t vkCode, bool release) {
+    Seen seen;
+    seen.action = keyAction(vkCode, release);
     std::lock_guard turn(deliverLock_);
-    deliverKeyboard(record);
+    deliver(seen);
     deliverRaw(Kind::Keyboard, true);
 }
 
-void SimHooks::physicalMouse(std::uint32_t message, std::int32_t x, std::int32_t y,
-                             std::int16_t wheel) {
-    (void)input_.setCursorPos(x, y);
-    MouseHookRecord record;
-    record.message = message;
-    record.x = x;
-    record.y = y;
-    if (message == kWmMouseWheel || message == kWmMouseHWheel) {
-        record.mouseData = static_cast<std::uint32_t>(static_cast<std::uint16_t>(wheel)) << 16;
-    }
+void SimHooks::physicalMouse(const Action& action, std::int32_t x, std::int32_t y) {
+    input_.placeCursor(x, y);
+    Seen seen;
+    seen.action = action;
+    seen.x = x;
+    seen.y = y;
     std::lock_guard turn(deliverLock_);
-    deliverMouse(record);
+    deliver(seen);
     deliverRaw(Kind::Mouse, true);
 }
 
-void SimHooks::observeInjected(const InputRecord& record) {
+void SimHooks::observeInjected(const Action& action) {
     std::lock_guard turn(deliverLock_);
-    if (record.type == kInputKeyboard) {
-        KeyboardHookRecord k;
-        const bool release = (record.flags & kKeyEventKeyUp) != 0;
-        k.message = release ? kWmKeyUp : kWmKeyDownMessage;
-        k.vkCode = (record.flags & kKeyEventUnicode) != 0 ? kVkPacket : record.virtualKey;
-        k.scanCode = record.scanCode;
-        k.flags = kLlkhfInjected | (release ? kLlkhfUp : 0);
-        k.extraInfo = record.extraInfo;
-        deliverKeyboard(k);
+    Seen seen;
+    seen.action = action;
+    seen.injected = true;
+    if (isKeyboardAction(action)) {
+        deliver(seen);
         // Injected input reaches raw input too, without a device.
         deliverRaw(Kind::Keyboard, false);
         return;
     }
     deliverRaw(Kind::Mouse, false);
     const Point at = input_.cursor();
-    for (const auto& b : kButtonMessages) {
-        if ((record.flags & b.flag) == 0) continue;
-        MouseHookRecord m;
-        m.message = b.message;
-        m.x = at.x;
-        m.y = at.y;
-        if (b.message == kWmMouseWheel) m.mouseData = record.mouseData << 16;
-        m.flags = kLlmhfInjected;
-        m.extraInfo = record.extraInfo;
-        deliverMouse(m);
-    }
+    seen.x = at.x;
+    seen.y = at.y;
+    deliver(seen);
 }
 
-void SimHooks::deliverKeyboard(const KeyboardHookRecord& record) {
+void SimHooks::deliver(const Seen& seen) {
+    const Kind kind = isKeyboardAction(seen.action) ? Kind::Keyboard : Kind::Mouse;
     std::vector<HookHandler*> handlers;
     {
         std::lock_guard guard(lock_);
         for (const auto& [hook, entry] : hooks_) {
-            if (entry.first == Kind::Keyboard) handlers.push_back(entry.second);
+            if (entry.first == kind) handlers.push_back(entry.second);
         }
     }
     // The most recently installed hook is called first, as Windows chains them.
-    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)->onKeyboard(record);
-}
-
-void SimHooks::deliverMouse(const MouseHookRecord& record) {
-    std::vector<HookHandler*> handlers;
-    {
-        std::lock_guard guard(lock_);
-        for (const auto& [hook, entry] : hooks_) {
-            if (entry.first == Kind::Mouse) handlers.push_back(entry.second);
-        }
-    }
-    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)->onMouse(record);
+    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)->onInput(seen);
 }
 
 void SimHooks::deliverRaw(Kind kind, bool fromDevice) {

@@ -62,12 +62,12 @@ public:
     // the UI thread is busy installing.
     void duringInstall(std::function<void(Kind)> action);
 
-    // The user presses or releases a key: wParam (WM_KEYDOWN, WM_SYSKEYUP, ...) and the key.
-    void physicalKey(std::uint32_t message, std::uint32_t vkCode);
-    // The user moves the mouse, presses a button or turns a wheel at (x, y); `wheel` is the
-    // signed amount for the wheel messages. The simulated cursor follows.
-    void physicalMouse(std::uint32_t message, std::int32_t x, std::int32_t y,
-                       std::int16_t wheel = 0);
+    // The user presses or releases a key.
+    void physicalKey(std::uint32_t vkCode, bool release);
+    // The user moves the mouse to (x, y), or presses a button or turns a wheel there. The
+    // simulated cursor follows.
+    void physicalMouse(const Action& action, std::int32_t x, std::int32_t y);
+    void physicalMove(std::int32_t x, std::int32_t y) { physicalMouse(moveAction(x, y), x, y); }
 
     // Plays the user from a text file: the lines appended to `path` are delivered as they
     // arrive, one input per line (see parsePhysicalLine); a line that does not parse is skipped.
@@ -100,9 +100,8 @@ public:
     bool watching() const;
 
 private:
-    void deliverKeyboard(const KeyboardHookRecord& record);
-    void deliverMouse(const MouseHookRecord& record);
-    void observeInjected(const InputRecord& record);
+    void deliver(const Seen& seen);
+    void observeInjected(const Action& action);
     base::Result<HookHandle> install(Kind kind, HookHandler& handler);
     void startFeed();
     void deliverRaw(Kind kind, bool fromDevice);
@@ -137,16 +136,13 @@ private:
 };
 
 // One line of a physical-input file:
-//   key down|up|sysdown|sysup VK
+//   key down|up|sysdown|sysup VK          (sysdown and sysup, Alt combinations, are down and up)
 //   mouse move|leftdown|leftup|rightdown|rightup|middledown|middleup X Y
 //   mouse wheel X Y DELTA
 struct PhysicalLine {
-    bool keyboard = false;
-    std::uint32_t message = 0;
-    std::uint32_t vkCode = 0;
-    std::int32_t x = 0;
+    Action action;
+    std::int32_t x = 0;  // where the pointer is, for a mouse line
     std::int32_t y = 0;
-    std::int16_t wheel = 0;
     bool operator==(const PhysicalLine&) const = default;
 };
 std::optional<PhysicalLine> parsePhysicalLine(std::string_view line);

@@ -11,79 +11,82 @@ namespace {
 constexpr std::uint16_t kVkTab = 0x09;
 constexpr std::uint16_t kVkReturn = 0x0D;
 
-struct ButtonFlag {
-    std::uint32_t flag;
-    std::string_view button;
-    bool down;
-};
-
-constexpr ButtonFlag kButtonFlags[] = {
-    {kMouseEventLeftDown, "left", true},     {kMouseEventLeftUp, "left", false},
-    {kMouseEventRightDown, "right", true},   {kMouseEventRightUp, "right", false},
-    {kMouseEventMiddleDown, "middle", true}, {kMouseEventMiddleUp, "middle", false},
-};
+std::string buttonName(Button button) {
+    switch (button) {
+        case Button::Left: return "left";
+        case Button::Right: return "right";
+        case Button::Middle: return "middle";
+        case Button::X1: return "x1";
+        case Button::X2: return "x2";
+    }
+    return "";
+}
 
 }  // namespace
 
-base::Status SimInput::sendInput(const InputRecord& record) {
-    std::function<void(const InputRecord&)> observer;
+base::Status SimInput::send(const Action& action) {
+    if (action.kind == InputKind::Move) {
+        std::lock_guard guard(lock_);
+        if (refuseCursor_) return base::Error(refuseCursorMessage_);
+        moveCursor(action.x, action.y);
+        return {};
+    }
+    std::function<void(const Action&)> observer;
     {
         std::lock_guard guard(lock_);
-        journal_.push_back(record);
-        if (refuseRule_ && refuseRule_(record)) return base::Error(refuseMessage_);
-        apply(record);
+        journal_.push_back(action);
+        if (refuseRule_ && refuseRule_(action)) return base::Error(refuseMessage_);
+        apply(action);
         observer = observer_;
     }
-    if (observer) observer(record);
+    if (observer) observer(action);
     return {};
 }
 
-void SimInput::apply(const InputRecord& record) {
-    if (record.type == kInputKeyboard) {
-        const bool release = (record.flags & kKeyEventKeyUp) != 0;
-        if ((record.flags & kKeyEventUnicode) != 0) {
-            if (!release) typed_ += static_cast<char16_t>(record.scanCode);
+void SimInput::apply(const Action& action) {
+    switch (action.kind) {
+        case InputKind::Text:
+            if (!action.release) typed_ += action.unit;
+            return;
+        case InputKind::Key: {
+            const auto key = static_cast<std::uint16_t>(action.key);
+            if (action.release) {
+                pressedKeys_.erase(key);
+                return;
+            }
+            pressedKeys_.insert(key);
+            if (key == kVkTab) typed_ += u'\t';
+            if (key == kVkReturn) typed_ += u'\n';
             return;
         }
-        if (release) {
-            pressedKeys_.erase(record.virtualKey);
+        case InputKind::Button:
+            if (action.release) {
+                pressedButtons_.erase(buttonName(action.button));
+            } else {
+                pressedButtons_.insert(buttonName(action.button));
+            }
             return;
-        }
-        pressedKeys_.insert(record.virtualKey);
-        if (record.virtualKey == kVkTab) typed_ += u'\t';
-        if (record.virtualKey == kVkReturn) typed_ += u'\n';
-        return;
-    }
-    for (const auto& b : kButtonFlags) {
-        if ((record.flags & b.flag) == 0) continue;
-        if (b.down) {
-            pressedButtons_.insert(std::string(b.button));
-        } else {
-            pressedButtons_.erase(std::string(b.button));
-        }
+        case InputKind::Wheel:
+        case InputKind::Move: return;
     }
 }
 
-base::Status SimInput::setCursorPos(std::int32_t x, std::int32_t y) {
-    std::lock_guard guard(lock_);
-    if (refuseCursor_) return base::Error(refuseCursorMessage_);
+void SimInput::moveCursor(std::int32_t x, std::int32_t y) {
     // Like Windows, a position off the virtual screen lands on its nearest edge.
     const std::int64_t right = std::int64_t{screen_.left} + std::max(screen_.width, 1) - 1;
     const std::int64_t bottom = std::int64_t{screen_.top} + std::max(screen_.height, 1) - 1;
     cursor_.x = static_cast<std::int32_t>(std::clamp<std::int64_t>(x, screen_.left, right));
     cursor_.y = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, screen_.top, bottom));
-    return {};
 }
 
-std::int32_t SimInput::systemMetrics(std::int32_t index) {
+void SimInput::placeCursor(std::int32_t x, std::int32_t y) {
     std::lock_guard guard(lock_);
-    switch (index) {
-        case kSmXVirtualScreen: return screen_.left;
-        case kSmYVirtualScreen: return screen_.top;
-        case kSmCxVirtualScreen: return screen_.width;
-        case kSmCyVirtualScreen: return screen_.height;
-        default: return 0;
-    }
+    moveCursor(x, y);
+}
+
+ScreenRect SimInput::virtualScreen() {
+    std::lock_guard guard(lock_);
+    return ScreenRect{screen_.left, screen_.top, screen_.width, screen_.height};
 }
 
 void SimInput::setVirtualScreen(VirtualScreen screen) {
@@ -91,7 +94,7 @@ void SimInput::setVirtualScreen(VirtualScreen screen) {
     screen_ = screen;
 }
 
-void SimInput::refuseSendInput(std::function<bool(const InputRecord&)> rule, std::string message) {
+void SimInput::refuseSendInput(std::function<bool(const Action&)> rule, std::string message) {
     std::lock_guard guard(lock_);
     refuseRule_ = std::move(rule);
     refuseMessage_ = std::move(message);
@@ -103,12 +106,12 @@ void SimInput::refuseSetCursorPos(bool refuse, std::string message) {
     refuseCursorMessage_ = std::move(message);
 }
 
-void SimInput::setObserver(std::function<void(const InputRecord&)> observer) {
+void SimInput::setObserver(std::function<void(const Action&)> observer) {
     std::lock_guard guard(lock_);
     observer_ = std::move(observer);
 }
 
-std::vector<InputRecord> SimInput::journal() const {
+std::vector<Action> SimInput::journal() const {
     std::lock_guard guard(lock_);
     return journal_;
 }

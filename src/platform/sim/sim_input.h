@@ -1,8 +1,9 @@
 #pragma once
 
 // The simulated desktop's input: a cursor on a virtual screen, the keys and mouse buttons held
-// down, the text a focused text field would have received, and a journal of every record handed
-// to SendInput, so that tests see exactly what the agent would send.
+// down, the text a focused text field would have received, and a journal of every action sent
+// into the input stream (moves place the cursor and are not in it), so that tests see exactly
+// what the agent would send.
 
 #include <cstdint>
 #include <functional>
@@ -38,25 +39,26 @@ public:
     SimInput() = default;
     explicit SimInput(VirtualScreen screen) : screen_(screen) {}
 
-    base::Status sendInput(const InputRecord& record) override;
-    base::Status setCursorPos(std::int32_t x, std::int32_t y) override;
-    std::int32_t systemMetrics(std::int32_t index) override;
+    base::Status send(const Action& action) override;
+    ScreenRect virtualScreen() override;
 
     // ---- set-up by tests
     void setVirtualScreen(VirtualScreen screen);
-    // From now on SendInput refuses every record for which `rule` holds, failing with
-    // `message`; an empty rule accepts everything again.
-    void refuseSendInput(std::function<bool(const InputRecord&)> rule,
+    // From now on every action but a move for which `rule` holds is refused, failing with
+    // `message`, as SendInput refuses; an empty rule accepts everything again.
+    void refuseSendInput(std::function<bool(const Action&)> rule,
                          std::string message = std::string(kAccessDenied));
-    // SetCursorPos fails with `message` while `refuse` holds.
+    // Moves fail with `message` while `refuse` holds, as SetCursorPos fails.
     void refuseSetCursorPos(bool refuse, std::string message = std::string(kAccessDenied));
-    // Called after every record the desktop accepted, outside the simulation's lock (the
-    // simulated hooks see injected input this way).
-    void setObserver(std::function<void(const InputRecord&)> observer);
+    // Called after every action but a move the desktop accepted, outside the simulation's lock
+    // (the simulated hooks see injected input this way).
+    void setObserver(std::function<void(const Action&)> observer);
+    // Places the cursor as the user's mouse does, clamped to the screen.
+    void placeCursor(std::int32_t x, std::int32_t y);
 
     // ---- what the desktop saw
-    // Every record SendInput was asked to insert, in order, refused ones included.
-    std::vector<InputRecord> journal() const;
+    // Every action but a move the agent sent, in order, refused ones included.
+    std::vector<Action> journal() const;
     Point cursor() const;
     // Virtual-key codes pressed and not yet released.
     std::set<std::uint16_t> pressedKeys() const;
@@ -67,20 +69,21 @@ public:
     std::string typedText() const;
 
 private:
-    void apply(const InputRecord& record);
+    void apply(const Action& action);
+    void moveCursor(std::int32_t x, std::int32_t y);
 
     mutable std::mutex lock_;
     VirtualScreen screen_;
     Point cursor_;
-    std::vector<InputRecord> journal_;
+    std::vector<Action> journal_;
     std::set<std::uint16_t> pressedKeys_;
     std::set<std::string> pressedButtons_;
     std::u16string typed_;
-    std::function<bool(const InputRecord&)> refuseRule_;
+    std::function<bool(const Action&)> refuseRule_;
     std::string refuseMessage_;
     bool refuseCursor_ = false;
     std::string refuseCursorMessage_;
-    std::function<void(const InputRecord&)> observer_;
+    std::function<void(const Action&)> observer_;
 };
 
 }  // namespace platform::sim

@@ -39,20 +39,33 @@ namespace {
 
 class Win32Input final : public Input {
 public:
-    base::Status sendInput(const InputRecord& record) override {
-        INPUT input = toWindowsInput(record);
+    base::Status send(const Action& action) override {
+        if (action.kind == InputKind::Move) {
+            if (!SetCursorPos(action.x, action.y)) {
+                return base::Error(win32text::errorText(GetLastError()));
+            }
+            return {};
+        }
+        // The scan code comes from the layout at the moment of sending, so that a program that
+        // reads scan codes (games, remote desktops, terminals) sees the key a keyboard would send.
+        const std::uint32_t layoutScan =
+            action.kind == InputKind::Key
+                ? MapVirtualKeyW(static_cast<UINT>(action.key & 0xFFFF), MAPVK_VK_TO_VSC_EX)
+                : 0;
+        const auto record = toInputRecord(action, layoutScan);
+        if (!record) return {};
+        INPUT input = toWindowsInput(*record);
         if (SendInput(1, &input, sizeof(INPUT)) != 1) {
             return base::Error(win32text::errorText(GetLastError()));
         }
         return {};
     }
 
-    base::Status setCursorPos(std::int32_t x, std::int32_t y) override {
-        if (!SetCursorPos(x, y)) return base::Error(win32text::errorText(GetLastError()));
-        return {};
+    ScreenRect virtualScreen() override {
+        return ScreenRect{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                          GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                          GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     }
-
-    std::int32_t systemMetrics(std::int32_t index) override { return GetSystemMetrics(index); }
 };
 
 }  // namespace

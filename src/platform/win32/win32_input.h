@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/input.h"
+#include "platform/win32/win32_input_records.h"
 
 namespace platform::win32 {
 

@@ -20,8 +20,6 @@ constexpr std::uint32_t kModControl = 0x2;
 constexpr std::uint32_t kModShift = 0x4;
 constexpr std::uint32_t kModWin = 0x8;
 
-bool isAltKeysym(KeySym keysym) { return keysym == XK_Alt_L || keysym == XK_Alt_R; }
-
 unsigned maskFor(std::uint32_t modifiers) {
     unsigned mask = 0;
     if (modifiers & kModAlt) mask |= Mod1Mask;
@@ -122,19 +120,15 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             const auto keycode = static_cast<std::uint32_t>(raw->detail);
             const bool injected = ours(InjectionLedger::Kind::Key, keycode, press);
             const KeySym keysym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0);
-            // Alt held turns every key into the system variant, Alt itself included.
-            if (isAltKeysym(keysym)) altDown_ = press;
             if (keyboardHandler_ == nullptr) return;
             deliverMove();
-            KeyboardHookRecord record;
-            const bool sys = altDown_ || isAltKeysym(keysym);
-            record.message =
-                press ? (sys ? kWmSysKeyDown : kWmKeyDown) : (sys ? kWmSysKeyUp : kWmKeyUp);
-            record.vkCode = virtualKeyForKeysym(static_cast<std::uint32_t>(keysym));
-            record.scanCode = keycode >= 8 ? keycode - 8 : 0;  // the evdev code
-            record.flags = (press ? 0 : kLlkhfUp) | (injected ? kLlkhfInjected : 0);
-            record.time = static_cast<std::uint32_t>(raw->time);
-            if (record.vkCode != 0) keyboardHandler_->onKeyboard(record);
+            const auto virtualKey = virtualKeyForKeysym(static_cast<std::uint32_t>(keysym));
+            if (virtualKey == 0) return;
+            Seen seen;
+            seen.action = keyAction(virtualKey, !press);
+            seen.injected = injected;
+            seen.time = static_cast<std::uint32_t>(raw->time);
+            keyboardHandler_->onInput(seen);
             return;
         }
         case XI_RawButtonPress:
@@ -143,29 +137,23 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             const auto button = static_cast<std::uint32_t>(raw->detail);
             const bool injected = ours(InjectionLedger::Kind::Button, button, press);
             if (mouseHandler_ == nullptr) return;
-            MouseHookRecord record;
+            Seen seen;
             switch (button) {
-                case 1: record.message = press ? kWmLButtonDown : kWmLButtonUp; break;
-                case 2: record.message = press ? kWmMButtonDown : kWmMButtonUp; break;
-                case 3: record.message = press ? kWmRButtonDown : kWmRButtonUp; break;
+                case 1: seen.action = buttonAction(Button::Left, !press); break;
+                case 2: seen.action = buttonAction(Button::Middle, !press); break;
+                case 3: seen.action = buttonAction(Button::Right, !press); break;
                 // One wheel step is a press and a release of 4/5 (6/7 sideways); the press
                 // counts, as one notch of 120.
                 case 4:
                 case 5:
                 case 6:
-                case 7: {
+                case 7:
                     if (!press) return;
-                    record.message = button <= 5 ? kWmMouseWheel : kWmMouseHWheel;
-                    const std::int16_t amount = (button == 4 || button == 7) ? 120 : -120;
-                    record.mouseData =
-                        static_cast<std::uint32_t>(static_cast<std::uint16_t>(amount)) << 16;
+                    seen.action =
+                        wheelAction((button == 4 || button == 7) ? 120 : -120, button > 5);
                     break;
-                }
-                case 8:
-                case 9:
-                    record.message = press ? kWmXButtonDown : kWmXButtonUp;
-                    record.mouseData = (button - 7) << 16;
-                    break;
+                case 8: seen.action = buttonAction(Button::X1, !press); break;
+                case 9: seen.action = buttonAction(Button::X2, !press); break;
                 default: return;
             }
             deliverMove();
@@ -174,11 +162,11 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             unsigned state = 0;
             XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY,
                           &state);
-            record.x = rootX;
-            record.y = rootY;
-            record.flags = injected ? kLlmhfInjected : 0;
-            record.time = static_cast<std::uint32_t>(raw->time);
-            mouseHandler_->onMouse(record);
+            seen.x = rootX;
+            seen.y = rootY;
+            seen.injected = injected;
+            seen.time = static_cast<std::uint32_t>(raw->time);
+            mouseHandler_->onInput(seen);
             return;
         }
         case XI_RawMotion: {
@@ -201,11 +189,11 @@ void X11Desktop::deliverMove() {
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned state = 0;
     XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &state);
-    MouseHookRecord record;
-    record.message = kWmMouseMove;
-    record.x = rootX;
-    record.y = rootY;
-    mouseHandler_->onMouse(record);
+    Seen seen;
+    seen.action = moveAction(rootX, rootY);
+    seen.x = rootX;
+    seen.y = rootY;
+    mouseHandler_->onInput(seen);
 }
 
 void X11Desktop::selectRaw() {

@@ -76,7 +76,6 @@ private:
     HookHandle nextHook_ = 1;
     HookHandle keyboardHook_ = 0;
     HookHandle mouseHook_ = 0;
-    bool altDown_ = false;
     // A person's moves are reported once per drained batch, at the pointer's position then.
     bool movePending_ = false;
 

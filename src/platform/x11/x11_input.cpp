@@ -11,15 +11,6 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr std::uint32_t kMouseEventMove = 0x0001;
-constexpr std::uint32_t kMouseEventXDown = 0x0080;
-constexpr std::uint32_t kMouseEventXUp = 0x0100;
-constexpr std::uint32_t kMouseEventHWheel = 0x1000;
-constexpr std::uint32_t kMouseEventAbsolute = 0x8000;
-constexpr std::int32_t kSmCxScreen = 0;
-constexpr std::int32_t kSmCyScreen = 1;
-constexpr std::int32_t kSmCMonitors = 80;
-
 // A character's spare keycode is restored once typing has paused this long: a client reads the
 // new mapping only when it handles the MappingNotify, so it must still be there by then.
 constexpr std::chrono::milliseconds kSpareHold{500};
@@ -94,19 +85,20 @@ void X11Input::button(unsigned number, bool press) {
     XTestFakeButtonEvent(display_, number, press ? True : False, CurrentTime);
 }
 
-base::Status X11Input::sendInput(const InputRecord& record) {
+base::Status X11Input::send(const Action& action) {
     std::lock_guard guard(lock_);
-    if (record.type == kInputKeyboard) return sendKeyboard(record);
-    if (record.type == kInputMouse) return sendMouse(record);
-    return base::Error("unknown input type " + std::to_string(record.type));
+    switch (action.kind) {
+        case InputKind::Key: return sendKey(action.key, action.release);
+        case InputKind::Text: return sendUnicode(action.unit, action.release);
+        case InputKind::Button: return sendButton(action.button, action.release);
+        case InputKind::Wheel: return sendWheel(action.amount, action.horizontal);
+        case InputKind::Move: return moveTo(action.x, action.y);
+    }
+    return base::Error("unknown input action");
 }
 
-base::Status X11Input::sendKeyboard(const InputRecord& record) {
-    const bool release = (record.flags & kKeyEventKeyUp) != 0;
-    if ((record.flags & kKeyEventUnicode) != 0) {
-        return sendUnicode(static_cast<char16_t>(record.scanCode), release);
-    }
-    const KeySym keysym = keysymForVirtualKey(record.virtualKey);
+base::Status X11Input::sendKey(std::uint32_t virtualKey, bool release) {
+    const KeySym keysym = keysymForVirtualKey(static_cast<std::uint16_t>(virtualKey & 0xFFFF));
     // A key X has no name for is not sent, as Windows sends an unknown code to nobody.
     if (keysym == 0) return {};
     return pressKeysym(keysym, release);
@@ -264,59 +256,33 @@ void X11Input::restorer() {
     }
 }
 
-base::Status X11Input::sendMouse(const InputRecord& record) {
-    switch (record.flags) {
-        case kMouseEventLeftDown: button(1, true); break;
-        case kMouseEventLeftUp: button(1, false); break;
-        case kMouseEventMiddleDown: button(2, true); break;
-        case kMouseEventMiddleUp: button(2, false); break;
-        case kMouseEventRightDown: button(3, true); break;
-        case kMouseEventRightUp: button(3, false); break;
-        case kMouseEventXDown:
-        case kMouseEventXUp: {
-            const unsigned number = record.mouseData == 2 ? 9 : 8;
-            button(number, record.flags == kMouseEventXDown);
-            break;
-        }
-        case kMouseEventWheel:
-        case kMouseEventHWheel: {
-            // Each 120 is one step of the wheel button; a remainder of at least half a step
-            // counts as one, so a small turn still scrolls.
-            const auto amount = static_cast<std::int32_t>(record.mouseData);
-            int steps = (std::abs(amount) + 60) / 120;
-            if (steps == 0 && amount != 0) steps = 1;
-            const bool vertical = record.flags == kMouseEventWheel;
-            const unsigned number = vertical ? (amount > 0 ? 4 : 5) : (amount > 0 ? 7 : 6);
-            for (int i = 0; i < steps; ++i) {
-                button(number, true);
-                button(number, false);
-            }
-            break;
-        }
-        default:
-            if ((record.flags & kMouseEventMove) != 0) {
-                if ((record.flags & kMouseEventAbsolute) != 0) {
-                    // Absolute moves are normalised to 0..65535 over the screen.
-                    const int width = DisplayWidth(display_, DefaultScreen(display_));
-                    const int height = DisplayHeight(display_, DefaultScreen(display_));
-                    ledger_->sent(InjectionLedger::Kind::Motion, 0, true,
-                                  InjectionLedger::Clock::now());
-                    XTestFakeMotionEvent(display_, -1, record.dx * width / 65536,
-                                         record.dy * height / 65536, CurrentTime);
-                } else {
-                    ledger_->sent(InjectionLedger::Kind::Motion, 0, true,
-                                  InjectionLedger::Clock::now());
-                    XTestFakeRelativeMotionEvent(display_, record.dx, record.dy, CurrentTime);
-                }
-                break;
-            }
-            return base::Error("unsupported mouse input flags " + std::to_string(record.flags));
+base::Status X11Input::sendButton(Button which, bool release) {
+    unsigned number = 1;
+    switch (which) {
+        case Button::Left: number = 1; break;
+        case Button::Middle: number = 2; break;
+        case Button::Right: number = 3; break;
+        case Button::X1: number = 8; break;
+        case Button::X2: number = 9; break;
+    }
+    button(number, !release);
+    return flush("XTestFakeButtonEvent");
+}
+
+base::Status X11Input::sendWheel(std::int32_t amount, bool horizontal) {
+    // Each 120 is one step of the wheel button; a remainder of at least half a step counts as
+    // one, so a small turn still scrolls.
+    int steps = static_cast<int>((std::abs(static_cast<std::int64_t>(amount)) + 60) / 120);
+    if (steps == 0 && amount != 0) steps = 1;
+    const unsigned number = horizontal ? (amount > 0 ? 7 : 6) : (amount > 0 ? 4 : 5);
+    for (int i = 0; i < steps; ++i) {
+        button(number, true);
+        button(number, false);
     }
     return flush("XTestFakeButtonEvent");
 }
 
-base::Status X11Input::setCursorPos(std::int32_t x, std::int32_t y) {
-    std::lock_guard guard(lock_);
+base::Status X11Input::moveTo(std::int32_t x, std::int32_t y) {
     // A motion through XTest, not a warp: a warp makes no raw event, and under Xwayland only
     // XTest reaches other clients.
     ledger_->sent(InjectionLedger::Kind::Motion, 0, true, InjectionLedger::Clock::now());
@@ -324,20 +290,11 @@ base::Status X11Input::setCursorPos(std::int32_t x, std::int32_t y) {
     return flush("XTestFakeMotionEvent");
 }
 
-std::int32_t X11Input::systemMetrics(std::int32_t index) {
+ScreenRect X11Input::virtualScreen() {
     std::lock_guard guard(lock_);
     const int screen = DefaultScreen(display_);
-    switch (index) {
-        // The root window is the virtual screen; X has no monitor left of or above (0, 0).
-        case kSmXVirtualScreen:
-        case kSmYVirtualScreen: return 0;
-        case kSmCxScreen:
-        case kSmCxVirtualScreen: return DisplayWidth(display_, screen);
-        case kSmCyScreen:
-        case kSmCyVirtualScreen: return DisplayHeight(display_, screen);
-        case kSmCMonitors: return 1;
-        default: return 0;
-    }
+    // The root window is the virtual screen; X has no monitor left of or above (0, 0).
+    return ScreenRect{0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
 }
 
 }  // namespace platform::x11

@@ -31,9 +31,8 @@ public:
     X11Input(const X11Input&) = delete;
     X11Input& operator=(const X11Input&) = delete;
 
-    base::Status sendInput(const InputRecord& record) override;
-    base::Status setCursorPos(std::int32_t x, std::int32_t y) override;
-    std::int32_t systemMetrics(std::int32_t index) override;
+    base::Status send(const Action& action) override;
+    ScreenRect virtualScreen() override;
 
 private:
     // A keycode with no keysyms at start, lent to one character at a time.
@@ -44,8 +43,10 @@ private:
         std::chrono::steady_clock::time_point usedAt{};
     };
 
-    base::Status sendKeyboard(const InputRecord& record);
-    base::Status sendMouse(const InputRecord& record);
+    base::Status sendKey(std::uint32_t virtualKey, bool release);
+    base::Status sendButton(Button button, bool release);
+    base::Status sendWheel(std::int32_t amount, bool horizontal);
+    base::Status moveTo(std::int32_t x, std::int32_t y);
     base::Status sendUnicode(char16_t unit, bool release);
     base::Status pressKeysym(KeySym keysym, bool release);
     base::Result<KeyCode> keycodeFor(KeySym keysym, bool release);
