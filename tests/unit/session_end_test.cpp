@@ -91,10 +91,10 @@ TEST_F(SessionEndTest, ARecordingStopsAndIsSavedBalancedUnlessTheEndIsCalledOff)
         run.setEvents({});
         ASSERT_EQ(run.call("/api/record").status, 200);
         now = now.load() + 50ms;
-        run.fake.hooks->physicalKey(platform::kWmKeyDown, 0x11);  // Ctrl, still held
+        run.fake.hooks->physicalKey(0x11, false);  // Ctrl, still held
         now = now.load() + 30ms;
-        run.fake.hooks->physicalKey(platform::kWmKeyDown, 0x41);
-        run.fake.hooks->physicalKey(platform::kWmKeyUp, 0x41);
+        run.fake.hooks->physicalKey(0x41, false);
+        run.fake.hooks->physicalKey(0x41, true);
 
         EXPECT_EQ(deliver(window(), c.message, c.wParam), c.answer);
         if (!c.stops) {
