@@ -86,7 +86,9 @@ public:
         return it->second;
     }
     void setProcessDpiAware() override {}
-    bool claimSingleInstance(std::string_view) override { return true; }
+    base::Result<bool> claimSingleInstance(std::string_view, const std::string&) override {
+        return true;
+    }
     base::Result<std::string> systemFolder() override {
         if (!systemFolderPath) return base::Error("GetSystemDirectoryW: failed");
         return *systemFolderPath;

@@ -71,18 +71,23 @@ bool AgentParts::runMessageLoop() {
 
 base::Status AgentProcess::run() {
     platform_.system->setProcessDpiAware();
-    // Another agent of this user already serves the browser: leave quietly.
-    if (!platform_.system->claimSingleInstance(kSingleInstanceName)) return {};
+    // The running file when it is an installed agent, else where the agent is registered.
+    auto own = platform_.system->ownExePath();
+    const std::string exePath =
+        own && installpaths::validInstalledExe(*own) ? *own : installpaths::appPath(platform_);
+    // Another agent of this user already serves the browser: leave quietly. A guard that
+    // cannot be set up at all ends the start with its reason.
+    auto claimed = platform_.system->claimSingleInstance(kSingleInstanceName,
+                                                         installpaths::folderOf(exePath));
+    if (!claimed) return claimed.error();
+    if (!*claimed) return {};
 
     // Without a secret nothing may be served: the run ends here, as a failure of the process.
     auto token = agent::newToken(*platform_.system);
     if (!token) return base::wrap("API token", token.error());
     agent_.setApiToken(std::move(*token));
 
-    // The running file when it is an installed agent, else where the agent is registered.
-    auto own = platform_.system->ownExePath();
-    agent_.setExePath(
-        own && installpaths::validInstalledExe(*own) ? *own : installpaths::appPath(platform_));
+    agent_.setExePath(exePath);
 
     agent_.loadDataFiles();
     agent_.setAutoStart(install::autoStartEnabled(platform_));

@@ -29,7 +29,7 @@ base::Status SimInput::sendInput(const InputRecord& record) {
     std::function<void(const InputRecord&)> observer;
     {
         std::lock_guard guard(lock_);
-        journal_.push_back(record);
+        journal_.add(record);
         if (refuseRule_ && refuseRule_(record)) return base::Error(refuseMessage_);
         apply(record);
         observer = observer_;
@@ -38,11 +38,21 @@ base::Status SimInput::sendInput(const InputRecord& record) {
     return {};
 }
 
+void SimInput::type(char16_t unit) {
+    typed_ += unit;
+    if (typed_.size() <= kTypedLimit) return;
+    // Dropped a good part at a time, so that a long typing run does not move the whole text on
+    // every key; never half of a surrogate pair.
+    std::size_t drop = typed_.size() - kTypedLimit / 2;
+    if (drop < typed_.size() && typed_[drop] >= 0xDC00 && typed_[drop] <= 0xDFFF) ++drop;
+    typed_.erase(0, drop);
+}
+
 void SimInput::apply(const InputRecord& record) {
     if (record.type == kInputKeyboard) {
         const bool release = (record.flags & kKeyEventKeyUp) != 0;
         if ((record.flags & kKeyEventUnicode) != 0) {
-            if (!release) typed_ += static_cast<char16_t>(record.scanCode);
+            if (!release) type(static_cast<char16_t>(record.scanCode));
             return;
         }
         if (release) {
@@ -50,8 +60,8 @@ void SimInput::apply(const InputRecord& record) {
             return;
         }
         pressedKeys_.insert(record.virtualKey);
-        if (record.virtualKey == kVkTab) typed_ += u'\t';
-        if (record.virtualKey == kVkReturn) typed_ += u'\n';
+        if (record.virtualKey == kVkTab) type(u'\t');
+        if (record.virtualKey == kVkReturn) type(u'\n');
         return;
     }
     for (const auto& b : kButtonFlags) {
@@ -110,7 +120,7 @@ void SimInput::setObserver(std::function<void(const InputRecord&)> observer) {
 
 std::vector<InputRecord> SimInput::journal() const {
     std::lock_guard guard(lock_);
-    return journal_;
+    return journal_.entries();
 }
 
 Point SimInput::cursor() const {
