@@ -94,8 +94,8 @@ enum class EntryKind { File, Folder, Other };
 [[nodiscard]] base::Result<std::optional<EntryKind>> inspect(const std::string& path);
 
 // True when something is at `path` that a save must not move or delete: a folder, a FIFO, a
-// device or a socket. Nothing, a regular file or a link (which is moved as a link, never
-// followed) is false.
+// device or a socket, or a link to one. Nothing, a regular file, a link to one (which a save
+// moves as a link) or a link that leads nowhere is false.
 [[nodiscard]] base::Result<bool> holdsNonFile(const std::string& path);
 
 // Moves `from` to `to`, replacing a file at `to`. On Windows the move is written through to the

@@ -152,7 +152,13 @@ base::Result<bool> holdsNonFile(const std::string& path) {
         if (errno == ENOENT) return false;
         return failure("lstat", path, errno);
     }
-    return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+    if (!S_ISLNK(st.st_mode)) return !S_ISREG(st.st_mode);
+    // A link is judged by what it leads to; one that leads nowhere stands for no file at all.
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        return failure("stat", path, errno);
+    }
+    return !S_ISREG(st.st_mode);
 }
 
 base::Status syncFolder(const std::string& folder) {

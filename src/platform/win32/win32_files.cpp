@@ -203,8 +203,8 @@ base::Result<bool> holdsNonFile(const std::string& path) {
         if (isNotFound(error)) return false;
         return failure("GetFileAttributes", path, error);
     }
-    // A link (a reparse point) is moved as a link; a folder is what a save must leave alone.
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    // A folder, or a junction or link to one, is what a save must leave alone; a link to a file
+    // is moved as a link.
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
