@@ -77,8 +77,8 @@ base::Status AgentProcess::run() {
         own && installpaths::validInstalledExe(*own) ? *own : installpaths::appPath(platform_);
     // Another agent of this user already serves the browser: leave quietly. A guard that
     // cannot be set up at all ends the start with its reason.
-    auto claimed = platform_.system->claimSingleInstance(kSingleInstanceName,
-                                                         installpaths::folderOf(exePath));
+    auto claimed =
+        platform_.system->claimSingleInstance(kSingleInstanceName, installpaths::folderOf(exePath));
     if (!claimed) return claimed.error();
     if (!*claimed) return {};
 

@@ -103,17 +103,15 @@ void place(Kind kind, const std::string& path, base::UniqueHandle<int, ::close, 
         case Kind::DevZero: std::filesystem::create_symlink("/dev/zero", path); break;
         case Kind::Socket: {
             // Bound at a short name (a socket's path has a small limit) and then moved.
-            const std::string bound =
-                (std::filesystem::path(path).parent_path() / "s").string();
+            const std::string bound = (std::filesystem::path(path).parent_path() / "s").string();
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             ASSERT_LT(bound.size(), sizeof address.sun_path) << bound;
             bound.copy(address.sun_path, bound.size());
             keep.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
             ASSERT_TRUE(keep);
-            ASSERT_EQ(::bind(keep.get(), reinterpret_cast<const sockaddr*>(&address),
-                             sizeof address),
-                      0);
+            ASSERT_EQ(
+                ::bind(keep.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
             std::filesystem::rename(bound, path);
             break;
         }
@@ -159,7 +157,8 @@ TEST(DataFileKinds, EveryDataFileReaderComesBackAtOnce) {
     // The failure of opening what is there: refused once open, or (a socket) not opened.
     const auto refusal = [](const base::Error& error) {
         const std::string& text = error.text();
-        if (text.ends_with(": not a regular file") || text.ends_with(": No such device or address")) {
+        if (text.ends_with(": not a regular file") ||
+            text.ends_with(": No such device or address")) {
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << text;
@@ -287,8 +286,8 @@ TEST(DataFileKinds, HoldsNonFileTellsWhatASaveMustLeaveAlone) {
         bool nonFile;
     };
     const Case cases[] = {
-        {"missing", false},    {"file", false},       {"link", false}, {"dangling", false},
-        {"folder", true},      {"device-link", true}, {"fifo", true},  {"folder-link", true},
+        {"missing", false}, {"file", false},       {"link", false}, {"dangling", false},
+        {"folder", true},   {"device-link", true}, {"fifo", true},  {"folder-link", true},
     };
     for (const auto& c : cases) {
         auto held = platform::files::holdsNonFile(folder / c.name);

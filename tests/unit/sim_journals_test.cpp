@@ -62,9 +62,8 @@ TEST(SimJournals, InputHotkeysHooksAndWindowsForgetTheirOldestCalls) {
     }
     const auto hookCalls = fake.hooks->calls();
     ASSERT_EQ(hookCalls.size(), Journal<platform::sim::SimHooks::Call>::kLimit);
-    EXPECT_EQ(hookCalls.back(), (platform::sim::SimHooks::Call{false,
-                                                               platform::sim::SimHooks::Kind::Keyboard,
-                                                               last}));
+    EXPECT_EQ(hookCalls.back(), (platform::sim::SimHooks::Call{
+                                    false, platform::sim::SimHooks::Kind::Keyboard, last}));
 
     struct NoWindow final : platform::WindowHandler {
         std::intptr_t onWindowMessage(platform::WindowHandle, std::uint32_t, std::uintptr_t,
