@@ -76,9 +76,10 @@ inline constexpr std::string_view kNotRegularFile = "not a regular file";
 // once open is refused with kNotRegularFile.
 [[nodiscard]] base::Result<File> openRead(const std::string& path);
 
-// The most a data file of the program may hold, far above the largest it ever writes (20,000
-// actions and their texts, every character escaped, come to about 12 MiB); a file beyond it is
-// refused instead of read, so that nothing placed at a data file's name can fill the memory.
+// The most a data file of the program may hold, far above the largest it can come to write
+// (one 2 MiB request of characters that are escaped when written, and recorded actions up to
+// 20,000: about 15 MiB); a file beyond it is refused instead of read, so that nothing placed at
+// a data file's name can fill the memory.
 inline constexpr std::uint64_t kDataFileLimit = std::uint64_t{64} << 20;
 
 // The whole file; a missing file fails with the system's own text, one larger than
