@@ -71,14 +71,13 @@ bool AgentParts::runMessageLoop() {
 
 base::Status AgentProcess::run() {
     platform_.system->setProcessDpiAware();
-    // The running file when it is an installed agent, else where the agent is registered.
-    auto own = platform_.system->ownExePath();
-    const std::string exePath =
-        own && installpaths::validInstalledExe(*own) ? *own : installpaths::appPath(platform_);
     // Another agent of this user already serves the browser: leave quietly. A guard that
-    // cannot be set up at all ends the start with its reason.
-    auto claimed =
-        platform_.system->claimSingleInstance(kSingleInstanceName, installpaths::folderOf(exePath));
+    // cannot be set up at all ends the start with its reason. Where the guard needs a folder,
+    // it is the user's default data folder, the same for every agent of the user wherever it
+    // was installed.
+    auto claimed = platform_.system->claimSingleInstance(
+        kSingleInstanceName,
+        installpaths::folderOf(installpaths::defaultAppPath(*platform_.system)));
     if (!claimed) return claimed.error();
     if (!*claimed) return {};
 
@@ -87,7 +86,10 @@ base::Status AgentProcess::run() {
     if (!token) return base::wrap("API token", token.error());
     agent_.setApiToken(std::move(*token));
 
-    agent_.setExePath(exePath);
+    // The running file when it is an installed agent, else where the agent is registered.
+    auto own = platform_.system->ownExePath();
+    agent_.setExePath(
+        own && installpaths::validInstalledExe(*own) ? *own : installpaths::appPath(platform_));
 
     agent_.loadDataFiles();
     agent_.setAutoStart(install::autoStartEnabled(platform_));
