@@ -37,6 +37,9 @@ public:
     std::vector<std::uint8_t> fixedRandom;
     bool failRandom = false;
     bool failDigest = false;
+    // What claimSingleInstance answers (true: the name is ours), and the folder it was given.
+    base::Result<bool> singleInstance = true;
+    std::optional<std::string> singleInstanceFolder;
     // What ownExePath answers; nothing means the test binary's own path.
     std::optional<std::string> exePath;
     // What GetSystemDirectoryW answers; an error when it is nothing.
@@ -86,7 +89,10 @@ public:
         return it->second;
     }
     void setProcessDpiAware() override {}
-    bool claimSingleInstance(std::string_view) override { return true; }
+    base::Result<bool> claimSingleInstance(std::string_view, const std::string& folder) override {
+        singleInstanceFolder = folder;
+        return singleInstance;
+    }
     base::Result<std::string> systemFolder() override {
         if (!systemFolderPath) return base::Error("GetSystemDirectoryW: failed");
         return *systemFolderPath;

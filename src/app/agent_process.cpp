@@ -99,8 +99,15 @@ bool AgentParts::runMessageLoop() {
 
 base::Status AgentProcess::run() {
     platform_.system->setProcessDpiAware();
-    // Another agent of this user already serves the browser: leave quietly.
-    if (!platform_.system->claimSingleInstance(kSingleInstanceName)) return {};
+    // Another agent of this user already serves the browser: leave quietly. A guard that
+    // cannot be set up at all ends the start with its reason. Where the guard needs a folder,
+    // it is the user's default data folder, the same for every agent of the user wherever it
+    // was installed.
+    auto claimed = platform_.system->claimSingleInstance(
+        kSingleInstanceName,
+        installpaths::folderOf(installpaths::defaultAppPath(*platform_.system)));
+    if (!claimed) return claimed.error();
+    if (!*claimed) return {};
 
     // Without a secret nothing may be served: the run ends here, as a failure of the process.
     auto token = agent::newToken(*platform_.system);

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace platform::files {
@@ -9,13 +10,24 @@ namespace {
 // Atomic because it may be set while another thread renames; unset in the product.
 std::atomic<RenameObserver> renameObserver{nullptr};
 
+base::Error tooLarge(const File& file) {
+    return base::Error("read " + file.path() + ": larger than " +
+                       std::to_string(kDataFileLimit >> 20) + " MiB");
+}
+
 base::Result<std::string> readAll(File& file) {
+    const std::uint64_t size = file.size();
+    if (size > kDataFileLimit) return tooLarge(file);
     // Read straight into a string of the file's size (one more byte to see the end), so that a
-    // file of megabytes is not copied through ever larger buffers.
-    std::string content(static_cast<std::size_t>(file.size()) + 1, '\0');
+    // file of megabytes is not copied through ever larger buffers. A file that grows while it
+    // is read is still read only up to the limit.
+    std::string content(static_cast<std::size_t>(size) + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
-        if (filled == content.size()) content.resize(content.size() * 2);
+        if (filled == content.size()) {
+            if (filled > kDataFileLimit) return tooLarge(file);
+            content.resize(std::min<std::size_t>(content.size() * 2, kDataFileLimit + 1));
+        }
         auto n = file.read(std::span<char>(content.data() + filled, content.size() - filled));
         if (!n) return n.error();
         if (*n == 0) break;

@@ -67,13 +67,26 @@ private:
 // (ErrorKind::Exists, so callers can pick another name).
 [[nodiscard]] base::Result<File> createNew(const std::string& path, Permission permission);
 
-// Opens an existing file for reading.
+// What a reader says of a name that leads to something other than a regular file (a folder, a
+// FIFO, a device, a socket), after the path: "open <path>: not a regular file".
+inline constexpr std::string_view kNotRegularFile = "not a regular file";
+
+// Opens an existing regular file for reading. The open itself never waits (a FIFO with no
+// writer would hold the caller forever), and anything that turns out not to be a regular file
+// once open is refused with kNotRegularFile.
 [[nodiscard]] base::Result<File> openRead(const std::string& path);
 
-// The whole file; a missing file fails with the system's own text.
+// The most a data file of the program may hold, far above the largest it can come to write
+// (one 2 MiB request of characters that are escaped when written, and recorded actions up to
+// 20,000: about 15 MiB); a file beyond it is refused instead of read, so that nothing placed at
+// a data file's name can fill the memory.
+inline constexpr std::uint64_t kDataFileLimit = std::uint64_t{64} << 20;
+
+// The whole file; a missing file fails with the system's own text, one larger than
+// kDataFileLimit with "read <path>: larger than 64 MiB".
 [[nodiscard]] base::Result<std::string> readFile(const std::string& path);
 
-// The whole file, or nothing when no file of that name exists.
+// The whole file, or nothing when no file of that name exists; otherwise as readFile.
 [[nodiscard]] base::Result<std::optional<std::string>> readIfPresent(const std::string& path);
 
 enum class EntryKind { File, Folder, Other };
@@ -81,8 +94,18 @@ enum class EntryKind { File, Folder, Other };
 // What is at `path` without following a final link, or nothing when nothing is there.
 [[nodiscard]] base::Result<std::optional<EntryKind>> inspect(const std::string& path);
 
-// Moves `from` to `to`, replacing a file at `to`.
+// True when something is at `path` that a save must not move or delete: a folder, a FIFO, a
+// device or a socket, or a link to one. Nothing, a regular file, a link to one (which a save
+// moves as a link) or a link that leads nowhere is false.
+[[nodiscard]] base::Result<bool> holdsNonFile(const std::string& path);
+
+// Moves `from` to `to`, replacing a file at `to`. On Windows the move is written through to the
+// disk before it returns; on Linux the folder's entry is made durable by syncFolder.
 [[nodiscard]] base::Status renameFile(const std::string& from, const std::string& to);
+
+// Makes the renames and new names in `folder` durable (fsync of the folder on Linux). On
+// Windows each move already writes through, and this does nothing.
+[[nodiscard]] base::Status syncFolder(const std::string& folder);
 
 // Told of every rename that succeeded, on the renaming thread, before renameFile returns.
 // This is the hook that lets the crash tools stop a save between its two renames (the previous

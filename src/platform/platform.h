@@ -54,7 +54,10 @@ public:
     virtual void setProcessDpiAware() = 0;
     // Takes the session-wide named object (CreateMutexW); false when another process already
     // holds the name (ERROR_ALREADY_EXISTS). The object stays held until the process ends.
-    virtual bool claimSingleInstance(std::string_view name) = 0;
+    // Where the object is a lock file (Linux), it lives in a folder of the user alone: the
+    // runtime folder, else `dataFolder`; a lock that cannot be taken there fails with the reason.
+    [[nodiscard]] virtual base::Result<bool> claimSingleInstance(std::string_view name,
+                                                                 const std::string& dataFolder) = 0;
     // The folder of the system's own programs (GetSystemDirectoryW), UTF-8.
     [[nodiscard]] virtual base::Result<std::string> systemFolder() = 0;
     // Starts `program`, a full path, without waiting for it (hidden: STARTF_USESHOWWINDOW with

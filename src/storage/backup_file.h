@@ -25,8 +25,9 @@ struct TempPattern {
 
 // Writes `bytes` to `path` through a temporary file flushed to disk; afterwards `path` holds
 // them and path + ".bak" what `path` held before (no ".bak" when there was no earlier file).
-// Creates the folder (0700) and the file (0600) as needed. The caller serialises saves of one
-// path.
+// Creates the folder (0700) and the file (0600) as needed, and makes the renames durable too.
+// A folder, FIFO or device at `path` or its ".bak" fails the save before anything is written,
+// both left as they are. The caller serialises saves of one path.
 [[nodiscard]] base::Status saveWithBackup(const std::string& path, std::string_view bytes,
                                           TempPattern temp);
 

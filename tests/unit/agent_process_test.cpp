@@ -9,6 +9,7 @@
 
 #include "data_files_support.h"
 #include "fake_platform.h"
+#include "installpaths/installpaths.h"
 #include "sim_desktop.h"
 
 namespace {
@@ -160,6 +161,42 @@ TEST(AgentStart, NoRandomnessForTheTokenIsAFatalError) {
     EXPECT_EQ(process.agent().apiToken(), "");
     EXPECT_EQ(process.agent().uiTasks().thread(), 0u);
     EXPECT_FALSE(process.requestQuit());
+}
+
+// The single-instance guard is asked first, with the user's default data folder (not the folder
+// of whichever installed agent runs): another agent of the user means a quiet end, a guard that
+// cannot be set up a failure with its reason; neither gets as far as a token or a UI thread.
+TEST(AgentStart, TheSingleInstanceGuardDecidesFirst) {
+    struct Case {
+        const char* name;
+        base::Result<bool> answer;
+        std::string failure;  // empty: the run ends without one
+    };
+    const Case cases[] = {
+        {"another agent runs", false, ""},
+        {"no lock to be had",
+         base::Error("single-instance lock /x/y.lock: the file belongs to another account"),
+         "single-instance lock /x/y.lock: the file belongs to another account"},
+    };
+    for (const auto& c : cases) {
+        testing_support::FakePlatform fake;
+        const bool windows = installpaths::kNativeStyle == installpaths::PathStyle::Windows;
+        const std::string local = windows ? "C:\\Users\\u\\AppData\\Local" : "/home/u/.local";
+        const std::string exe = windows ? "D:\\Tools\\Quorvantile\\QuorvantileAgent.exe"
+                                        : "/opt/u/Quorvantile/QuorvantileAgent.exe";
+        ASSERT_TRUE(installpaths::validInstalledExe(exe)) << exe;
+        fake.system->env["LOCALAPPDATA"] = local;
+        fake.system->exePath = exe;
+        fake.system->singleInstance = c.answer;
+        app::AgentProcess process(fake.platform);
+        const auto ran = process.run();
+        EXPECT_EQ(ran.ok(), c.failure.empty()) << c.name;
+        if (!ran.ok()) EXPECT_EQ(ran.error().text(), c.failure) << c.name;
+        EXPECT_EQ(fake.system->singleInstanceFolder, installpaths::join(local, "Quorvantile"))
+            << c.name;
+        EXPECT_EQ(process.agent().apiToken(), "") << c.name;
+        EXPECT_EQ(process.agent().uiTasks().thread(), 0u) << c.name;
+    }
 }
 
 }  // namespace

@@ -2,9 +2,57 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "data_files_support.h"
 
 namespace {
+
+// Whatever sits at a data file's name, a reader takes no more than the limit into memory; a file
+// beyond it fails unread, and one of exactly the limit still reads.
+TEST(Files, AReadStopsAtTheDataFileLimit) {
+    data_testing::TempFolder folder;
+    struct Case {
+        std::uint64_t size;
+        bool reads;
+    };
+    const Case cases[] = {
+        {platform::files::kDataFileLimit, true},
+        {platform::files::kDataFileLimit + 1, false},
+        {std::uint64_t{1} << 34, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder / ("sized-" + std::to_string(c.size));
+        data_testing::writeText(path, "");
+        std::filesystem::resize_file(path, c.size);
+        auto read = platform::files::readFile(path);
+        auto present = platform::files::readIfPresent(path);
+        if (c.reads) {
+            ASSERT_TRUE(read.ok()) << read.error().text();
+            EXPECT_EQ(read->size(), c.size);
+            ASSERT_TRUE(present.ok()) << present.error().text();
+            EXPECT_EQ((*present)->size(), c.size);
+        } else {
+            const std::string expected = "read " + path + ": larger than 64 MiB";
+            ASSERT_FALSE(read.ok()) << c.size;
+            EXPECT_EQ(read.error().text(), expected);
+            ASSERT_FALSE(present.ok()) << c.size;
+            EXPECT_EQ(present.error().text(), expected);
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(Files, SyncFolderMakesAFolderDurableAndFailsOnlyWhereThereIsNone) {
+    data_testing::TempFolder folder;
+    EXPECT_TRUE(platform::files::syncFolder(folder.str()).ok());
+#ifndef _WIN32
+    // Windows moves write through; there is nothing a folder could fail to flush.
+    const auto missing = platform::files::syncFolder(folder / "missing");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().text().starts_with("sync " + (folder / "missing") + ": "));
+#endif
+}
 
 // A path with a NUL in it would reach the system cut short and act on another file.
 TEST(Files, APathHoldingANulIsRefusedAndTouchesNothing) {

@@ -419,6 +419,33 @@ TEST_F(PlaybackTest, APlaybackRunsToItsEndAndTheAgentIsIdleAgain) {
     EXPECT_EQ(run.agent->windowHandles().indicatorWindow.load(), 0u);
 }
 
+// The simulated desktop is the Linux agent's whenever there is no X display, and it may play for
+// days: what it keeps of each playback (the records sent, F8 armed and released, the indicator
+// made and destroyed) must stay bounded however many playbacks run. Enough playbacks here to
+// pass every bound; the figure for 40,000 is in bench/sim_playback_rss.sh.
+TEST_F(PlaybackTest, ThousandsOfPlaybacksKeepWhatTheSimulatedDesktopRecordsBounded) {
+    using platform::sim::Journal;
+    constexpr std::size_t kPlaybacks = 2500;
+    run.setEvents({buttonAction("click", "left", 64, 36)});
+    for (std::size_t i = 1; i <= kPlaybacks; ++i) {
+        const auto started = run.call("/api/play", R"({"repeat":1,"speed":10,"countdown":0})");
+        ASSERT_EQ(started.status, 200) << i << ": " << started.body;
+        ASSERT_TRUE(run.loop->waitForPosts(agent::kMsgRefreshIndicator, i)) << i;
+        ASSERT_TRUE(testing_support::eventually([&] { return run.isFree(); })) << i;
+    }
+    run.settle();
+    EXPECT_EQ(run.lastError(), "");
+    // Each bound was reached, and held.
+    EXPECT_EQ(run.fake.input->journal().size(), Journal<platform::Action>::kLimit);
+    EXPECT_EQ(run.fake.hotkeys->calls().size(), Journal<platform::sim::SimHotkeys::Call>::kLimit);
+    EXPECT_LE(run.fake.queue->posted().size(), platform::sim::SimMessageQueue::kJournalLimit);
+    // No indicator is left; the one window alive is the agent's hidden session-end window.
+    EXPECT_EQ(run.agent->windowHandles().indicatorWindow.load(), 0u);
+    EXPECT_EQ(run.fake.windows->liveWindows().size(), 1u);
+    EXPECT_EQ(run.fake.input->cursor(), (platform::sim::Point{64, 36}));
+    EXPECT_TRUE(run.fake.input->pressedButtons().empty());
+}
+
 TEST_F(PlaybackTest, AFailingActionEndsTheRunWithItsTextAsTheStatusError) {
     run.setEvents({keyAction("key_down", 17), keyAction("key_down", 66)});
     run.fake.input->refuseSendInput(

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "agent/agent.h"
 #include "base/json.h"
 #include "data_files_support.h"
+#include "platform/files.h"
 #include "shortcuts/settings.h"
 #include "storage/fast_reader.h"
 
@@ -240,6 +242,59 @@ TEST(StorageSave, KeepsALoneBackupUntilTheNewFileIsInPlace) {
     ASSERT_TRUE(storage::save(path, waits(9, 1)).ok());
     EXPECT_EQ(readText(path), encoded(waits(9, 1)));
     EXPECT_EQ(readText(path + ".bak"), encoded(sampleTimeline()));
+}
+
+// A folder at the file's name or at its ".bak" is nothing a save may move aside or delete: the
+// save fails before it writes or moves anything, at every attempt, and the good copy stays.
+TEST(StorageSave, AFolderAtEitherNameFailsEverySaveAndKeepsTheOtherCopy) {
+    for (const bool atBackup : {false, true}) {
+        TempFolder folder;
+        const std::string path = folder / "workspace.json";
+        const std::string blocked = atBackup ? path + ".bak" : path;
+        const std::string other = atBackup ? path : path + ".bak";
+        writeText(other, encoded(sampleTimeline()));
+        writeText(installpaths::join(blocked, "inside"), "kept");
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            auto saved = storage::save(path, waits(1, 1));
+            ASSERT_FALSE(saved.ok()) << atBackup << " " << attempt;
+            EXPECT_EQ(saved.error().text(), blocked + ": not a regular file");
+        }
+        EXPECT_EQ(readText(other), encoded(sampleTimeline())) << atBackup;
+        EXPECT_EQ(readText(installpaths::join(blocked, "inside")), "kept") << atBackup;
+        EXPECT_TRUE(data_testing::namesStartingWith(folder.str(), "macro-").empty());
+        auto loaded = storage::load(path);
+        if (atBackup) {
+            ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+            EXPECT_EQ(*loaded, sampleTimeline());
+        } else {
+            EXPECT_FALSE(loaded.ok());
+        }
+    }
+}
+
+// The read limit of data files lies above the largest file the agent can come to write: one
+// request body (2 MiB) of the character that grows most when written ('<' becomes \u003c),
+// with the rest of the 20,000 actions added by recording, each as large as a recorded one gets.
+TEST(StorageSave, TheLargestFileTheAgentCanWriteReadsBack) {
+    TempFolder folder;
+    const std::string path = folder / "workspace.json";
+    Event wide;
+    wide.type = "wait";
+    wide.button = std::string(2 << 20, '<');
+    Event recorded;
+    recorded.type = "hotkey";
+    recorded.keys = {160, 162, 164, 91};
+    recorded.delayMs = 600000;
+    Timeline events(timeline::kMaxActions - 1, recorded);
+    events.insert(events.begin(), wide);
+    ASSERT_TRUE(storage::save(path, events).ok());
+    const auto size = std::filesystem::file_size(path);
+    EXPECT_GT(size, std::uint64_t{12} << 20);
+    EXPECT_LT(size, platform::files::kDataFileLimit);
+    auto loaded = storage::load(path);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    EXPECT_EQ(loaded->size(), timeline::kMaxActions);
+    EXPECT_EQ(loaded->front(), wide);
 }
 
 TEST(StorageSave, FailsWhenTheFolderCannotBeMade) {

@@ -121,9 +121,18 @@ base::Result<File> createNew(const std::string& path, Permission permission) {
 
 base::Result<File> openRead(const std::string& path) {
     if (holdsNul(path)) return failure("open", path, EINVAL);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO at the name would otherwise hold the open until some writer comes. For
+    // a regular file the flag changes nothing, so the descriptor keeps it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return failure("open", path, errno);
-    return File(fd, path);
+    File file(fd, path);
+    // Judged on what was opened, not on the name: the name may be replaced in between.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failure("fstat", path, errno);
+    if (!S_ISREG(st.st_mode)) {
+        return base::Error("open " + path + ": " + std::string(kNotRegularFile));
+    }
+    return file;
 }
 
 base::Result<std::optional<EntryKind>> inspect(const std::string& path) {
@@ -134,6 +143,33 @@ base::Result<std::optional<EntryKind>> inspect(const std::string& path) {
         return failure("lstat", path, errno);
     }
     return std::optional<EntryKind>(kindOf(st.st_mode));
+}
+
+base::Result<bool> holdsNonFile(const std::string& path) {
+    if (holdsNul(path)) return failure("lstat", path, EINVAL);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        return failure("lstat", path, errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return !S_ISREG(st.st_mode);
+    // A link is judged by what it leads to; one that leads nowhere stands for no file at all.
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        return failure("stat", path, errno);
+    }
+    return !S_ISREG(st.st_mode);
+}
+
+base::Status syncFolder(const std::string& folder) {
+    if (holdsNul(folder)) return failure("sync", folder, EINVAL);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failure("sync", folder, errno);
+    const FileHandle owner(fd);
+    // Some file systems cannot sync a folder at all (EINVAL); their renames are as durable as
+    // they get.
+    if (::fsync(fd) != 0 && errno != EINVAL) return failure("sync", folder, errno);
+    return {};
 }
 
 base::Status renameFile(const std::string& from, const std::string& to) {

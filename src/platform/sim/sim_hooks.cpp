@@ -136,7 +136,7 @@ base::Result<HookHandle> SimHooks::install(Kind kind, HookHandler& handler) {
     {
         std::lock_guard guard(lock_);
         if (const auto refused = refusals_.find(kind); refused != refusals_.end()) {
-            calls_.push_back({true, kind, 0});
+            calls_.add({true, kind, 0});
             return base::Error(refused->second);
         }
         hook = ++next_;
@@ -145,7 +145,7 @@ base::Result<HookHandle> SimHooks::install(Kind kind, HookHandler& handler) {
         // earlier, before the agent's thread blocked SIGTERM, would take the signal and end the
         // process without its orderly quit.
         if (!feedPath_.empty() && !feeder_.joinable()) startFeed();
-        calls_.push_back({true, kind, hook});
+        calls_.add({true, kind, hook});
         during = duringInstall_;
     }
     if (during) during(kind);
@@ -156,13 +156,13 @@ bool SimHooks::removeHook(HookHandle hook) {
     std::lock_guard guard(lock_);
     if (const auto gone = removedSilently_.find(hook); gone != removedSilently_.end()) {
         // UnhookWindowsHookEx of a hook the system already took out fails.
-        calls_.push_back({false, gone->second, hook});
+        calls_.add({false, gone->second, hook});
         removedSilently_.erase(gone);
         return false;
     }
     const auto it = hooks_.find(hook);
     if (it == hooks_.end()) return false;
-    calls_.push_back({false, it->second.first, hook});
+    calls_.add({false, it->second.first, hook});
     hooks_.erase(it);
     return true;
 }
@@ -377,7 +377,7 @@ bool SimHooks::watching() const {
 
 std::vector<SimHooks::Call> SimHooks::calls() const {
     std::lock_guard guard(lock_);
-    return calls_;
+    return calls_.entries();
 }
 
 std::size_t SimHooks::installed(Kind kind) const {

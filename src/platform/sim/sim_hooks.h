@@ -21,6 +21,7 @@
 
 #include "platform/hooks.h"
 #include "platform/sim/sim_input.h"
+#include "platform/sim/sim_journal.h"
 
 namespace platform::sim {
 
@@ -90,6 +91,7 @@ public:
     bool fireWatchTimer(std::uint32_t id);
 
     // ---- what the system saw
+    // The most recent Journal::kLimit installations and removals, oldest first.
     std::vector<Call> calls() const;
     // How many hooks of the kind are installed now.
     std::size_t installed(Kind kind) const;
@@ -112,7 +114,7 @@ private:
     std::map<HookHandle, std::pair<Kind, HookHandler*>> hooks_;
     std::map<Kind, std::string> refusals_;
     std::function<void(Kind)> duringInstall_;
-    std::vector<Call> calls_;
+    Journal<Call> calls_;
     std::map<HookHandle, Kind> removedSilently_;
     // Hook procedures and watch messages of one thread never run at the same time: deliveries
     // from the tests' threads take turns, as Windows calls them from one thread's loop.

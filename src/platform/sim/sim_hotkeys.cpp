@@ -15,7 +15,7 @@ base::Status SimHotkeys::registerHotKey(std::int32_t id, std::uint32_t modifiers
                                         std::uint32_t virtualKey) {
     const std::uint32_t thread = messages_.currentThreadId();
     std::lock_guard guard(lock_);
-    calls_.push_back(Call{true, thread, id, modifiers, virtualKey});
+    calls_.add(Call{true, thread, id, modifiers, virtualKey});
     const bool taken =
         heldElsewhere_.contains({combination(modifiers), virtualKey}) ||
         std::any_of(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
@@ -29,7 +29,7 @@ base::Status SimHotkeys::registerHotKey(std::int32_t id, std::uint32_t modifiers
 bool SimHotkeys::unregisterHotKey(std::int32_t id) {
     const std::uint32_t thread = messages_.currentThreadId();
     std::lock_guard guard(lock_);
-    calls_.push_back(Call{false, thread, id, 0, 0});
+    calls_.add(Call{false, thread, id, 0, 0});
     const auto it =
         std::find_if(registrations_.begin(), registrations_.end(),
                      [&](const Registration& r) { return r.thread == thread && r.id == id; });
@@ -81,7 +81,7 @@ std::vector<SimHotkeys::Registration> SimHotkeys::registrations() const {
 
 std::vector<SimHotkeys::Call> SimHotkeys::calls() const {
     std::lock_guard guard(lock_);
-    return calls_;
+    return calls_.entries();
 }
 
 }  // namespace platform::sim

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/hotkeys.h"
+#include "platform/sim/sim_journal.h"
 #include "platform/sim/sim_message_queue.h"
 
 namespace platform::sim {
@@ -59,13 +60,14 @@ public:
 
     // ---- what the system saw
     std::vector<Registration> registrations() const;
+    // The most recent Journal::kLimit calls, oldest first.
     std::vector<Call> calls() const;
 
 private:
     mutable std::mutex lock_;
     SimMessageQueue& messages_;
     std::vector<Registration> registrations_;
-    std::vector<Call> calls_;
+    Journal<Call> calls_;
     std::set<std::pair<std::uint32_t, std::uint32_t>> heldElsewhere_;  // (modifiers, key)
     std::set<std::uint32_t> keysDown_;
 };

@@ -34,7 +34,7 @@ base::Status SimInput::send(const Action& action) {
     std::function<void(const Action&)> observer;
     {
         std::lock_guard guard(lock_);
-        journal_.push_back(action);
+        journal_.add(action);
         if (refuseRule_ && refuseRule_(action)) return base::Error(refuseMessage_);
         apply(action);
         observer = observer_;
@@ -43,10 +43,20 @@ base::Status SimInput::send(const Action& action) {
     return {};
 }
 
+void SimInput::type(char16_t unit) {
+    typed_ += unit;
+    if (typed_.size() <= kTypedLimit) return;
+    // Dropped a good part at a time, so that a long typing run does not move the whole text on
+    // every key; never half of a surrogate pair.
+    std::size_t drop = typed_.size() - kTypedLimit / 2;
+    if (drop < typed_.size() && typed_[drop] >= 0xDC00 && typed_[drop] <= 0xDFFF) ++drop;
+    typed_.erase(0, drop);
+}
+
 void SimInput::apply(const Action& action) {
     switch (action.kind) {
         case InputKind::Text:
-            if (!action.release) typed_ += action.unit;
+            if (!action.release) type(action.unit);
             return;
         case InputKind::Key: {
             const auto key = static_cast<std::uint16_t>(action.key);
@@ -55,8 +65,8 @@ void SimInput::apply(const Action& action) {
                 return;
             }
             pressedKeys_.insert(key);
-            if (key == kVkTab) typed_ += u'\t';
-            if (key == kVkReturn) typed_ += u'\n';
+            if (key == kVkTab) type(u'\t');
+            if (key == kVkReturn) type(u'\n');
             return;
         }
         case InputKind::Button:
@@ -113,7 +123,7 @@ void SimInput::setObserver(std::function<void(const Action&)> observer) {
 
 std::vector<Action> SimInput::journal() const {
     std::lock_guard guard(lock_);
-    return journal_;
+    return journal_.entries();
 }
 
 Point SimInput::cursor() const {

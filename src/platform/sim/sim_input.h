@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/sim/sim_journal.h"
 
 namespace platform::sim {
 
@@ -57,7 +58,8 @@ public:
     void placeCursor(std::int32_t x, std::int32_t y);
 
     // ---- what the desktop saw
-    // Every action but a move the agent sent, in order, refused ones included.
+    // Every action but a move the agent sent, in order, refused ones included: the most recent
+    // Journal::kLimit of them.
     std::vector<Action> journal() const;
     Point cursor() const;
     // Virtual-key codes pressed and not yet released.
@@ -65,17 +67,20 @@ public:
     // "left", "right" and "middle" buttons pressed and not yet released.
     std::set<std::string> pressedButtons() const;
     // UTF-8 text a focused text field would show: the Unicode key presses, with a tab for VK_TAB
-    // and a line feed for VK_RETURN.
+    // and a line feed for VK_RETURN. Like a field with a length limit that drops its oldest
+    // characters, it keeps the last kTypedLimit UTF-16 units.
     std::string typedText() const;
+    static constexpr std::size_t kTypedLimit = 65536;
 
 private:
     void apply(const Action& action);
     void moveCursor(std::int32_t x, std::int32_t y);
+    void type(char16_t unit);
 
     mutable std::mutex lock_;
     VirtualScreen screen_;
     Point cursor_;
-    std::vector<Action> journal_;
+    Journal<Action> journal_;
     std::set<std::uint16_t> pressedKeys_;
     std::set<std::string> pressedButtons_;
     std::u16string typed_;

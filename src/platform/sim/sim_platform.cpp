@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include <openssl/evp.h>
 
+#include "platform/files.h"
 #include "platform/sim/sim_accounts.h"
 #include "platform/sim/sim_dialogs.h"
 #include "platform/sim/sim_registry.h"
@@ -78,19 +80,47 @@ std::vector<char*> argv(const std::string& program, const std::vector<std::strin
 
 }  // namespace
 
-bool SimSystem::claimSingleInstance(std::string_view name) {
+base::Result<bool> SimSystem::claimSingleInstance(std::string_view name,
+                                                  const std::string& dataFolder) {
     std::string file(name);
     for (auto& c : file) {
         if (c == '\\' || c == '/') c = '_';
     }
+    // Never a shared folder such as /tmp: another account could make the file first and hold
+    // its lock, and every agent of ours would then take itself for the second one.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime != nullptr && *runtime != '\0' ? runtime : "/tmp";
+    std::string folder = runtime != nullptr && *runtime == '/' ? runtime : dataFolder;
+    if (folder.empty() || folder.front() != '/') {
+        return base::Error("single-instance lock: no folder of this user to keep it in");
+    }
+    if (auto made = files::createFolders(folder); !made) {
+        return base::wrap("single-instance lock", made.error());
+    }
     const std::string path = folder + "/" + file + "-" + std::to_string(getuid()) + ".lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true;  // cannot tell: better two agents than none
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    auto refused = [&](std::string_view reason) {
+        return base::Error("single-instance lock " + path + ": " + std::string(reason));
+    };
+    // Without following a link or waiting on a FIFO: only a plain file of our own will do.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return refused(std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        return false;
+        return refused(std::strerror(error));
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return refused(!S_ISREG(st.st_mode) ? files::kNotRegularFile
+                                            : "the file belongs to another account");
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        close(fd);
+        // Held: another agent of this user runs.
+        if (error == EWOULDBLOCK) return false;
+        return refused(std::strerror(error));
     }
     return true;  // the descriptor stays open, and the lock held, until the process ends
 }

@@ -19,8 +19,12 @@ public:
     base::Result<std::string> ownExePath() override;
     std::optional<std::string> environment(std::string_view name) override;
     void setProcessDpiAware() override {}
-    // A lock file per user stands in for the session-wide named mutex.
-    bool claimSingleInstance(std::string_view name) override;
+    // A lock file per user stands in for the session-wide named mutex: in $XDG_RUNTIME_DIR, else
+    // in `dataFolder` (made if missing), never in a folder that other accounts may write to.
+    // Another agent of ours holding it is false; a lock file that cannot be opened, is not a
+    // regular file of this account, or cannot be locked for another reason is an error.
+    base::Result<bool> claimSingleInstance(std::string_view name,
+                                           const std::string& dataFolder) override;
     // The simulated Windows has no programs of its own: its system folder exists nowhere, so a
     // start of reg.exe or rundll32.exe fails as a missing program would.
     base::Result<std::string> systemFolder() override;

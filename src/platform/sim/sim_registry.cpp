@@ -140,7 +140,8 @@ public:
             }
         }
         if (!folder.empty() && !files::createFolders(folder)) return;
-        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Without blocking: a FIFO at the name must not hold every registry call forever.
+        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
         if (fd_ < 0) return;
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {

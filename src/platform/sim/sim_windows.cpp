@@ -188,6 +188,11 @@ void SimWindows::destroy(WindowHandle window) {
     it->second.visible = false;
     if (capture_ == window) capture_ = 0;
     if (foreground_ == window) foreground_ = 0;
+    destroyed_.push_back(window);
+    if (destroyed_.size() > kDestroyedKept) {
+        windows_.erase(destroyed_.front());
+        destroyed_.pop_front();
+    }
 }
 
 std::intptr_t SimWindows::defaultProcedure(WindowHandle, std::uint32_t, std::uintptr_t,
@@ -232,7 +237,8 @@ std::vector<DrawCall> SimWindows::paint(WindowHandle window) {
     }
     send(window, kWmPaint);
     std::lock_guard guard(lock_);
-    return windows_.at(window).lastPaint;
+    const auto it = windows_.find(window);
+    return it == windows_.end() ? std::vector<DrawCall>() : it->second.lastPaint;
 }
 
 std::optional<SimWindow> SimWindows::window(WindowHandle handle) const {

@@ -100,7 +100,10 @@ public:
     // WM_PAINT, returning the draw calls it made.
     std::vector<DrawCall> paint(WindowHandle window);
 
-    // Inspection.
+    // Inspection. A destroyed window stays in the table, its last paint included, until
+    // kDestroyedKept windows destroyed after it have gone the same way: the indicator is made
+    // anew for every playback.
+    static constexpr std::size_t kDestroyedKept = 64;
     std::optional<SimWindow> window(WindowHandle handle) const;
     // Windows not destroyed, in creation order.
     std::vector<SimWindow> liveWindows() const;
@@ -135,6 +138,7 @@ private:
     std::map<WindowHandle, std::optional<std::uint32_t>> foreign_;
     WindowHandle nextForeign_ = 0x7f0010;
     std::deque<WindowHandle> invalidated_;
+    std::deque<WindowHandle> destroyed_;  // oldest first
     bool startupShowUsed_ = false;
 
     // The command a show really carries out, and its effect; both with lock_ held.

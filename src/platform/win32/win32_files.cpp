@@ -173,7 +173,13 @@ base::Result<File> openRead(const std::string& path) {
     const HANDLE h = CreateFileW(name->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failure("open", path, GetLastError());
-    return File(reinterpret_cast<std::intptr_t>(h), path);
+    File file(reinterpret_cast<std::intptr_t>(h), path);
+    // A name can lead to a pipe or a device (\\.\ names, CON); a read of one may never end.
+    // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        return base::Error("open " + path + ": " + std::string(kNotRegularFile));
+    }
+    return file;
 }
 
 base::Result<std::optional<EntryKind>> inspect(const std::string& path) {
@@ -188,12 +194,32 @@ base::Result<std::optional<EntryKind>> inspect(const std::string& path) {
     return std::optional<EntryKind>(kindOf(data.dwFileAttributes));
 }
 
+base::Result<bool> holdsNonFile(const std::string& path) {
+    const auto name = win32text::wideString(path);
+    if (!name) return failure("GetFileAttributes", path, ERROR_INVALID_NAME);
+    const DWORD attributes = GetFileAttributesW(name->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (isNotFound(error)) return false;
+        return failure("GetFileAttributes", path, error);
+    }
+    // A folder, or a junction or link to one, is what a save must leave alone; a link to a file
+    // is moved as a link.
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Nothing to do: every move is made with MOVEFILE_WRITE_THROUGH, which returns only once the
+// move is on the disk, so a folder holds no renames waiting to be flushed.
+base::Status syncFolder(const std::string&) { return {}; }
+
 base::Status renameFile(const std::string& from, const std::string& to) {
     const auto source = win32text::wideString(from);
     const auto target = win32text::wideString(to);
     if (!source || !target) return failure("rename", from + " " + to, ERROR_INVALID_NAME);
-    const DWORD error = retryWhileHeld(
-        [&] { return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING); });
+    const DWORD error = retryWhileHeld([&] {
+        return MoveFileExW(source->c_str(), target->c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    });
     if (error != ERROR_SUCCESS) return failure("rename", from + " " + to, error);
     notifyRenamed(from, to);
     return {};
@@ -255,8 +281,8 @@ base::Status renameNew(const std::string& from, const std::string& to) {
     const auto target = win32text::wideString(to);
     if (!source || !target) return failure("rename", from + " " + to, ERROR_INVALID_NAME);
     // Without MOVEFILE_REPLACE_EXISTING the move fails on any file already in place.
-    const DWORD error =
-        retryWhileHeld([&] { return MoveFileExW(source->c_str(), target->c_str(), 0); });
+    const DWORD error = retryWhileHeld(
+        [&] { return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH); });
     if (error != ERROR_SUCCESS) return failure("rename", from + " " + to, error);
     notifyRenamed(from, to);
     return {};

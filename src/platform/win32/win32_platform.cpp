@@ -186,7 +186,9 @@ public:
         SetProcessDPIAware();
     }
 
-    bool claimSingleInstance(std::string_view name) override {
+    // The name is in the session's own namespace, apart from other accounts' objects: no folder
+    // is needed.
+    base::Result<bool> claimSingleInstance(std::string_view name, const std::string&) override {
         // The handle is never closed: the name is ours for as long as the process lives.
         const base::WideText mutexName = win32text::wide(name);
         CreateMutexW(nullptr, FALSE, win32text::ptr(mutexName));

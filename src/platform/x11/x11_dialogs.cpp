@@ -397,8 +397,9 @@ public:
         return inner_->environment(name);
     }
     void setProcessDpiAware() override { inner_->setProcessDpiAware(); }
-    bool claimSingleInstance(std::string_view name) override {
-        return inner_->claimSingleInstance(name);
+    base::Result<bool> claimSingleInstance(std::string_view name,
+                                           const std::string& dataFolder) override {
+        return inner_->claimSingleInstance(name, dataFolder);
     }
     base::Result<std::string> systemFolder() override { return inner_->systemFolder(); }
     base::Status startProcess(const std::string& program, const std::vector<std::string>& arguments,
