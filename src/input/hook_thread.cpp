@@ -183,6 +183,12 @@ base::Status HookThread::install() {
             std::lock_guard guard(lock_);
             *result = installLocked();
         })) {
+        // The hook thread may still be installing: the caller has given up and will never drain
+        // or remove what it puts in. A removal queued behind that install takes it down again.
+        (void)hooks_.callOnHookThread([this] {
+            std::lock_guard guard(lock_);
+            removeLocked();
+        });
         return base::Error("hook thread: no answer");
     }
     return *result;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -395,6 +397,38 @@ TEST_F(RecordingTest, AStopWhileTheHooksGoInLeavesNoHookInstalled) {
     EXPECT_FALSE(run.ui->stopHotkeyArmed());
     EXPECT_EQ(run.agent->windowHandles().indicatorWindow.load(), 0u);
     EXPECT_TRUE(run.isFree());
+}
+
+// The hook thread answers only after the UI thread has stopped waiting for it (2 s): the start
+// fails, and the hooks that thread puts in afterwards are taken out again, not left in with
+// nothing draining them.
+TEST_F(RecordingTest, HooksInstalledAfterTheStartGaveUpAreTakenOutAgain) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    hooks->duringInstall([&](platform::sim::SimHooks::Kind kind) {
+        if (kind != platform::sim::SimHooks::Kind::Keyboard) return;
+        std::unique_lock held(lock);
+        // Bounded, so that a failing test still ends.
+        changed.wait_for(held, 20s, [&] { return release; });
+    });
+    const auto refused = run.call("/api/record");
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body, "Windows 입력 녹화 후크 설치 실패: hook thread: no answer\n");
+    {
+        std::lock_guard held(lock);
+        release = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(testing_support::eventually([&] { return hooksInstalled() == 0u; }));
+    run.settle();
+    EXPECT_TRUE(run.isFree());
+    EXPECT_FALSE(run.ui->stopHotkeyArmed());
+    hooks->duringInstall(nullptr);
+    // The next recording gets its hooks as usual.
+    ASSERT_EQ(run.call("/api/record").status, 200);
+    EXPECT_EQ(hooksInstalled(), 2u);
+    EXPECT_EQ(run.call("/api/stop").status, 200);
 }
 
 // The UI thread is busy past a start's 3 s (as saving a large macro on it is), the start gives
