@@ -26,6 +26,11 @@ RecordingHooks::RecordingHooks(Agent& agent, platform::Hooks& hooks)
                   return std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                       .count();
+              },
+              // A recording without hooks would go on saying "recording" and record nothing.
+              [&agent](const base::Error& failure) {
+                  agent.markErr(base::wrap(kHooksFailed, failure));
+                  (void)agent.post(kMsgHooksLost);
               }}) {}
 
 RecordingHooks::~RecordingHooks() { remove(); }

@@ -29,6 +29,9 @@ inline constexpr std::uint32_t kMsgArmStartHotkey = platform::kWmApp + 0x17;
 inline constexpr std::uint32_t kMsgDisarmStartHotkey = platform::kWmApp + 0x18;
 // From the hook thread's watch: the session was locked.
 inline constexpr std::uint32_t kMsgDesktopLocked = platform::kWmApp + 0x19;
+// From the hook thread: a re-install could not put the recording's hooks back (lastError says
+// why); the recording ends, saved.
+inline constexpr std::uint32_t kMsgHooksLost = platform::kWmApp + 0x1A;
 
 // What the agent is busy with. A text only where it is written to JSON (modeName).
 enum class Mode { Idle, Recording, Playing, Overlay };

@@ -67,6 +67,12 @@ bool UiThread::handle(const platform::Message& message) {
     switch (message.message) {
         case agent::kMsgQuit: return false;
         case agent::kMsgDesktopLocked: agent_.desktopLocked(); return true;
+        case agent::kMsgHooksLost:
+            // Only the recording whose hooks are gone: a later one that has its own goes on.
+            if (agent_.mode() == agent::Mode::Recording && !recording_.installed()) {
+                agent_.stopAll(agent::StopReason::Error);
+            }
+            return true;
         case agent::kMsgRunTask: agent_.uiTasks().run(message); return true;
         case agent::kMsgStopInput:
         case agent::kMsgRefreshIndicator:

@@ -242,8 +242,9 @@ void HookThread::reinstallLocked(ReinstallReason reason) {
     // The old handles may be dead already (the system took them out); removing them is asked
     // all the same, and fails harmlessly. Then both go in afresh, newest first in the chain.
     removeLocked();
-    (void)installLocked();
+    const auto again = installLocked();
     health_.reinstalled(reason, callbacks_.unixMs ? callbacks_.unixMs() : 0);
+    if (!again && callbacks_.reinstallFailed) callbacks_.reinstallFailed(again.error());
 }
 
 void HookThread::onRawInput(platform::HookKind kind, bool fromDevice) noexcept {

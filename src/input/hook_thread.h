@@ -154,6 +154,9 @@ public:
         std::function<void()> desktopLocked;
         // The wall clock for the time of the last re-install, in ms since 1970.
         std::function<std::int64_t()> unixMs;
+        // A re-install could not put the hooks back: nothing is recorded any more. Called on the
+        // hook thread, with the install's failure; it only hands the news on.
+        std::function<void(const base::Error&)> reinstallFailed;
     };
 
     // Starts the backend's hook thread and the watch on it. A watch that cannot start is

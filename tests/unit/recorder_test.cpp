@@ -399,6 +399,30 @@ TEST_F(RecordingTest, AStopWhileTheHooksGoInLeavesNoHookInstalled) {
     EXPECT_TRUE(run.isFree());
 }
 
+// A re-install in the middle of a recording (here after a resume) that cannot put the hooks
+// back ends the recording with the reason, saved as a stop saves, instead of leaving a recording
+// that records nothing and says "recording".
+TEST_F(RecordingTest, AFailedReinstallEndsTheRecordingWithItsReasonAndSavesIt) {
+    ASSERT_EQ(run.call("/api/record").status, 200);
+    hooks->physicalKey(0x41, false);
+    hooks->physicalKey(0x41, true);
+    hooks->refuseInstall(platform::sim::SimHooks::Kind::Keyboard, "Access is denied.");
+    hooks->notice(platform::DesktopNotice::Resume);
+    ASSERT_TRUE(testing_support::eventually([&] { return run.mode() == agent::Mode::Idle; }));
+    run.settle();
+    EXPECT_EQ(run.lastError(),
+              "Windows 입력 녹화 후크 설치 실패: mouse=The operation completed successfully. "
+              "keyboard=Access is denied.");
+    EXPECT_EQ(hooksInstalled(), 0u);
+    EXPECT_FALSE(run.ui->stopHotkeyArmed());
+    EXPECT_EQ(run.agent->windowHandles().indicatorWindow.load(), 0u);
+    const timeline::Timeline expected{key("key_down", 0x41), key("key_up", 0x41)};
+    EXPECT_EQ(run.events(), expected);
+    auto saved = storage::load(run.agent->paths().workspaceFile);
+    ASSERT_TRUE(saved.ok()) << saved.error().text();
+    EXPECT_EQ(*saved, expected);
+}
+
 // The hook thread answers only after the UI thread has stopped waiting for it (2 s): the start
 // fails, and the hooks that thread puts in afterwards are taken out again, not left in with
 // nothing draining them.
