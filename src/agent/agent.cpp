@@ -36,12 +36,6 @@ platform::MessageQueue& queueOf(platform::Platform& platform) {
 // A start that a stop ended while the UI thread set it up. A recording answers with its failure:
 // no hook of it may stay. An overlay or a playback answers as started, as it always has; the stop
 // has closed the one and cancelled the other's timer, so it ends at once.
-std::int64_t unixMsNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 base::Status stoppedStartAnswer(const Agent& agent, const StartOperation& operation) {
     if (operation.mode == Mode::Recording) return agent.currentError(operation.failedText);
     return {};
@@ -334,6 +328,12 @@ base::Status Agent::startAndAnswer(const StartOperation& operation, const Claim&
         windDownPlayback();
     }
     return std::move(*answer);
+}
+
+std::int64_t unixMsNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 base::Result<std::string> newToken(platform::System& system) {

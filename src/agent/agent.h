@@ -303,6 +303,9 @@ private:
     std::unique_ptr<PlaybackTasks> playbackTasks_;
 };
 
+// The wall clock in ms since 1970, for the times the diagnostics reply shows.
+std::int64_t unixMsNow();
+
 // 32 bytes of cryptographic randomness as 64 lower-case hexadecimal digits.
 [[nodiscard]] base::Result<std::string> newToken(platform::System& system);
 

@@ -21,12 +21,7 @@ RecordingHooks::RecordingHooks(Agent& agent, platform::Hooks& hooks)
           hooks, agent.hookQueue(), agent.hookHealth(), [&agent] { return agent.recordingNow(); },
           input::HookThread::Callbacks{
               // Only handed on: the UI thread decides what a locked desktop means.
-              [&agent] { (void)agent.post(kMsgDesktopLocked); },
-              [] {
-                  return std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-              },
+              [&agent] { (void)agent.post(kMsgDesktopLocked); }, unixMsNow,
               // A recording without hooks would go on saying "recording" and record nothing.
               [&agent](const base::Error& failure) {
                   agent.markErr(base::wrap(kHooksFailed, failure));

@@ -1,12 +1,11 @@
 #include "app/agent_process.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
 #include "api/session_endpoints.h"
+#include "base/stop_signal.h"
 #include "http/server.h"
 #include "install/registration.h"
 #include "installpaths/app_path.h"
@@ -23,29 +22,6 @@ namespace app {
 namespace {
 
 constexpr std::chrono::milliseconds kShutdownGrace{2000};
-
-// Ends the session-expiry task at shutdown; a plain flag and a condition, so the task wakes at
-// once instead of at its next tick.
-class DoneSignal {
-public:
-    void close() {
-        {
-            std::lock_guard guard(lock_);
-            done_ = true;
-        }
-        changed_.notify_all();
-    }
-    // True when closed; false when `period` passed first.
-    bool waitFor(std::chrono::steady_clock::duration period) {
-        std::unique_lock guard(lock_);
-        return changed_.wait_for(guard, period, [&] { return done_; });
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool done_ = false;
-};
 
 // Every connection costs a descriptor. A desktop session hands its programs a soft limit of
 // 1,024 while the hard limit is far higher: the agent takes all it may have, and caps its
@@ -139,7 +115,8 @@ base::Status AgentProcess::run() {
         std::move(serverOptions), [&api](const http::Request& q, http::Response& r) { api(q, r); },
         [&api](const http::Request& q) { return api.mayBlock(q); });
 
-    DoneSignal done;
+    // Ends the expiry task at shutdown at once instead of at its next tick.
+    base::StopSignal done;
     std::jthread expiry([this, &done] {
         while (!done.waitFor(sessions::kExpiryInterval)) {
             api::expireSessions(agent_, agent_.tabs());
@@ -158,11 +135,11 @@ base::Status AgentProcess::run() {
     if (parts.runMessageLoop()) {
         // After the UI thread's own shutdown: the expiry task, then the server with its grace
         // period.
-        done.close();
+        done.request();
         server.shutdown(kShutdownGrace);
     } else {
         // The message queue failed: no orderly shutdown is possible, but the tasks still end.
-        done.close();
+        done.request();
         server.shutdown(std::chrono::milliseconds(0));
     }
     return {};
