@@ -48,13 +48,7 @@ finish() {
     echo "install scenarios: $passed passed, $failed failed"
     ((failed == 0))
 }
-abort() {
-    fail "$@"
-    finish
-    exit 1
-}
-trap 'abort "interrupted"' INT TERM
-trap 'finish' EXIT
+end_with_finish
 
 boot_version() { curl -s -m 2 "$base/api/boot" | sed -n 's/.*"version":"\([^"]*\)".*/\1/p'; }
 answers_version() { [[ $(boot_version) == "$version" ]]; }

@@ -49,13 +49,7 @@ finish() {
     echo "overlay scenarios: $passed passed, $failed failed"
     ((failed == 0))
 }
-abort() {
-    fail "$@"
-    finish
-    exit 1
-}
-trap 'abort "interrupted"' INT TERM
-trap 'finish' EXIT
+end_with_finish
 
 # --- the agent -----------------------------------------------------------------------------------
 start_agent() {  # start_agent LOG

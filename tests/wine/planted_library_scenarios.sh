@@ -40,13 +40,7 @@ finish() {
     echo "planted library scenarios: $passed passed, $failed failed"
     ((failed == 0))
 }
-abort() {
-    fail "$@"
-    finish
-    exit 1
-}
-trap 'abort "interrupted"' INT TERM
-trap 'finish' EXIT
+end_with_finish
 
 nothing_listens || abort "port 8765 is free before the agent starts" "$(port_holders)"
 if [[ -z ${WINESERVER_STARTED:-} ]]; then

@@ -47,13 +47,7 @@ finish() {
     echo "record/play scenarios: $passed passed, $failed failed"
     ((failed == 0))
 }
-abort() {
-    fail "$@"
-    finish
-    exit 1
-}
-trap 'abort "interrupted"' INT TERM
-trap 'finish' EXIT
+end_with_finish
 
 if [[ -z ${WINESERVER_STARTED:-} ]]; then
     qv_wine_start || abort "Wine starts"

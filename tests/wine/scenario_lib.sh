@@ -14,6 +14,18 @@ fail() {  # fail NAME [DETAIL...]
     for line in "$@"; do echo "      $line"; done
     ((failed++))
 }
+# A failure after which the remaining steps mean nothing: the script's own `finish` runs, then it
+# exits. `end_with_finish` makes an interrupt abort and any exit run `finish`; call it once the
+# script has defined `finish`.
+abort() {  # abort NAME [DETAIL...]
+    fail "$@"
+    finish
+    exit 1
+}
+end_with_finish() {
+    trap 'abort "interrupted"' INT TERM
+    trap 'finish' EXIT
+}
 check() {  # check NAME CONDITION-COMMAND...
     local name=$1
     shift

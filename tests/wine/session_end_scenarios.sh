@@ -35,13 +35,7 @@ finish() {
     echo "session end scenarios: $passed passed, $failed failed"
     ((failed == 0))
 }
-abort() {
-    fail "$@"
-    finish
-    exit 1
-}
-trap 'abort "interrupted"' INT TERM
-trap 'finish' EXIT
+end_with_finish
 
 if [[ -z ${WINESERVER_STARTED:-} ]]; then
     qv_wine_start || abort "Wine starts"
