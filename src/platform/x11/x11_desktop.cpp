@@ -52,7 +52,10 @@ unsigned modifierBit(Display* display, KeySym keysym) {
 }  // namespace
 
 X11Desktop::X11Desktop(Display* display, std::shared_ptr<InjectionLedger> ledger)
-    : display_(display), root_(DefaultRootWindow(display)), ledger_(std::move(ledger)) {
+    : display_(display),
+      root_(DefaultRootWindow(display)),
+      ledger_(std::move(ledger)),
+      keyboard_(display) {
     int event = 0;
     int error = 0;
     XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &error);
@@ -85,6 +88,7 @@ void X11Desktop::drain() {
 }
 
 void X11Desktop::handle(XEvent& event) {
+    if (keyboard_.handle(event)) return;
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
         if (XGetEventData(display_, &event.xcookie)) {
             handleRaw(event.xcookie);
@@ -119,16 +123,17 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             const bool press = cookie.evtype == XI_RawKeyPress;
             const auto keycode = static_cast<std::uint32_t>(raw->detail);
             const bool injected = ours(InjectionLedger::Kind::Key, keycode, press);
-            const KeySym keysym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0);
             if (keyboardHandler_ == nullptr) return;
             deliverMove();
-            const auto virtualKey = virtualKeyForKeysym(static_cast<std::uint32_t>(keysym));
-            if (virtualKey == 0) return;
-            Seen seen;
-            seen.action = keyAction(virtualKey, !press);
-            seen.injected = injected;
-            seen.time = static_cast<std::uint32_t>(raw->time);
-            keyboardHandler_->onInput(seen);
+            // AltGr reports two keys, as on Windows.
+            const KeyReport report = keyboard_.report(keycode);
+            for (std::size_t i = 0; i < report.count; ++i) {
+                Seen seen;
+                seen.action = keyAction(report.keys[i], !press);
+                seen.injected = injected;
+                seen.time = static_cast<std::uint32_t>(raw->time);
+                keyboardHandler_->onInput(seen);
+            }
             return;
         }
         case XI_RawButtonPress:

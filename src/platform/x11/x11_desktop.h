@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_ledger.h"
 
 namespace platform::x11 {
@@ -70,6 +71,8 @@ private:
     MessageQueue* queue_ = nullptr;
     int xiOpcode_ = 0;
     std::set<int> xtestDevices_;
+    // Names the recorded keys by their place in the layout of the moment.
+    KeyboardLayout keyboard_;
 
     HookHandler* keyboardHandler_ = nullptr;
     HookHandler* mouseHandler_ = nullptr;

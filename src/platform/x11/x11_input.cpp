@@ -26,7 +26,7 @@ constexpr std::uint32_t kMaxSpan = 64;
 }  // namespace
 
 X11Input::X11Input(Display* display, std::shared_ptr<InjectionLedger> ledger)
-    : display_(display), ledger_(std::move(ledger)), trap_(display) {
+    : display_(display), ledger_(std::move(ledger)), trap_(display), layoutKeys_(display) {
     int minCode = 0, maxCode = 0;
     XDisplayKeycodes(display_, &minCode, &maxCode);
     const int count = maxCode - minCode + 1;
@@ -87,6 +87,9 @@ void X11Input::button(unsigned number, bool press) {
 
 base::Status X11Input::send(const Action& action) {
     std::lock_guard guard(lock_);
+    if (action.kind != InputKind::Key) {
+        if (auto status = sendPresses(layoutKeys_.beforeOther()); !status) return status;
+    }
     switch (action.kind) {
         case InputKind::Key: return sendKey(action.key, action.release);
         case InputKind::Text: return sendUnicode(action.unit, action.release);
@@ -98,10 +101,23 @@ base::Status X11Input::send(const Action& action) {
 }
 
 base::Status X11Input::sendKey(std::uint32_t virtualKey, bool release) {
-    const KeySym keysym = keysymForVirtualKey(static_cast<std::uint16_t>(virtualKey & 0xFFFF));
-    // A key X has no name for is not sent, as Windows sends an unknown code to nobody.
-    if (keysym == 0) return {};
-    return pressKeysym(keysym, release);
+    return sendPresses(layoutKeys_.key(virtualKey & 0xFFFF, release));
+}
+
+base::Status X11Input::sendPresses(const std::vector<LayoutKeys::Press>& presses) {
+    for (const auto& press : presses) {
+        if (press.keycode != 0) {
+            key(static_cast<KeyCode>(press.keycode), !press.release);
+            if (auto status = flush("XTestFakeKeyEvent"); !status) return status;
+            continue;
+        }
+        // No key of the layout carries it: the key is typed by its keysym. A key X has no name
+        // for is not sent, as Windows sends an unknown code to nobody.
+        const KeySym keysym = keysymForVirtualKey(press.virtualKey);
+        if (keysym == 0) continue;
+        if (auto status = pressKeysym(keysym, press.release); !status) return status;
+    }
+    return {};
 }
 
 base::Status X11Input::sendUnicode(char16_t unit, bool release) {

@@ -19,6 +19,7 @@
 
 #include "platform/input.h"
 #include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_ledger.h"
 
 namespace platform::x11 {
@@ -44,6 +45,7 @@ private:
     };
 
     base::Status sendKey(std::uint32_t virtualKey, bool release);
+    base::Status sendPresses(const std::vector<LayoutKeys::Press>& presses);
     base::Status sendButton(Button button, bool release);
     base::Status sendWheel(std::int32_t amount, bool horizontal);
     base::Status moveTo(std::int32_t x, std::int32_t y);
@@ -63,6 +65,7 @@ private:
     std::shared_ptr<InjectionLedger> ledger_;
     std::mutex lock_;
     ErrorTrap trap_;
+    LayoutKeys layoutKeys_;
     int keysymsPerKeycode_ = 1;
     std::vector<Spare> spares_;
     // The keycodes every change rewrites: from the first spare to the last.
