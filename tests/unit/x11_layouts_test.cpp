@@ -160,6 +160,8 @@ TEST(X11LayoutTable, AltGrIsLeftCtrlAndRightAlt) {
     EXPECT_EQ(de.report(kRightAlt, false), (KeyReport{{0xA2, 0xA5}, 2}));
     EXPECT_EQ(de.keycodeFor(0xA5, false), kRightAlt);
     EXPECT_EQ(de.keycodeFor(0xA2, false), 29 + kOffset);  // the left Ctrl stays itself
+    // The third-level key of no place that XKB adds reports AltGr too; the right Alt replays it.
+    EXPECT_EQ(de.report(84 + kOffset, false), (KeyReport{{0xA2, 0xA5}, 2}));
     EXPECT_FALSE(us.altGr());
     EXPECT_EQ(us.report(kRightAlt, false), (KeyReport{{0xA5, 0}, 1}));
     // The generic modifier codes press the left-hand keys.

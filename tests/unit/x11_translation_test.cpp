@@ -125,6 +125,17 @@ TEST_F(X11Ledger, EntriesExpireAfterTheWindow) {
     EXPECT_TRUE(ledger.claim(Kind::Key, 11, true, t0 + InjectionLedger::kWindow));
 }
 
+TEST_F(X11Ledger, ForgettingDropsWhatNoRawEventWillClaim) {
+    ledger.sent(Kind::Key, 24, true, t0);
+    ledger.sent(Kind::Button, 1, true, t0);
+    ledger.forget();
+    EXPECT_EQ(ledger.pending(), 0u);
+    // The person's same key right after is theirs.
+    EXPECT_FALSE(ledger.claim(Kind::Key, 24, true, t0 + kMs(1)));
+    ledger.sent(Kind::Key, 24, true, t0 + kMs(2));
+    EXPECT_TRUE(ledger.claim(Kind::Key, 24, true, t0 + kMs(3)));
+}
+
 TEST_F(X11Ledger, StaysBoundedWhenNothingIsClaimed) {
     for (std::size_t i = 0; i < InjectionLedger::kLimit + 10; ++i) {
         ledger.sent(Kind::Key, static_cast<std::uint32_t>(i % 200 + 8), true, t0);

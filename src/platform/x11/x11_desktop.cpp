@@ -221,6 +221,8 @@ void X11Desktop::selectRaw() {
 
 base::Result<HookHandle> X11Desktop::installHook(bool keyboard, HookHandler& handler) {
     if (xiOpcode_ == 0) return base::Error("the X server has no XInputExtension");
+    // A playback just before sent its events while no raw events were selected.
+    if (keyboardHandler_ == nullptr && mouseHandler_ == nullptr) ledger_->forget();
     (keyboard ? keyboardHandler_ : mouseHandler_) = &handler;
     ErrorTrap trap(display_);
     selectRaw();

@@ -183,9 +183,14 @@ LayoutTable::LayoutTable(const std::vector<KeyLevels>& keys) {
         Key k{key.keycode, vkOf[key.keycode], vkOf[key.keycode]};
         if (place != nullptr && place->numLockOn != 0) k.numLockOn = place->numLockOn;
         keys_.push_back(k);
-        if (place != nullptr && place->evdev == 100 && isAltGrKeysym(key.keysyms[0])) {
-            altGrKeycode_ = key.keycode;
-        }
+    }
+    // The right Alt key as AltGr, and the keys of no place XKB adds for the third level (xdotool
+    // presses those): Windows knows only the first, and reports it as left Ctrl + right Alt.
+    for (const auto& key : present) {
+        const Place* place = placeOf(key.keycode - kEvdevOffset);
+        if (!isAltGrKeysym(key.keysyms[0]) || (place != nullptr && place->evdev != 100)) continue;
+        altGrKeys_.push_back(key.keycode);
+        if (place != nullptr) rightAltIsAltGr_ = true;
     }
     std::sort(keys_.begin(), keys_.end(),
               [](const Key& a, const Key& b) { return a.keycode < b.keycode; });
@@ -212,7 +217,9 @@ const LayoutTable::Key* LayoutTable::find(std::uint32_t keycode) const {
 }
 
 KeyReport LayoutTable::report(std::uint32_t keycode, bool numLock) const {
-    if (keycode == altGrKeycode_ && keycode != 0) return {{kVkLControl, kVkRMenu}, 2};
+    if (std::find(altGrKeys_.begin(), altGrKeys_.end(), keycode) != altGrKeys_.end()) {
+        return {{kVkLControl, kVkRMenu}, 2};
+    }
     const Key* key = find(keycode);
     if (key == nullptr) return {};
     return {{numLock ? key->numLockOn : key->numLockOff, 0}, 1};

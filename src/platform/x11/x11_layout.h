@@ -40,7 +40,7 @@ public:
     // Alt codes press the left-hand keys.
     std::uint32_t keycodeFor(std::uint32_t virtualKey, bool numLock) const;
     // Whether the right Alt key is AltGr in this layout.
-    bool altGr() const { return altGrKeycode_ != 0; }
+    bool altGr() const { return rightAltIsAltGr_; }
 
 private:
     struct Key {
@@ -53,7 +53,8 @@ private:
     std::vector<Key> keys_;  // by keycode
     // Virtual key -> keycode, one per NumLock state.
     std::array<std::array<std::uint8_t, 256>, 2> carrier_{};
-    std::uint32_t altGrKeycode_ = 0;
+    std::vector<std::uint32_t> altGrKeys_;
+    bool rightAltIsAltGr_ = false;
 };
 
 // One key action of playback as it goes to the server: the virtual key and the direction.

@@ -22,6 +22,11 @@ bool InjectionLedger::claim(Kind kind, std::uint32_t detail, bool press, Clock::
     return false;
 }
 
+void InjectionLedger::forget() {
+    std::lock_guard guard(lock_);
+    entries_.clear();
+}
+
 std::size_t InjectionLedger::pending() const {
     std::lock_guard guard(lock_);
     return entries_.size();

@@ -32,6 +32,9 @@ public:
     // entry of the same kind, detail (keycode or button; 0 for motion) and direction is taken.
     // Entries older than the window are dropped on the way.
     bool claim(Kind kind, std::uint32_t detail, bool press, Clock::time_point now);
+    // Drops every entry: what was sent while no raw events were selected never gets its raw
+    // event, and would otherwise take a person's same key for the agent's for a while.
+    void forget();
     std::size_t pending() const;
 
 private:
