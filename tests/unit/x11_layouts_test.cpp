@@ -67,10 +67,9 @@ std::vector<std::uint32_t> mainBlock() {
     return out;
 }
 // Escape, BackSpace, Tab, Return, the modifiers, space, Caps Lock, the arrows and the keypad.
-const std::uint32_t kOtherKeys[] = {1,  14, 15, 28, 29,  42,  54,  56,  57,  58,  97,
-                                    99, 100, 102, 103, 104, 105, 106, 107, 108, 109, 110,
-                                    111, 125, 55, 69, 71, 72, 73,  74,  75,  76,  77,  78,
-                                    79,  80,  81,  82,  83,  98};
+const std::uint32_t kOtherKeys[] = {
+    1,   14,  15,  28,  29, 42, 54, 56, 57, 58, 97, 99, 100, 102, 103, 104, 105, 106, 107, 108,
+    109, 110, 111, 125, 55, 69, 71, 72, 73, 74, 75, 76, 77,  78,  79,  80,  81,  82,  83,  98};
 
 class X11Layouts : public testing::TestWithParam<const char*> {};
 
@@ -110,10 +109,9 @@ TEST_P(X11Layouts, TheKeypadFollowsNumLock) {
         std::uint32_t offReplaysOn;  // the key that always makes the virtual key, or itself
     };
     const Case cases[] = {
-        {71, 0x24, 0x67, 102}, {72, 0x26, 0x68, 103}, {73, 0x21, 0x69, 104},
-        {75, 0x25, 0x64, 105}, {76, 0x0C, 0x65, 76},  {77, 0x27, 0x66, 106},
-        {79, 0x23, 0x61, 107}, {80, 0x28, 0x62, 108}, {81, 0x22, 0x63, 109},
-        {82, 0x2D, 0x60, 110}, {83, 0x2E, 0x6E, 111}, {74, 0x6D, 0x6D, 74},
+        {71, 0x24, 0x67, 102}, {72, 0x26, 0x68, 103}, {73, 0x21, 0x69, 104}, {75, 0x25, 0x64, 105},
+        {76, 0x0C, 0x65, 76},  {77, 0x27, 0x66, 106}, {79, 0x23, 0x61, 107}, {80, 0x28, 0x62, 108},
+        {81, 0x22, 0x63, 109}, {82, 0x2D, 0x60, 110}, {83, 0x2E, 0x6E, 111}, {74, 0x6D, 0x6D, 74},
     };
     for (const auto& c : cases) {
         const auto code = c.evdev + kOffset;
@@ -136,14 +134,14 @@ TEST(X11LayoutTable, KeysTakeTheirLayoutsVirtualKeys) {
         std::uint32_t vk;
     };
     const Case cases[] = {
-        {"us", 12, 0xBD},  {"us", 21, 'Y'},  {"us", 44, 'Z'},  {"us", 86, 0xE2},
-        {"de", 21, 'Z'},   {"de", 44, 'Y'},  {"de", 86, 0xE2},  // QWERTZ, the < key
-        {"de", 12, 0xBD},  {"de", 39, 0xBA}, {"de", 13, 0xBB},  // ß ö and the dead acute
-        {"fr", 2, '1'},    {"fr", 11, '0'},  {"fr", 16, 'A'},  {"fr", 30, 'Q'},   // AZERTY
-        {"fr", 17, 'Z'},   {"fr", 44, 'W'},  {"fr", 39, 'M'},  {"fr", 26, 0xDB},  // dead ^
-        {"ru", 30, 'A'},   {"ru", 16, 'Q'},  {"ru", 52, 0xBE},                    // ф й ю
-        {"jp", 41, 0xF3},  {"jp", 89, 0xC1}, {"jp", 124, 0xDF}, {"jp", 92, 0x1C},  // IME keys
-        {"kr", 122, 0x15}, {"kr", 123, 0x19},                                       // 한/영 한자
+        {"us", 12, 0xBD},  {"us", 21, 'Y'},   {"us", 44, 'Z'},   {"us", 86, 0xE2},
+        {"de", 21, 'Z'},   {"de", 44, 'Y'},   {"de", 86, 0xE2},  // QWERTZ, the < key
+        {"de", 12, 0xBD},  {"de", 39, 0xBA},  {"de", 13, 0xBB},  // ß ö and the dead acute
+        {"fr", 2, '1'},    {"fr", 11, '0'},   {"fr", 16, 'A'},   {"fr", 30, 'Q'},   // AZERTY
+        {"fr", 17, 'Z'},   {"fr", 44, 'W'},   {"fr", 39, 'M'},   {"fr", 26, 0xDB},  // dead ^
+        {"ru", 30, 'A'},   {"ru", 16, 'Q'},   {"ru", 52, 0xBE},                     // ф й ю
+        {"jp", 41, 0xF3},  {"jp", 89, 0xC1},  {"jp", 124, 0xDF}, {"jp", 92, 0x1C},  // IME keys
+        {"kr", 122, 0x15}, {"kr", 123, 0x19},  // 한/영 한자
     };
     for (const auto& c : cases) {
         const LayoutTable table(compile(c.layout));
@@ -213,9 +211,7 @@ TEST(X11AltGrJoin, ThePairGoesOutAsTheAltGrKey) {
           {'C', false, {{0xA2, false}, {'C', false}}},
           {'C', true, {{'C', true}}},
           {0xA2, true, {{0xA2, true}}}}},
-        {"a lone Ctrl tap",
-         true,
-         {{0xA2, false, {}}, {0xA2, true, {{0xA2, false}, {0xA2, true}}}}},
+        {"a lone Ctrl tap", true, {{0xA2, false, {}}, {0xA2, true, {{0xA2, false}, {0xA2, true}}}}},
         {"Ctrl and Alt where no key is AltGr",
          false,
          {{0xA2, false, {{0xA2, false}}},
