@@ -110,10 +110,12 @@ layout() {
 # German: ß (the key right of 0) and ´ beside it, ü + ö ä # (OEM keys), < on the 102nd key,
 # Y and Z swapped; AltGr+Q E 8 and the dead ^ and ´. xdotool picks the key for each character
 # (AltGr+Ä for the dead ^, here): the recording must hold whatever it pressed.
+# With NumLock on, the keypad's keys are its digits.
 layout de 'Straße über Öl, ä#<>+*-_ yz 1234567890' \
-    'ISO_Level3_Shift+q ISO_Level3_Shift+e ISO_Level3_Shift+8 dead_circumflex e dead_acute a' \
-    'Straße über Öl, ä#<>+*-_ yz 1234567890@€[êá' \
-    189 187 186 219 221 222 220 226 89 90 48 57
+    'ISO_Level3_Shift+q ISO_Level3_Shift+e ISO_Level3_Shift+8 dead_circumflex e dead_acute a
+     Num_Lock KP_End KP_Down KP_Next KP_Insert Num_Lock' \
+    'Straße über Öl, ä#<>+*-_ yz 1234567890@€[êá1230' \
+    189 187 186 219 221 222 220 226 89 90 48 57 144 97 98 99 96
 # French AZERTY: every digit only with Shift, A/Q and Z/W swapped, M beside L; AltGr+0 and E,
 # the dead ^ and ¨. (xdotool types < and > with AltGr on Z and X, not on the 102nd key.)
 layout fr 'azerty qwerty m 1234567890 éèçà ù,;:!<>' \
