@@ -71,6 +71,14 @@ const std::uint32_t kOtherKeys[] = {
     1,   14,  15,  28,  29, 42, 54, 56, 57, 58, 97, 99, 100, 102, 103, 104, 105, 106, 107, 108,
     109, 110, 111, 125, 55, 69, 71, 72, 73, 74, 75, 76, 77,  78,  79,  80,  81,  82,  83,  98};
 
+// The keys of Japanese and Korean boards beyond those: the key beside the right Shift, the Yen
+// key, the input method's keys.
+std::vector<std::uint32_t> boardKeys(const std::string& layout) {
+    if (layout == "jp") return {89, 92, 93, 94, 124};
+    if (layout == "kr") return {122, 123};
+    return {};
+}
+
 class X11Layouts : public testing::TestWithParam<const char*> {};
 
 TEST_P(X11Layouts, EveryKeyRecordsAndReplaysAsItself) {
@@ -79,6 +87,8 @@ TEST_P(X11Layouts, EveryKeyRecordsAndReplaysAsItself) {
     const LayoutTable table(keys);
     auto all = mainBlock();
     all.insert(all.end(), std::begin(kOtherKeys), std::end(kOtherKeys));
+    const auto extra = boardKeys(GetParam());
+    all.insert(all.end(), extra.begin(), extra.end());
     std::set<std::uint32_t> seen;
     for (const auto evdev : all) {
         const auto* key = keyAt(keys, evdev);
