@@ -149,6 +149,7 @@ TEST(X11LayoutTable, KeysTakeTheirLayoutsVirtualKeys) {
         {"de", 12, 0xBD},  {"de", 39, 0xBA},  {"de", 13, 0xBB},  // ß ö and the dead acute
         {"fr", 2, '1'},    {"fr", 11, '0'},   {"fr", 16, 'A'},   {"fr", 30, 'Q'},   // AZERTY
         {"fr", 17, 'Z'},   {"fr", 44, 'W'},   {"fr", 39, 'M'},   {"fr", 26, 0xDB},  // dead ^
+        {"fr", 50, 0xBA},  {"de", 53, 0xBF},  // ',' on M's place takes the place of the 'm'
         {"ru", 30, 'A'},   {"ru", 16, 'Q'},   {"ru", 52, 0xBE},                     // ф й ю
         {"jp", 41, 0xF3},  {"jp", 89, 0xC1},  {"jp", 124, 0xDF}, {"jp", 92, 0x1C},  // IME keys
         {"kr", 122, 0x15}, {"kr", 123, 0x19},  // 한/영 한자
