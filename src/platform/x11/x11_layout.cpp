@@ -126,7 +126,7 @@ LayoutTable::LayoutTable(const std::vector<KeyLevels>& keys) {
     // known place takes its place's key, or, when a claiming key took that, the place's key of
     // the key that took it (so a layout that moves Y and Z swaps their places' keys too); the
     // keys of no known place name theirs by their base keysym, as far as it is free. A virtual
-    // key goes to one key only, so every key replays on itself.
+    // key of the letter block goes to one key only, so each of those keys replays on itself.
     std::array<std::uint32_t, 256> owner{};  // virtual key -> keycode
     const auto take = [&](std::uint32_t vk, std::uint32_t keycode) {
         if (vk == 0 || vk > 0xFF || owner[vk] != 0) return false;
