@@ -28,6 +28,7 @@ start_xvfb || exit 1
 # mode, no echo). The program's pid lands in FILE.pid once it runs.
 start_terminal() {  # start_terminal FILE
     rm -f "$1" "$1.pid"
+    # shellcheck disable=SC2016 # the terminal's shell expands them
     LANG=C.UTF-8 LC_ALL=C.UTF-8 xterm -geometry 80x24+0+0 -e sh -c \
         'stty raw -echo && echo $$ >"$1.pid" && exec cat >"$1"' sh "$1" \
         >"$1.log" 2>&1 &
