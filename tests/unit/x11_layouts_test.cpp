@@ -23,11 +23,11 @@ using platform::x11::LayoutTable;
 constexpr std::uint32_t kOffset = 8;
 
 // The keysyms of the first group of every key, as the X desktop reads them from the server.
-std::vector<KeyLevels> compile(const std::string& layout) {
+std::vector<KeyLevels> compile(const std::string& layout, const std::string& variant = "") {
     std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(
         xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES), &xkb_context_unref);
     if (!context) return {};
-    const xkb_rule_names names{"evdev", "pc105", layout.c_str(), "", ""};
+    const xkb_rule_names names{"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
     std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
         xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS),
         &xkb_keymap_unref);
@@ -84,7 +84,7 @@ class X11Layouts : public testing::TestWithParam<const char*> {};
 TEST_P(X11Layouts, EveryKeyRecordsAndReplaysAsItself) {
     const auto keys = compile(GetParam());
     ASSERT_FALSE(keys.empty()) << "no keymap for " << GetParam();
-    const LayoutTable table(keys);
+    const LayoutTable table(keys, GetParam());
     auto all = mainBlock();
     all.insert(all.end(), std::begin(kOtherKeys), std::end(kOtherKeys));
     const auto extra = boardKeys(GetParam());
@@ -111,7 +111,7 @@ TEST_P(X11Layouts, EveryKeyRecordsAndReplaysAsItself) {
 TEST_P(X11Layouts, TheKeypadFollowsNumLock) {
     const auto keys = compile(GetParam());
     ASSERT_FALSE(keys.empty());
-    const LayoutTable table(keys);
+    const LayoutTable table(keys, GetParam());
     struct Case {
         std::uint32_t evdev;
         std::uint32_t off;
@@ -140,30 +140,62 @@ INSTANTIATE_TEST_SUITE_P(Layouts, X11Layouts,
 TEST(X11LayoutTable, KeysTakeTheirLayoutsVirtualKeys) {
     struct Case {
         const char* layout;
+        const char* variant;
         std::uint32_t evdev;
         std::uint32_t vk;
     };
     const Case cases[] = {
-        {"us", 12, 0xBD},  {"us", 21, 'Y'},   {"us", 44, 'Z'},   {"us", 86, 0xE2},
-        {"de", 21, 'Z'},   {"de", 44, 'Y'},   {"de", 86, 0xE2},  // QWERTZ, the < key
-        {"de", 12, 0xBD},  {"de", 39, 0xBA},  {"de", 13, 0xBB},  // ß ö and the dead acute
-        {"fr", 2, '1'},    {"fr", 11, '0'},   {"fr", 16, 'A'},   {"fr", 30, 'Q'},   // AZERTY
-        {"fr", 17, 'Z'},   {"fr", 44, 'W'},   {"fr", 39, 'M'},   {"fr", 26, 0xDB},  // dead ^
-        {"fr", 50, 0xBA},  {"de", 53, 0xBF},  // ',' on M's place takes the place of the 'm'
-        {"ru", 30, 'A'},   {"ru", 16, 'Q'},   {"ru", 52, 0xBE},                     // ф й ю
-        {"jp", 41, 0xF3},  {"jp", 89, 0xC1},  {"jp", 124, 0xDF}, {"jp", 92, 0x1C},  // IME keys
-        {"kr", 122, 0x15}, {"kr", 123, 0x19},  // 한/영 한자
+        {"us", "", 12, 0xBD},
+        {"us", "", 21, 'Y'},
+        {"us", "", 44, 'Z'},
+        {"us", "", 86, 0xE2},
+        // QWERTZ, the < key, and the OEM keys where the German Windows table puts them: ß right
+        // of 0 is VK_OEM_4, ö VK_OEM_3, the dead acute VK_OEM_6, - VK_OEM_MINUS.
+        {"de", "", 21, 'Z'},
+        {"de", "", 44, 'Y'},
+        {"de", "", 86, 0xE2},
+        {"de", "", 12, 0xDB},
+        {"de", "", 39, 0xC0},
+        {"de", "", 13, 0xDD},
+        {"de", "", 53, 0xBD},
+        {"de", "nodeadkeys", 12, 0xDB},
+        // A variant that moves the characters keeps the US places for what no letter claims.
+        {"de", "neo", 12, 0xBD},
+        // AZERTY: the digits by the digit on the key, the letters by the letter; the OEM keys
+        // as the French Windows table has them (dead ^ VK_OEM_6, ! VK_OEM_8).
+        {"fr", "", 2, '1'},
+        {"fr", "", 11, '0'},
+        {"fr", "", 16, 'A'},
+        {"fr", "", 30, 'Q'},
+        {"fr", "", 17, 'Z'},
+        {"fr", "", 44, 'W'},
+        {"fr", "", 39, 'M'},
+        {"fr", "", 26, 0xDD},
+        {"fr", "", 50, 0xBC},
+        {"fr", "", 53, 0xDF},
+        // Layouts without a table of their own keep the US places.
+        {"se", "", 26, 0xDB},
+        {"it", "", 39, 0xBA},
+        {"ru", "", 30, 'A'},   // ф
+        {"ru", "", 16, 'Q'},   // й
+        {"ru", "", 52, 0xBE},  // ю
+        {"jp", "", 41, 0xF3},  // 半角/全角
+        {"jp", "", 89, 0xC1},
+        {"jp", "", 124, 0xDF},
+        {"jp", "", 92, 0x1C},   // 変換
+        {"kr", "", 122, 0x15},  // 한/영
+        {"kr", "", 123, 0x19},  // 한자
     };
     for (const auto& c : cases) {
-        const LayoutTable table(compile(c.layout));
+        const LayoutTable table(compile(c.layout, c.variant), c.layout, c.variant);
         EXPECT_EQ(table.report(c.evdev + kOffset, false), (KeyReport{{c.vk, 0}, 1}))
-            << c.layout << " evdev " << c.evdev;
+            << c.layout << "(" << c.variant << ") evdev " << c.evdev;
     }
 }
 
 TEST(X11LayoutTable, AltGrIsLeftCtrlAndRightAlt) {
-    const LayoutTable de(compile("de"));
-    const LayoutTable us(compile("us"));
+    const LayoutTable de(compile("de"), "de");
+    const LayoutTable us(compile("us"), "us");
     constexpr std::uint32_t kRightAlt = 100 + kOffset;
     EXPECT_TRUE(de.altGr());
     EXPECT_EQ(de.report(kRightAlt, false), (KeyReport{{0xA2, 0xA5}, 2}));

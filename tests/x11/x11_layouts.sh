@@ -108,21 +108,21 @@ layout() {
     check "$name: the replay is the live typing byte for byte" same_bytes "$live" "$replayed"
 }
 
-# German: ß (the key right of 0) and ´ beside it, ü + ö ä # (OEM keys), < on the 102nd key,
-# Y and Z swapped; AltGr+Q E 8 and the dead ^ and ´. xdotool picks the key for each character
+# German: ß (the key right of 0, VK_OEM_4 as on Windows) and ´ beside it, ü + ö ä # - (OEM
+# keys), < on the 102nd key, Y and Z swapped; AltGr+Q E 8 and the dead ^ and ´. xdotool picks the key for each character
 # (AltGr+Ä for the dead ^, here): the recording must hold whatever it pressed.
 # With NumLock on, the keypad's keys are its digits.
 layout de 'Straße über Öl, ä#<>+*-_ yz 1234567890' \
     'ISO_Level3_Shift+q ISO_Level3_Shift+e ISO_Level3_Shift+8 dead_circumflex e dead_acute a
      Num_Lock KP_End KP_Down KP_Next KP_Insert Num_Lock' \
     'Straße über Öl, ä#<>+*-_ yz 1234567890@€[êá1230' \
-    189 187 186 219 221 222 220 226 89 90 48 57 144 97 98 99 96
+    219 221 186 187 192 222 191 189 226 89 90 48 57 144 97 98 99 96
 # French AZERTY: every digit only with Shift, A/Q and Z/W swapped, M beside L; AltGr+0 and E,
 # the dead ^ and ¨. (xdotool types < and > with AltGr on Z and X, not on the 102nd key.)
 layout fr 'azerty qwerty m 1234567890 éèçà ù,;:!<>' \
     'ISO_Level3_Shift+agrave ISO_Level3_Shift+e dead_circumflex e dead_diaeresis i' \
     'azerty qwerty m 1234567890 éèçà ù,;:!<>@€êï' \
-    49 50 51 52 53 54 55 56 57 48 65 81 87 90 77 219
+    49 50 51 52 53 54 55 56 57 48 65 81 87 90 77 221 188 190 191 223
 
 check "agent quits with exit code 0" stop_agent
 echo "x11 layouts: $passed passed, $failed failed"

@@ -1,6 +1,8 @@
 #include "platform/x11/x11_keyboard.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -28,6 +30,46 @@ std::vector<KeyLevels> readKeys(Display* display, unsigned group) {
     }
     XkbFreeKeyboard(xkb, 0, True);
     return keys;
+}
+
+// The XKB layout and variant of `group`, from the names setxkbmap and the desktops leave on the
+// root window ("evdev", "pc105", "de,us", "nodeadkeys,", options); empty when there are none.
+std::pair<std::string, std::string> layoutNames(Display* display, unsigned group) {
+    const Atom names = XInternAtom(display, "_XKB_RULES_NAMES", True);
+    if (names == None) return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), names, 0, 1024, False, XA_STRING,
+                           &type, &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        return {};
+    }
+    std::vector<std::string> fields;
+    std::string field;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (data[i] == 0) {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field.push_back(static_cast<char>(data[i]));
+        }
+    }
+    fields.push_back(field);
+    XFree(data);
+    const auto part = [&](std::size_t index) {
+        if (index >= fields.size()) return std::string();
+        std::size_t start = 0;
+        for (unsigned g = 0; g < group; ++g) {
+            start = fields[index].find(',', start);
+            if (start == std::string::npos) return std::string();
+            ++start;
+        }
+        return fields[index].substr(start, fields[index].find(',', start) - start);
+    };
+    return {part(2), part(3)};
 }
 
 }  // namespace
@@ -80,7 +122,8 @@ const LayoutTable& KeyboardLayout::table() {
     if (stale_ || tableGroup_ != group_) {
         // A new keymap (setxkbmap) may put NumLock on another modifier too.
         numLockMask_ = XkbKeysymToModifiers(display_, XK_Num_Lock);
-        table_ = LayoutTable(readKeys(display_, group_));
+        const auto [layout, variant] = layoutNames(display_, group_);
+        table_ = LayoutTable(readKeys(display_, group_), layout, variant);
         tableGroup_ = group_;
         stale_ = false;
     }

@@ -1,6 +1,8 @@
 #include "platform/x11/x11_layout.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 
 #include "platform/x11/x11_keys.h"
 
@@ -77,6 +79,45 @@ const Place* placeOf(std::uint32_t evdev) {
     return it == std::end(kPlaces) ? nullptr : it;
 }
 
+// Where a Windows layout gives the OEM keys of a place other virtual keys than the US table:
+// the German and French tables (kbdgr, kbdfr), for the XKB layouts that put the same
+// characters on the same places. Other layouts keep the US places.
+struct OemPlace {
+    std::uint16_t evdev;
+    std::uint8_t vk;
+};
+constexpr OemPlace kGerman[] = {
+    {12, 0xDB}, {13, 0xDD}, {26, 0xBA}, {27, 0xBB}, {39, 0xC0},  // ß ´ ü + ö
+    {40, 0xDE}, {41, 0xDC}, {43, 0xBF}, {53, 0xBD},              // ä ^ # -
+};
+constexpr OemPlace kFrench[] = {
+    {12, 0xDB}, {26, 0xDD}, {27, 0xBA}, {40, 0xC0}, {41, 0xDE},  // ) ^ $ ù ²
+    {43, 0xDC}, {50, 0xBC}, {51, 0xBE}, {52, 0xBF}, {53, 0xDF},  // * , ; : !
+};
+struct WindowsLayout {
+    const char* layout;
+    std::initializer_list<const char*> variants;  // those that keep the places' characters
+    const OemPlace* places;
+    std::size_t count;
+};
+const WindowsLayout kWindowsLayouts[] = {
+    {"de", {"", "nodeadkeys", "deadacute", "deadgraveacute"}, kGerman, std::size(kGerman)},
+    {"fr",
+     {"", "nodeadkeys", "oss", "oss_nodeadkeys", "latin9", "latin9_nodeadkeys"},
+     kFrench,
+     std::size(kFrench)},
+};
+
+const WindowsLayout* windowsLayout(std::string_view layout, std::string_view variant) {
+    for (const auto& w : kWindowsLayouts) {
+        if (layout != w.layout) continue;
+        for (const char* v : w.variants) {
+            if (variant == v) return &w;
+        }
+    }
+    return nullptr;
+}
+
 bool isDigitRow(std::uint32_t evdev) { return evdev >= 2 && evdev <= 11; }
 
 // The places whose virtual key follows the layout: the letters and the OEM keys around them.
@@ -121,7 +162,17 @@ std::uint32_t claimed(std::uint32_t evdev, const KeyLevels& key) {
 
 }  // namespace
 
-LayoutTable::LayoutTable(const std::vector<KeyLevels>& keys) {
+LayoutTable::LayoutTable(const std::vector<KeyLevels>& keys, std::string_view layout,
+                         std::string_view variant) {
+    const WindowsLayout* windows = windowsLayout(layout, variant);
+    const auto placeVk = [&](const Place& place) -> std::uint32_t {
+        if (windows != nullptr) {
+            for (std::size_t i = 0; i < windows->count; ++i) {
+                if (windows->places[i].evdev == place.evdev) return windows->places[i].vk;
+            }
+        }
+        return place.vk;
+    };
     // First the keys that name their virtual key by their character; then every other key of a
     // known place takes its place's key, or, when a claiming key took that, the place's key of
     // the key that took it (so a layout that moves Y and Z swaps their places' keys too); the
@@ -149,7 +200,7 @@ LayoutTable::LayoutTable(const std::vector<KeyLevels>& keys) {
         if (vkOf[key.keycode] != 0) continue;
         const Place* place = placeOf(key.keycode - kEvdevOffset);
         if (place == nullptr) continue;
-        std::uint32_t vk = place->vk;
+        std::uint32_t vk = placeVk(*place);
         // Keys of fixed places may share a virtual key (Return and KP Enter, the arrows with
         // the keypad's): they keep it, the first one in the table carries it for playback.
         if (!followsLayout(place->evdev) && !isDigitRow(place->evdev)) {
@@ -159,7 +210,7 @@ LayoutTable::LayoutTable(const std::vector<KeyLevels>& keys) {
         }
         for (int hops = 0; hops < 64 && vk != 0 && owner[vk] != 0; ++hops) {
             const Place* taker = placeOf(owner[vk] - kEvdevOffset);
-            vk = taker != nullptr ? taker->vk : 0;
+            vk = taker != nullptr ? placeVk(*taker) : 0;
         }
         if (vk == 0 || owner[vk] != 0) {
             // Only a layout of more claiming keys than places gets here: an OEM key no

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace platform::x11 {
@@ -32,7 +33,10 @@ struct KeyReport {
 class LayoutTable {
 public:
     LayoutTable() = default;
-    explicit LayoutTable(const std::vector<KeyLevels>& keys);
+    // `layout` and `variant` name the XKB layout of the group ("de", "nodeadkeys"), for the
+    // layouts whose Windows tables place OEM keys differently from the US one.
+    explicit LayoutTable(const std::vector<KeyLevels>& keys, std::string_view layout = {},
+                         std::string_view variant = {});
 
     // The virtual keys a press or release of `keycode` records; none for a key no table knows.
     KeyReport report(std::uint32_t keycode, bool numLock) const;
