@@ -227,6 +227,28 @@ TEST(X11LayoutTable, KeysWithoutKeysymsOrPlaceCarryNothing) {
     EXPECT_EQ(table.keycodeFor(0x1FF, false), 0u);
 }
 
+TEST(X11LayoutTable, GroupsAreNamedByTheRuleNames) {
+    using platform::x11::GroupNames;
+    using namespace std::string_literals;
+    struct Case {
+        std::string names;
+        unsigned group;
+        GroupNames expected;
+    };
+    const Case cases[] = {
+        {"evdev\0pc105\0de\0\0\0"s, 0, {"de", ""}},
+        {"evdev\0pc105\0us,de\0,nodeadkeys\0grp:alt_shift_toggle\0"s, 1, {"de", "nodeadkeys"}},
+        {"evdev\0pc105\0us,de\0,nodeadkeys\0\0"s, 0, {"us", ""}},
+        {"evdev\0pc105\0us\0\0\0"s, 2, {"", ""}},  // no such group
+        {"evdev\0pc105"s, 0, {"", ""}},            // cut short
+        {""s, 0, {"", ""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::x11::groupNames(c.names, c.group), c.expected)
+            << c.group << " of " << c.names.size() << " bytes";
+    }
+}
+
 TEST(X11AltGrJoin, ThePairGoesOutAsTheAltGrKey) {
     using Steps = std::vector<KeyStep>;
     struct Input {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 namespace platform::x11 {
 
@@ -32,9 +31,8 @@ std::vector<KeyLevels> readKeys(Display* display, unsigned group) {
     return keys;
 }
 
-// The XKB layout and variant of `group`, from the names setxkbmap and the desktops leave on the
-// root window ("evdev", "pc105", "de,us", "nodeadkeys,", options); empty when there are none.
-std::pair<std::string, std::string> layoutNames(Display* display, unsigned group) {
+// The XKB rule names setxkbmap and the desktops leave on the root window; empty when none.
+std::string rulesNames(Display* display) {
     const Atom names = XInternAtom(display, "_XKB_RULES_NAMES", True);
     if (names == None) return {};
     Atom type = None;
@@ -47,29 +45,9 @@ std::pair<std::string, std::string> layoutNames(Display* display, unsigned group
         data == nullptr) {
         return {};
     }
-    std::vector<std::string> fields;
-    std::string field;
-    for (unsigned long i = 0; i < count; ++i) {
-        if (data[i] == 0) {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field.push_back(static_cast<char>(data[i]));
-        }
-    }
-    fields.push_back(field);
+    std::string text(reinterpret_cast<const char*>(data), count);
     XFree(data);
-    const auto part = [&](std::size_t index) {
-        if (index >= fields.size()) return std::string();
-        std::size_t start = 0;
-        for (unsigned g = 0; g < group; ++g) {
-            start = fields[index].find(',', start);
-            if (start == std::string::npos) return std::string();
-            ++start;
-        }
-        return fields[index].substr(start, fields[index].find(',', start) - start);
-    };
-    return {part(2), part(3)};
+    return text;
 }
 
 }  // namespace
@@ -122,8 +100,8 @@ const LayoutTable& KeyboardLayout::table() {
     if (stale_ || tableGroup_ != group_) {
         // A new keymap (setxkbmap) may put NumLock on another modifier too.
         numLockMask_ = XkbKeysymToModifiers(display_, XK_Num_Lock);
-        const auto [layout, variant] = layoutNames(display_, group_);
-        table_ = LayoutTable(readKeys(display_, group_), layout, variant);
+        const GroupNames names = groupNames(rulesNames(display_), group_);
+        table_ = LayoutTable(readKeys(display_, group_), names.layout, names.variant);
         tableGroup_ = group_;
         stale_ = false;
     }

@@ -287,6 +287,26 @@ std::uint32_t LayoutTable::keycodeFor(std::uint32_t virtualKey, bool numLock) co
     return carrier_[numLock ? 1 : 0][virtualKey];
 }
 
+GroupNames groupNames(std::string_view rulesNames, unsigned group) {
+    // The third and fourth fields, each a list with one entry per group.
+    std::array<std::string_view, 5> fields{};
+    for (auto& field : fields) {
+        const auto end = rulesNames.find('\0');
+        field = rulesNames.substr(0, end);
+        if (end == std::string_view::npos) break;
+        rulesNames.remove_prefix(end + 1);
+    }
+    const auto entry = [&](std::string_view list) {
+        for (unsigned g = 0; g < group; ++g) {
+            const auto comma = list.find(',');
+            if (comma == std::string_view::npos) return std::string();
+            list.remove_prefix(comma + 1);
+        }
+        return std::string(list.substr(0, list.find(',')));
+    };
+    return {entry(fields[2]), entry(fields[3])};
+}
+
 std::vector<KeyStep> AltGrJoin::key(std::uint32_t virtualKey, bool release, bool layoutHasAltGr) {
     std::vector<KeyStep> steps;
     if (ctrlWaiting_) {

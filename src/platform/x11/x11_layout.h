@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,16 @@ private:
     std::vector<std::uint32_t> altGrKeys_;
     bool rightAltIsAltGr_ = false;
 };
+
+// The XKB layout and variant of one group, from the rule names X keeps on the root window:
+// rules, model, layouts, variants and options, each ended by a NUL ("evdev", "pc105",
+// "us,de", ",nodeadkeys", ""); empty where they name no such group.
+struct GroupNames {
+    std::string layout;
+    std::string variant;
+    bool operator==(const GroupNames&) const = default;
+};
+GroupNames groupNames(std::string_view rulesNames, unsigned group);
 
 // One key action of playback as it goes to the server: the virtual key and the direction.
 struct KeyStep {
