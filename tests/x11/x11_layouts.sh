@@ -75,6 +75,20 @@ altgr_as_pair() {
     [[ $presses == *" 162 165 "* ]] || { why="presses [$presses]"; return 1; }
 }
 
+# The keypad's Down pressed with NumLock off (VK_DOWN) is released as VK_DOWN after NumLock
+# went on, not as the keypad's 2 (VK_NUMPAD2) that the key makes by then. xdotool releases a modifier on a second
+# keycode as well: a repeated release is X's input too, and counts once here.
+held_down_released() {
+    local keys
+    keys=$(curl -s "$base/api/events" | python3 -c '
+import json, sys
+keys = [e["type"][4:] + str(e["key"]) for e in json.load(sys.stdin)["events"]
+        if e["type"] in ("key_down", "key_up")]
+print(" ".join(k for i, k in enumerate(keys) if i == 0 or k != keys[i - 1]))')
+    [[ " $keys " == *" down40 down144 up144 up40 down144 up144 "* ]] ||
+        { why="keys [$keys]"; return 1; }
+}
+
 check "agent starts on the X display" start_agent
 
 # layout TEXT KEYS EXPECTED CODES...: TEXT typed, then the KEYS (keysym names); the live bytes
@@ -90,7 +104,9 @@ layout() {
     check "$name: mode is recording" poll 5 mode_is recording
     xdotool type --delay 20 "$text"
     # shellcheck disable=SC2086 # the keys are words
-    xdotool key --delay 20 $keys Return
+    xdotool key --delay 20 $keys
+    # NumLock goes on and off while the keypad's Down is held: its release is the Down's.
+    xdotool keydown KP_Down key Num_Lock keyup KP_Down key Num_Lock key Return
     check "$name: the terminal received the typing" poll 10 ends_with_return "$live"
     xdotool key F8
     check "$name: F8 ends the recording" poll 5 mode_is idle
@@ -98,6 +114,7 @@ layout() {
     check "$name: the live bytes hold [$expected]" has_bytes "$live" "$expected"
     check "$name: the layout's keys are recorded" presses_include "$@"
     check "$name: AltGr is recorded as left Ctrl + right Alt" altgr_as_pair
+    check "$name: a key held across NumLock is released as it was pressed" held_down_released
 
     check "$name: a fresh terminal runs" start_terminal "$replayed"
     post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":false}'

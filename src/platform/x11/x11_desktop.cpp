@@ -126,7 +126,7 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             if (keyboardHandler_ == nullptr) return;
             deliverMove();
             // AltGr reports two keys, as on Windows.
-            const KeyReport report = keyboard_.report(keycode);
+            const KeyReport report = keyboard_.report(keycode, press);
             for (std::size_t i = 0; i < report.count; ++i) {
                 Seen seen;
                 seen.action = keyAction(report.keys[i], !press);

@@ -108,9 +108,19 @@ const LayoutTable& KeyboardLayout::table() {
     return table_;
 }
 
-KeyReport KeyboardLayout::report(std::uint32_t keycode) {
+KeyReport KeyboardLayout::report(std::uint32_t keycode, bool press) {
+    if (!press) {
+        const auto it = down_.find(keycode);
+        if (it != down_.end()) {
+            const KeyReport pressed = it->second;
+            down_.erase(it);
+            return pressed;
+        }
+    }
     const LayoutTable& current = table();
-    return current.report(keycode, (lockedMods_ & numLockMask_) != 0);
+    const KeyReport now = current.report(keycode, (lockedMods_ & numLockMask_) != 0);
+    if (press && now.count != 0) down_[keycode] = now;
+    return now;
 }
 
 std::uint32_t KeyboardLayout::keycodeFor(std::uint32_t virtualKey) {

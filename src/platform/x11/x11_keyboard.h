@@ -24,8 +24,9 @@ public:
     // For a connection whose events nobody else reads: takes the queued keyboard events.
     void catchUp();
 
-    // The virtual keys a press or release of `keycode` records now.
-    KeyReport report(std::uint32_t keycode);
+    // The virtual keys a press of `keycode` records now; its release records what its press
+    // did, even when NumLock, the group or the keymap changed while it was down.
+    KeyReport report(std::uint32_t keycode, bool press);
     // The keycode that carries `virtualKey` now; 0 when no key does.
     std::uint32_t keycodeFor(std::uint32_t virtualKey);
     bool altGr();
@@ -41,6 +42,7 @@ private:
     bool stale_ = true;
     unsigned tableGroup_ = 0;
     LayoutTable table_;
+    std::map<std::uint32_t, KeyReport> down_;  // keycode -> what its press reported
 };
 
 // Playback's keys on the layout of the moment: AltGr pairs joined, each virtual key on the key
