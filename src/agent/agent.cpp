@@ -97,13 +97,20 @@ base::Error Agent::currentError(std::string_view fallback) const {
 }
 
 void Agent::drainRecordedInput() {
-    std::lock_guard draining(hookDrain_);
-    while (const auto entry = hookQueue_.pop()) {
-        const auto action = input::recordedAction(entry->seen);
-        // Outside a recording (the hooks keep firing between a stop and their removal) the
-        // macro adds nothing.
-        if (action) macro_.appendRecorded(*action, entry->at);
+    bool person = false;
+    {
+        std::lock_guard draining(hookDrain_);
+        while (const auto entry = hookQueue_.pop()) {
+            if (personWatch_.personal(entry->seen)) person = true;
+            const auto action = input::recordedAction(entry->seen);
+            // Outside a recording (the hooks keep firing between a stop and their removal) the
+            // macro adds nothing.
+            if (action) macro_.appendRecorded(*action, entry->at);
+        }
     }
+    // Outside the drain's lock: the stop drains once more. The watch answers true once per
+    // run, and only a playback listens to it.
+    if (person && run_.playing()) stopAll(StopReason::PersonInput);
 }
 
 std::optional<bool> Agent::windowElevated(platform::WindowHandle window) {
@@ -243,6 +250,7 @@ std::optional<shortcuts::Config> Agent::startShortcutWhenPlayable() const {
 }
 
 void Agent::endPlayback(StopReason reason) {
+    personWatch_.arm(false);
     const std::uint64_t ended = run_.endPlayback(reason, unixMsNow());
     post(kMsgRefreshIndicator, static_cast<std::uintptr_t>(ended));
 }

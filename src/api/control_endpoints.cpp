@@ -186,6 +186,18 @@ void playStart(agent::Agent& agent, const Request& request, Response& response) 
          [](const json::Value& v, input::RunSettings& r) {
              return json::readBool(v, r.continuous, "continuous");
          }},
+        {"jitter_ms",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readInt(v, r.jitterMs, "jitter_ms");
+         }},
+        {"jitter_px",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readInt(v, r.jitterPx, "jitter_px");
+         }},
+        {"stop_on_input",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readBool(v, r.stopOnInput, "stop_on_input");
+         }},
     };
     if (auto read = json::readObject<input::RunSettings>(*body, record, kFields, "PlayRecord");
         !read) {

@@ -142,6 +142,12 @@ base::Status UiThread::setUp(agent::Mode mode, std::uint64_t run) {
         stopHotkey_.disarm();
         return agent_.currentError(agent::kStartRecord.failedText);
     }
+    // A playback that the person's input stops watches the same hooks for the run's length; a
+    // run that was promised that stop does not go without it.
+    if (mode == agent::Mode::Playing && agent_.personWatch().armed() && !recording_.install()) {
+        stopHotkey_.disarm();
+        return agent_.currentError(agent::kStartPlay.failedText);
+    }
     // Nothing runs or records without the panel that says F8 stops it.
     if (auto shown = overlay_.showIndicator(); !shown) {
         agent_.markErr(shown);
