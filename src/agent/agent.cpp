@@ -62,6 +62,15 @@ void Agent::loadDataFiles() {
     } else {
         preferences_.setStartShortcut(*shortcut);
     }
+    if (!paths_.shortcutConfigFile.empty()) {
+        const auto pacing =
+            shortcuts::loadPacing(shortcuts::pacingPathBeside(paths_.shortcutConfigFile));
+        if (!pacing) {
+            markErr(base::wrap(kShortcutLoadFailed, pacing.error()));
+        } else {
+            preferences_.setStartPacing(*pacing);
+        }
+    }
     if (auto events = storage::load(paths_.workspaceFile); !events) {
         markErr(events.error());
     } else {
@@ -276,6 +285,24 @@ std::optional<base::Status> Agent::changeStartShortcut(const shortcuts::Config& 
     if (!run_.whileFree([&] { preferences_.setStartShortcut(config); })) return std::nullopt;
     return shortcuts::save(paths_.shortcutConfigFile, config);
 }
+
+std::optional<base::Status> Agent::changeStartShortcut(const shortcuts::Config& config,
+                                                       const shortcuts::Pacing& pacing) {
+    std::lock_guard changing(preferences_.shortcutChange());
+    bool pacingChanged = false;
+    if (!run_.whileFree([&] {
+            preferences_.setStartShortcut(config);
+            pacingChanged = preferences_.startPacing() != pacing;
+            preferences_.setStartPacing(pacing);
+        })) {
+        return std::nullopt;
+    }
+    if (auto saved = shortcuts::save(paths_.shortcutConfigFile, config); !saved) return saved;
+    if (!pacingChanged) return base::Status();
+    return shortcuts::savePacing(shortcuts::pacingPathBeside(paths_.shortcutConfigFile), pacing);
+}
+
+shortcuts::Pacing Agent::startPacing() const { return preferences_.startPacing(); }
 
 std::string Agent::language() const { return preferences_.language(); }
 

@@ -243,6 +243,11 @@ public:
     // in one step, so the file always holds the value F7 uses.
     shortcuts::Config startShortcut() const;
     [[nodiscard]] std::optional<base::Status> changeStartShortcut(const shortcuts::Config& config);
+    // The same with F7's pacing, whose own file is written only when the pacing changes: while
+    // nobody varies F7's runs, the data folder holds exactly the files it always has.
+    [[nodiscard]] std::optional<base::Status> changeStartShortcut(const shortcuts::Config& config,
+                                                                  const shortcuts::Pacing& pacing);
+    shortcuts::Pacing startPacing() const;
     // The UI language. A change takes effect and is written in one step; false when the file
     // could not be written (the language is in force all the same).
     std::string language() const;
