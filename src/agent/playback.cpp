@@ -66,8 +66,8 @@ void playFromF7(Agent& agent) {
     // play waits for this very thread's answer, so it runs elsewhere. The saved settings are
     // used, never the last ones the editor sent; the macro kind is not looked at.
     agent.playbackTasks().startStarter([&agent, config, pacing] {
-        const input::RunSettings settings{config.repeat,   config.countdown, config.continuous,
-                                          config.speed,    pacing.jitterMs,  pacing.jitterPx};
+        const input::RunSettings settings{config.repeat, config.countdown, config.continuous,
+                                          config.speed,  pacing.jitterMs,  pacing.jitterPx};
         if (auto played = play(agent, settings); !played) {
             agent.markErr(base::wrap(kF7PlayFailed, played.error()));
         }

@@ -135,7 +135,8 @@ base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
     // The screen is only asked for when positions vary.
     const platform::ScreenRect screen =
         settings.jitterPx > 0 ? input.virtualScreen() : platform::ScreenRect{};
-    Jitter jitter(settings, screen, settings.jitterMs > 0 || settings.jitterPx > 0 ? systemSeed() : 0);
+    Jitter jitter(settings, screen,
+                  settings.jitterMs > 0 || settings.jitterPx > 0 ? systemSeed() : 0);
     return playRun(input, timer, settings, events, pacer, jitter);
 }
 

@@ -190,17 +190,18 @@ TEST_F(ControlEndpointsTest, StartShortcutPacingLivesInItsOwnFile) {
         const char* keys;
         const char* text;
     };
-    for (const auto& r : {Refused{R"(,"jitter_ms":1001)", "일시 정지 흔들림은 0~1000ms 사이여야 합니다\n"},
-                          Refused{R"(,"jitter_px":-1)", "위치 흔들림은 0~50px 사이여야 합니다\n"}}) {
+    for (const auto& r :
+         {Refused{R"(,"jitter_ms":1001)", "일시 정지 흔들림은 0~1000ms 사이여야 합니다\n"},
+          Refused{R"(,"jitter_px":-1)", "위치 흔들림은 0~50px 사이여야 합니다\n"}}) {
         const auto refused = call("POST", "/api/hotkeys/config", config + r.keys + "}");
         EXPECT_EQ(refused.status, 400) << r.keys;
         EXPECT_EQ(refused.body, r.text) << r.keys;
     }
     EXPECT_FALSE(data_testing::exists(pacingFile));
 
-    ASSERT_EQ(call("POST", "/api/hotkeys/config", config + R"(,"jitter_ms":6,"jitter_px":4})")
-                  .status,
-              200);
+    ASSERT_EQ(
+        call("POST", "/api/hotkeys/config", config + R"(,"jitter_ms":6,"jitter_px":4})").status,
+        200);
     EXPECT_EQ(data_testing::readText(configFile), configBytes);
     EXPECT_EQ(data_testing::readText(pacingFile), R"({"jitter_ms":6,"jitter_px":4})");
     EXPECT_EQ(agent->startPacing(), (shortcuts::Pacing{6, 4}));

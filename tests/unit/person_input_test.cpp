@@ -60,11 +60,13 @@ TEST(PersonInputWatch, TellsThePersonsInputFromTheAgentsOwn) {
         {"the echo of the agent's move", {{100, 100}}, move(100, 100), 0ms, false},
         {"a move within 8 px of it", {{100, 100}}, move(108, 92), 0ms, false},
         {"a move 9 px away", {{100, 100}}, move(109, 100), 0ms, true},
-        {"the late echo of an earlier move", {{100, 100}, {400, 400}}, move(100, 100), 10ms,
-         false},
+        {"the late echo of an earlier move", {{100, 100}, {400, 400}}, move(100, 100), 10ms, false},
         {"an echo too late to be one", {{100, 100}, {400, 400}}, move(100, 100), 600ms, true},
         {"near the last placement, however long ago", {{100, 100}}, move(101, 100), 10s, false},
-        {"the first move before any placement: where the pointer rests", {}, move(900, 900), 0ms,
+        {"the first move before any placement: where the pointer rests",
+         {},
+         move(900, 900),
+         0ms,
          false},
     };
     for (const auto& c : cases) {
