@@ -72,6 +72,11 @@ bool UiThread::handle(const platform::Message& message) {
             if (agent_.mode() == agent::Mode::Recording && !recording_.installed()) {
                 agent_.stopAll(agent::StopReason::Error);
             }
+            // A run the person's input was to stop cannot keep that promise without its hooks.
+            if (agent_.mode() == agent::Mode::Playing && agent_.personWatch().armed() &&
+                !recording_.installed()) {
+                agent_.stopAll(agent::StopReason::Error);
+            }
             return true;
         case agent::kMsgRunTask: agent_.uiTasks().run(message); return true;
         case agent::kMsgStopInput:

@@ -269,4 +269,37 @@ TEST(Failsafe, TheAgentsOwnKeysAndMovesNeverStopTheRun) {
     EXPECT_EQ(run.lastError(), "");
 }
 
+// A run promised this stop does not go without the hooks that see the person: it does not start
+// when they cannot go in, and it ends when a re-install cannot put them back.
+TEST(Failsafe, ARunWithoutItsHooksDoesNotGoOn) {
+    {
+        RunningAgent run;
+        run.setEvents(kLongRun);
+        run.fake.hooks->refuseInstall(platform::sim::SimHooks::Kind::Keyboard, "Access is denied.");
+        const auto refused =
+            run.call("/api/play", R"({"repeat":1,"speed":1,"stop_on_input":true})");
+        EXPECT_EQ(refused.status, 409);
+        EXPECT_EQ(refused.body,
+                  "Windows 입력 녹화 후크 설치 실패: mouse=The operation completed successfully. "
+                  "keyboard=Access is denied.\n");
+        EXPECT_TRUE(eventually([&] { return run.isFree(); }));
+        run.settle();
+        EXPECT_TRUE(run.fake.input->journal().empty());
+        EXPECT_EQ(run.agent->held(), agent::Held{});
+    }
+    {
+        RunningAgent run;
+        run.setEvents(kLongRun);
+        ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1,"stop_on_input":true})").status,
+                  200);
+        ASSERT_TRUE(eventually([&] { return run.agent->held().hooks; }));
+        run.fake.hooks->refuseInstall(platform::sim::SimHooks::Kind::Keyboard, "Access is denied.");
+        run.fake.hooks->notice(platform::DesktopNotice::Resume);
+        EXPECT_TRUE(run.playbacksEnded(1));
+        EXPECT_EQ(lastStopReason(run), "error");
+        run.settle();
+        EXPECT_EQ(run.agent->held(), agent::Held{});
+    }
+}
+
 }  // namespace
