@@ -254,6 +254,7 @@ async function refresh() {
       const previous = state.mode;
       applyMode(typeof status.mode === "string" && status.mode ? status.mode : "idle", status.continuous);
       if (previous !== "idle" && state.mode === "idle") {
+        noticeStop();
         // A recording, playback or overlay ended at the agent: its timeline is the truth now,
         // unless the page holds a change made meanwhile, which goes to the agent instead.
         await loadTimeline();
@@ -293,6 +294,11 @@ function editorControls() {
     recordRepeat: value("recordRepeat", 1),
     recordContinuous: checked("recordContinuous"),
     recordSpeed: value("recordSpeed", 1),
+    clickJitterMs: value("clickJitterMs", 0),
+    clickJitterPx: value("clickJitterPx", 0),
+    recordJitterMs: value("recordJitterMs", 0),
+    recordJitterPx: value("recordJitterPx", 0),
+    stopOnInput: $("clickStopOnInput") ? checked("clickStopOnInput") : true,
   };
 }
 
@@ -507,6 +513,39 @@ function restoreUnsent(agentEvents, agentRevision) {
   return false;
 }
 
+// ---- why a run ended ----
+// A run that ended without the person asking for it (their own input, the lock, the last tab,
+// a failure) says so once; the reason comes from the agent's diagnostics.
+async function noticeStop() {
+  try {
+    const key = stopNoticeKey((await api("diagnostics")).lastStop);
+    if (key) toastKey(key);
+  } catch (error) {
+    console.warn("Quor Vantile diagnostics", failureText(error));
+  }
+}
+
+// ---- the failsafe choice, remembered by the browser ----
+const STOP_ON_INPUT_STORAGE_KEY = "qv.stopOnInput";
+function restoreStopOnInput() {
+  let stored = null;
+  try {
+    stored = global.localStorage.getItem(STOP_ON_INPUT_STORAGE_KEY);
+  } catch (_) {
+    stored = null;
+  }
+  const on = stored !== "0";
+  for (const box of document.querySelectorAll("[data-stop-on-input]")) box.checked = on;
+}
+function rememberStopOnInput(on) {
+  for (const box of document.querySelectorAll("[data-stop-on-input]")) box.checked = on;
+  try {
+    global.localStorage.setItem(STOP_ON_INPUT_STORAGE_KEY, on ? "1" : "0");
+  } catch (_) {
+    // A browser that keeps nothing still runs with the choice on the page.
+  }
+}
+
 // ---- F7 settings ----
 async function syncShortcut() {
   if (state.demo) {
@@ -515,7 +554,8 @@ async function syncShortcut() {
   }
   if (!state.online || state.mode !== "idle" || startsInFlight > 0) return;
   try {
-    await api("hotkeys/config", shortcutPayload(state.activeEditor, editorControls()));
+    const controls = editorControls();
+    await api("hotkeys/config", { ...shortcutPayload(state.activeEditor, controls), ...pacingPayload(state.activeEditor, controls) });
   } catch (error) {
     toastKey(TEXT.shortcutSyncFailed, failureVars(error));
   }

@@ -515,6 +515,36 @@ function playSettings(editor, controls) {
   };
 }
 
+// What a run adds to its settings: the failsafe (the person's own key or move stops it) and
+// human pacing (pauses and positions varied at random). Pacing goes to F7's settings as well.
+function pacingPayload(editor, controls) {
+  const c = controls || {};
+  const record = editor === "record";
+  return {
+    jitter_ms: Math.round(num(record ? c.recordJitterMs : c.clickJitterMs, 0, 0, 1000)),
+    jitter_px: Math.round(num(record ? c.recordJitterPx : c.clickJitterPx, 0, 0, 50)),
+  };
+}
+
+function runOptions(editor, controls) {
+  const c = controls || {};
+  return { stop_on_input: c.stopOnInput !== false, ...pacingPayload(editor, c) };
+}
+
+// The notice for a run's end that the person did not ask for (the agent's lastStop reason), or
+// null for the ends they chose or expect: the end itself, the editor's stop, F8.
+const STOP_NOTICES = {
+  personInput: "ui.9d84a66f5b7b", // 마우스나 키보드 입력이 감지되어 실행을 멈췄어요.
+  desktopLocked: "ui.edde22d42137", // 화면이 잠겨 실행을 멈췄어요.
+  lastTabClosed: "ui.c52047879494", // 편집 창이 모두 닫혀 실행을 멈췄어요.
+  error: "ui.9c6d96337200", // 오류로 실행을 멈췄어요.
+};
+function stopNoticeKey(lastStop) {
+  const reason = isRecord(lastStop) ? lastStop.reason : null;
+  return typeof reason === "string" && Object.prototype.hasOwnProperty.call(STOP_NOTICES, reason)
+    ? STOP_NOTICES[reason] : null;
+}
+
 // The settings stored with a saved macro: numbers only, since the agent keeps a map of numbers.
 function profileSettings(kind, controls) {
   const c = controls || {};
@@ -708,7 +738,7 @@ const rules = {
   startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
   errorOnce, agentErrorKey, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick,
   fieldValue, positionValue, waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary,
-  actionCountText, recordedText, recordCountMarkup, shortcutPayload, playSettings, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
+  actionCountText, recordedText, recordCountMarkup, shortcutPayload, playSettings, pacingPayload, runOptions, stopNoticeKey, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
   normalizedImport, macroKey, MAX_IMPORT_BYTES,
 };
 if (typeof module === "object" && module && module.exports) {

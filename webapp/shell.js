@@ -588,7 +588,8 @@ async function play(editor) {
     toastKey(editor === "record" ? TEXT.playEmptyRecord : TEXT.playEmptyClick);
     return;
   }
-  const body = playSettings(editor, editorControls());
+  const controls = editorControls();
+  const body = { ...playSettings(editor, controls), ...runOptions(editor, controls) };
   if (state.demo) {
     showMode("playing", body.continuous);
     toastKey(TEXT.previewPlaying, { v0: t(body.continuous ? TEXT.previewForever : TEXT.previewOnce) });

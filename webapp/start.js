@@ -53,6 +53,13 @@ function wire() {
   for (const id of ["clickContinuous", "recordContinuous", "clickCountdown", "recordSpeed"]) {
     $(id).addEventListener("change", onSettingsChanged);
   }
+  for (const id of ["clickJitterMs", "clickJitterPx", "recordJitterMs", "recordJitterPx"]) {
+    $(id).addEventListener("change", scheduleShortcutSync);
+  }
+  restoreStopOnInput();
+  for (const box of document.querySelectorAll("[data-stop-on-input]")) {
+    box.addEventListener("change", () => rememberStopOnInput(box.checked));
+  }
   $("clickPlay").addEventListener("click", () => play("click"));
   $("recordPlay").addEventListener("click", () => play("record"));
   for (const button of document.querySelectorAll("[data-stop]")) button.addEventListener("click", stopRun);

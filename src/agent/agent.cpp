@@ -62,6 +62,15 @@ void Agent::loadDataFiles() {
     } else {
         preferences_.setStartShortcut(*shortcut);
     }
+    if (!paths_.shortcutConfigFile.empty()) {
+        const auto pacing =
+            shortcuts::loadPacing(shortcuts::pacingPathBeside(paths_.shortcutConfigFile));
+        if (!pacing) {
+            markErr(base::wrap(kShortcutLoadFailed, pacing.error()));
+        } else {
+            preferences_.setStartPacing(*pacing);
+        }
+    }
     if (auto events = storage::load(paths_.workspaceFile); !events) {
         markErr(events.error());
     } else {
@@ -97,13 +106,20 @@ base::Error Agent::currentError(std::string_view fallback) const {
 }
 
 void Agent::drainRecordedInput() {
-    std::lock_guard draining(hookDrain_);
-    while (const auto entry = hookQueue_.pop()) {
-        const auto action = input::recordedAction(entry->seen);
-        // Outside a recording (the hooks keep firing between a stop and their removal) the
-        // macro adds nothing.
-        if (action) macro_.appendRecorded(*action, entry->at);
+    bool person = false;
+    {
+        std::lock_guard draining(hookDrain_);
+        while (const auto entry = hookQueue_.pop()) {
+            if (personWatch_.personal(entry->seen)) person = true;
+            const auto action = input::recordedAction(entry->seen);
+            // Outside a recording (the hooks keep firing between a stop and their removal) the
+            // macro adds nothing.
+            if (action) macro_.appendRecorded(*action, entry->at);
+        }
     }
+    // Outside the drain's lock: the stop drains once more. The watch answers true once per
+    // run, and only a playback listens to it.
+    if (person && run_.playing()) stopAll(StopReason::PersonInput);
 }
 
 std::optional<bool> Agent::windowElevated(platform::WindowHandle window) {
@@ -243,6 +259,7 @@ std::optional<shortcuts::Config> Agent::startShortcutWhenPlayable() const {
 }
 
 void Agent::endPlayback(StopReason reason) {
+    personWatch_.arm(false);
     const std::uint64_t ended = run_.endPlayback(reason, unixMsNow());
     post(kMsgRefreshIndicator, static_cast<std::uintptr_t>(ended));
 }
@@ -268,6 +285,24 @@ std::optional<base::Status> Agent::changeStartShortcut(const shortcuts::Config& 
     if (!run_.whileFree([&] { preferences_.setStartShortcut(config); })) return std::nullopt;
     return shortcuts::save(paths_.shortcutConfigFile, config);
 }
+
+std::optional<base::Status> Agent::changeStartShortcut(const shortcuts::Config& config,
+                                                       const shortcuts::Pacing& pacing) {
+    std::lock_guard changing(preferences_.shortcutChange());
+    bool pacingChanged = false;
+    if (!run_.whileFree([&] {
+            preferences_.setStartShortcut(config);
+            pacingChanged = preferences_.startPacing() != pacing;
+            preferences_.setStartPacing(pacing);
+        })) {
+        return std::nullopt;
+    }
+    if (auto saved = shortcuts::save(paths_.shortcutConfigFile, config); !saved) return saved;
+    if (!pacingChanged) return base::Status();
+    return shortcuts::savePacing(shortcuts::pacingPathBeside(paths_.shortcutConfigFile), pacing);
+}
+
+shortcuts::Pacing Agent::startPacing() const { return preferences_.startPacing(); }
 
 std::string Agent::language() const { return preferences_.language(); }
 

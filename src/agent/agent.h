@@ -18,6 +18,7 @@
 #include "base/result.h"
 #include "base/stop_signal.h"
 #include "input/hook_thread.h"
+#include "input/person_watch.h"
 #include "overlay/window_handles.h"
 #include "platform/platform.h"
 #include "sessions/tracker.h"
@@ -150,9 +151,13 @@ public:
     input::HookQueue& hookQueue() { return hookQueue_; }
     input::HookHealth& hookHealth() { return hookHealth_; }
     // Moves what the hooks have queued into the working macro while a recording runs, each
-    // action timed by its own stamp; outside a recording the entries are dropped. Any thread;
-    // one drains at a time.
+    // action timed by its own stamp; outside a recording the entries are dropped. During a
+    // playback that the person's input stops, the entries are looked at for it first, and the
+    // person's input stops the run. Any thread; one drains at a time.
     void drainRecordedInput();
+    // The failsafe of the playback in force: armed by its start when the person's input is to
+    // stop it; told by the playback task where the agent puts the cursor.
+    input::PersonInputWatch& personWatch() { return personWatch_; }
 
     // Whether the foreground window's process runs at a higher integrity level than ours (an
     // elevated program: Windows ignores the input we send it). Nothing when either level
@@ -238,6 +243,11 @@ public:
     // in one step, so the file always holds the value F7 uses.
     shortcuts::Config startShortcut() const;
     [[nodiscard]] std::optional<base::Status> changeStartShortcut(const shortcuts::Config& config);
+    // The same with F7's pacing, whose own file is written only when the pacing changes: while
+    // nobody varies F7's runs, the data folder holds exactly the files it always has.
+    [[nodiscard]] std::optional<base::Status> changeStartShortcut(const shortcuts::Config& config,
+                                                                  const shortcuts::Pacing& pacing);
+    shortcuts::Pacing startPacing() const;
     // The UI language. A change takes effect and is written in one step; false when the file
     // could not be written (the language is in force all the same).
     std::string language() const;
@@ -290,6 +300,7 @@ private:
     UiTasks uiTasks_;
     input::HookQueue hookQueue_;
     input::HookHealth hookHealth_;
+    input::PersonInputWatch personWatch_;
     // One consumer of hookQueue_ at a time; taken before the macro's lock, never inside it.
     std::mutex hookDrain_;
     std::atomic<StartSide*> startSide_{nullptr};

@@ -12,7 +12,9 @@ namespace {
 bool settingsValid(const input::RunSettings& s) {
     // NaN fails every comparison, so it is caught by asking for finiteness first.
     return repeatmode::validate(s.repeat).ok() && std::isfinite(s.speed) && s.speed >= 0.1 &&
-           s.speed <= 10 && s.countdown >= 0 && s.countdown <= 15;
+           s.speed <= 10 && s.countdown >= 0 && s.countdown <= 15 && s.jitterMs >= 0 &&
+           s.jitterMs <= input::kMaxJitterMs && s.jitterPx >= 0 &&
+           s.jitterPx <= input::kMaxJitterPx;
 }
 
 }  // namespace
@@ -31,6 +33,8 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
             if (copy->empty()) return base::Error(std::string(kNothingToPlay));
             if (auto valid = timeline::validate(*copy); !valid) return valid;
             run.beginPlayback([timer] { timer->cancel(); }, settings.continuous);
+            // Before the UI thread's set-up, which puts the hooks in for an armed watch.
+            agent.personWatch().arm(settings.stopOnInput);
             run.clearError();
             return {};
         });
@@ -41,6 +45,9 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
         [timer] { timer->cancel(); },
         [&agent, timer, copy, settings] {
             input::Pacer pacer(*timer);
+            if (settings.stopOnInput) {
+                agent.personWatch().useScreen(agent.platform().input->virtualScreen());
+            }
             ForegroundWatchedInput watched(agent, *agent.platform().input);
             watched.look();
             const auto played = input::playRun(watched, *timer, settings, *copy, pacer);
@@ -54,12 +61,13 @@ void playFromF7(Agent& agent) {
     const auto playable = agent.startShortcutWhenPlayable();
     if (!playable) return;
     const shortcuts::Config config = *playable;
+    const shortcuts::Pacing pacing = agent.startPacing();
     if (agent.tabs().count() == 0) return;
     // play waits for this very thread's answer, so it runs elsewhere. The saved settings are
     // used, never the last ones the editor sent; the macro kind is not looked at.
-    agent.playbackTasks().startStarter([&agent, config] {
+    agent.playbackTasks().startStarter([&agent, config, pacing] {
         const input::RunSettings settings{config.repeat, config.countdown, config.continuous,
-                                          config.speed};
+                                          config.speed,  pacing.jitterMs,  pacing.jitterPx};
         if (auto played = play(agent, settings); !played) {
             agent.markErr(base::wrap(kF7PlayFailed, played.error()));
         }
@@ -77,6 +85,8 @@ void ForegroundWatchedInput::look() {
 
 base::Status ForegroundWatchedInput::send(const platform::Action& action) {
     look();
+    // Noted before the move goes out, so that its echo in the hooks always finds it.
+    if (action.kind == platform::InputKind::Move) agent_.personWatch().placed(action.x, action.y);
     return input_.send(action);
 }
 

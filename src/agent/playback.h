@@ -35,7 +35,8 @@ inline constexpr std::string_view kElevatedTarget =
 
 // The input of a run, watching the foreground window: before the first action and whenever
 // another window has come to the front, the integrity level of its process is compared with
-// ours, and a higher one is recorded in lastError (kElevatedTarget). Sends everything on.
+// ours, and a higher one is recorded in lastError (kElevatedTarget). Sends everything on, and
+// tells the run's failsafe where the cursor goes.
 class ForegroundWatchedInput final : public platform::Input {
 public:
     ForegroundWatchedInput(Agent& agent, platform::Input& input) : agent_(agent), input_(input) {}

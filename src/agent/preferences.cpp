@@ -12,6 +12,16 @@ void Preferences::setStartShortcut(const shortcuts::Config& config) {
     startShortcut_ = config;
 }
 
+shortcuts::Pacing Preferences::startPacing() const {
+    std::lock_guard guard(lock_);
+    return startPacing_;
+}
+
+void Preferences::setStartPacing(const shortcuts::Pacing& pacing) {
+    std::lock_guard guard(lock_);
+    startPacing_ = pacing;
+}
+
 std::string Preferences::language() const {
     std::lock_guard guard(lock_);
     return language_;

@@ -20,6 +20,9 @@ public:
 
     shortcuts::Config startShortcut() const;
     void setStartShortcut(const shortcuts::Config& config);
+    // How F7 varies its runs; changed with the F7 settings.
+    shortcuts::Pacing startPacing() const;
+    void setStartPacing(const shortcuts::Pacing& pacing);
     std::string language() const;
     void setLanguage(std::string language);
 
@@ -30,6 +33,7 @@ public:
 private:
     mutable std::mutex lock_;
     shortcuts::Config startShortcut_ = shortcuts::defaultConfig();
+    shortcuts::Pacing startPacing_;
     std::string language_ = "ko";
     std::mutex shortcutChange_;
     std::mutex languageChange_;

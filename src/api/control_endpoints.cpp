@@ -186,6 +186,18 @@ void playStart(agent::Agent& agent, const Request& request, Response& response) 
          [](const json::Value& v, input::RunSettings& r) {
              return json::readBool(v, r.continuous, "continuous");
          }},
+        {"jitter_ms",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readInt(v, r.jitterMs, "jitter_ms");
+         }},
+        {"jitter_px",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readInt(v, r.jitterPx, "jitter_px");
+         }},
+        {"stop_on_input",
+         [](const json::Value& v, input::RunSettings& r) {
+             return json::readBool(v, r.stopOnInput, "stop_on_input");
+         }},
     };
     if (auto read = json::readObject<input::RunSettings>(*body, record, kFields, "PlayRecord");
         !read) {
@@ -210,7 +222,14 @@ void hotkeysConfig(agent::Agent& agent, const Request& request, Response& respon
     if (auto valid = shortcuts::validate(*config); !valid) {
         return httpError(response, 400, valid.error().text());
     }
-    const auto saved = agent.changeStartShortcut(*config);
+    // Human pacing travels in the same body; an editor that does not know it sends none, which
+    // is exact replay.
+    auto pacing = shortcuts::readPacing(*body);
+    if (!pacing) return httpError(response, 400, pacing.error().text());
+    if (auto valid = shortcuts::validatePacing(*pacing); !valid) {
+        return httpError(response, 400, valid.error().text());
+    }
+    const auto saved = agent.changeStartShortcut(*config, *pacing);
     if (!saved) return httpError(response, 409, "Busy");
     if (!*saved) return httpError(response, 500, saved->error().text());
     serveOk(response);

@@ -72,6 +72,11 @@ bool UiThread::handle(const platform::Message& message) {
             if (agent_.mode() == agent::Mode::Recording && !recording_.installed()) {
                 agent_.stopAll(agent::StopReason::Error);
             }
+            // A run the person's input was to stop cannot keep that promise without its hooks.
+            if (agent_.mode() == agent::Mode::Playing && agent_.personWatch().armed() &&
+                !recording_.installed()) {
+                agent_.stopAll(agent::StopReason::Error);
+            }
             return true;
         case agent::kMsgRunTask: agent_.uiTasks().run(message); return true;
         case agent::kMsgStopInput:
@@ -141,6 +146,12 @@ base::Status UiThread::setUp(agent::Mode mode, std::uint64_t run) {
     if (mode == agent::Mode::Recording && !recording_.install()) {
         stopHotkey_.disarm();
         return agent_.currentError(agent::kStartRecord.failedText);
+    }
+    // A playback that the person's input stops watches the same hooks for the run's length; a
+    // run that was promised that stop does not go without it.
+    if (mode == agent::Mode::Playing && agent_.personWatch().armed() && !recording_.install()) {
+        stopHotkey_.disarm();
+        return agent_.currentError(agent::kStartPlay.failedText);
     }
     // Nothing runs or records without the panel that says F8 stops it.
     if (auto shown = overlay_.showIndicator(); !shown) {

@@ -58,8 +58,8 @@ private:
 
     bool handle(const platform::Message& message);
     void handleThreadMessage(const platform::Message& message);
-    // A start: F8 first, then the recording hooks and the indicator, the indicator alone for a
-    // playback, or the overlay.
+    // A start: F8 first, then the recording hooks and the indicator, the indicator (and the
+    // hooks, when the person's input stops it) for a playback, or the overlay.
     base::Status setUp(agent::Mode mode, std::uint64_t run) override;
     // Takes down what run `run` holds on this thread (takeDown); nothing for another run.
     void tearDown(std::uint64_t run) override;

@@ -79,8 +79,73 @@ void HeldInput::release(platform::Input& input) {
     buttons_.clear();
 }
 
+Jitter::Jitter(const RunSettings& settings, platform::ScreenRect screen, std::uint64_t seed)
+    : ms_(std::clamp<std::int64_t>(settings.jitterMs, 0, kMaxJitterMs)),
+      px_(std::clamp<std::int64_t>(settings.jitterPx, 0, kMaxJitterPx)),
+      screen_(screen),
+      random_(seed) {}
+
+std::int64_t Jitter::pause(std::int64_t ms) {
+    if (ms_ == 0 || ms <= 0) return ms;
+    // Clamping a wider draw at zero would lengthen short pauses on average; narrowing the range
+    // to the pause itself keeps it centred on the written length.
+    const std::int64_t reach = std::min(ms_, ms);
+    return ms + std::uniform_int_distribution<std::int64_t>(-reach, reach)(random_);
+}
+
+Jitter::Offset Jitter::draw() {
+    std::uniform_int_distribution<std::int64_t> axis(-px_, px_);
+    const std::int64_t dx = axis(random_);
+    return Offset{dx, axis(random_)};
+}
+
+const timeline::Event& Jitter::place(const timeline::Event& event) {
+    if (px_ == 0) return event;
+    const std::string_view type = event.type;
+    if (type != "move" && type != "click" && type != "mouse_down" && type != "mouse_up" &&
+        type != "scroll") {
+        return event;
+    }
+    Offset offset;
+    if (type == "mouse_up") {
+        const auto pressed = pressed_.find(event.button);
+        offset = pressed != pressed_.end() ? pressed->second : draw();
+        if (pressed != pressed_.end()) pressed_.erase(pressed);
+    } else {
+        offset = draw();
+        if (type == "mouse_down") pressed_[event.button] = offset;
+    }
+    placed_ = event;
+    const auto within = [](std::int64_t v, std::int64_t low, std::int64_t size) {
+        // An empty screen (nothing known) leaves the point where the offset put it.
+        return size > 0 ? std::clamp(v, low, low + size - 1) : v;
+    };
+    placed_.x = within(event.x + offset.dx, screen_.left, screen_.width);
+    placed_.y = within(event.y + offset.dy, screen_.top, screen_.height);
+    return placed_;
+}
+
+std::uint64_t systemSeed() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
 base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
                      const RunSettings& settings, const timeline::Timeline& events, Pacer& pacer) {
+    // The screen is only asked for when positions vary.
+    const platform::ScreenRect screen =
+        settings.jitterPx > 0 ? input.virtualScreen() : platform::ScreenRect{};
+    Jitter jitter(settings, screen,
+                  settings.jitterMs > 0 || settings.jitterPx > 0 ? systemSeed() : 0);
+    return playRun(input, timer, settings, events, pacer, jitter);
+}
+
+base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
+                     const RunSettings& settings, const timeline::Timeline& events, Pacer& pacer,
+                     Jitter& jitter) {
+    const auto pause = [&](std::int64_t ms) {
+        return jitter.pause(scaledPause(ms, settings.speed));
+    };
     HeldInput held;
     // Whatever way the run leaves, nothing it pressed stays down for the user.
     const auto leave = [&](base::Status outcome = {}) {
@@ -92,13 +157,14 @@ base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
          ++pass) {
         if (timer.cancelled()) return leave();
         for (const auto& event : events) {
-            if (!pacer.wait(scaledPause(event.delayMs, settings.speed))) return leave();
+            if (!pacer.wait(pause(event.delayMs))) return leave();
             if (event.type == "wait") {
-                if (!pacer.wait(scaledPause(event.ms, settings.speed))) return leave();
+                if (!pacer.wait(pause(event.ms))) return leave();
                 continue;
             }
             if (timer.cancelled()) return leave();
-            if (auto played = pacer.send([&] { return playEvent(input, event); }); !played) {
+            if (auto played = pacer.send([&] { return playEvent(input, jitter.place(event)); });
+                !played) {
                 return leave(played);
             }
             held.track(event);

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,7 +26,17 @@ struct RunSettings {
     std::int64_t countdown = 0;  // seconds before the first pass, not scaled by speed
     bool continuous = false;     // passes until stopped
     double speed = 1.0;          // every pause of the macro is divided by it
+    // Human pacing: each pause moves by up to this many ms either way, each pointer position by
+    // up to this many pixels on each axis; 0 replays exactly.
+    std::int64_t jitterMs = 0;
+    std::int64_t jitterPx = 0;
+    // The person's own key or mouse move stops the run (the agent watches its hooks for it).
+    bool stopOnInput = false;
 };
+
+// The ranges of the pacing settings.
+inline constexpr std::int64_t kMaxJitterMs = 1000;
+inline constexpr std::int64_t kMaxJitterPx = 50;
 
 // The pause between two passes of a continuous run, whatever the speed.
 inline constexpr std::int64_t kPassGapMs = 30;
@@ -95,6 +107,42 @@ private:
     std::set<std::string> buttons_;
 };
 
+// The random variation of a run's pauses and pointer positions. A pause moves by a uniform
+// whole number of ms in ±jitterMs, but never by more than its own length: the range stays
+// symmetric, so the mean pause is the written one and a run never drifts, and no pause goes
+// below zero. A position moves by a uniform whole number of pixels in ±jitterPx on each axis and
+// stays inside the virtual screen; a button's release gets the offset of its press, so that a
+// press and release never turn into a drag. With both at 0 it changes nothing and draws nothing.
+class Jitter {
+public:
+    // `screen` only counts when jitterPx is above 0.
+    Jitter(const RunSettings& settings, platform::ScreenRect screen, std::uint64_t seed);
+
+    bool active() const { return ms_ > 0 || px_ > 0; }
+    // A pause of the run (already divided by the speed), varied.
+    std::int64_t pause(std::int64_t ms);
+    // `event` with its position varied, for the actions that place the pointer; any other action
+    // as it is. The answer lives until the next call.
+    const timeline::Event& place(const timeline::Event& event);
+
+private:
+    struct Offset {
+        std::int64_t dx = 0;
+        std::int64_t dy = 0;
+    };
+    Offset draw();
+
+    std::int64_t ms_;
+    std::int64_t px_;
+    platform::ScreenRect screen_;
+    std::mt19937_64 random_;
+    std::map<std::string, Offset, std::less<>> pressed_;  // by button, until its release
+    timeline::Event placed_;
+};
+
+// A seed from the system's random source, for the jitter of one run.
+std::uint64_t systemSeed();
+
 // One whole run over `events`: countdown, passes while repeatmode::shouldRun, the release at
 // the end of each pass and, on every way out, of whatever is still held. Ends early when the
 // timer's stop signal is raised. Returns the failure of an action that could not be played
@@ -102,5 +150,10 @@ private:
 [[nodiscard]] base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
                                    const RunSettings& settings, const timeline::Timeline& events,
                                    Pacer& pacer);
+// The same with the run's jitter given (tests hand in a seeded one); the overload above makes
+// one from the settings, seeded by systemSeed.
+[[nodiscard]] base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
+                                   const RunSettings& settings, const timeline::Timeline& events,
+                                   Pacer& pacer, Jitter& jitter);
 
 }  // namespace input

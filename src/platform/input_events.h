@@ -67,13 +67,16 @@ constexpr bool isKeyboardAction(const Action& action) {
 // What a recording hook saw: the action, where the pointer was (for mouse actions; physical
 // pixels of the virtual screen), whether it was injected rather than made by a device (on
 // Windows any program's SendInput; on X11 what the agent itself sent), and the system's time
-// stamp in ms.
+// stamp in ms. `ours` when it carries the agent's own mark on what it sends (on Windows the
+// extra information of its SendInput records, on X11 its ledger, on the simulated desktop its own
+// SendInput): other programs inject too, so injected alone does not make input the agent's.
 struct Seen {
     Action action;
     std::int32_t x = 0;
     std::int32_t y = 0;
     bool injected = false;
     std::uint32_t time = 0;
+    bool ours = false;
 
     bool operator==(const Seen&) const = default;
 };

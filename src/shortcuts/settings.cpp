@@ -92,4 +92,71 @@ base::Result<Config> load(const std::string& path) {
     return loaded;
 }
 
+namespace {
+
+constexpr std::string_view kBadJitterMs = "일시 정지 흔들림은 0~1000ms 사이여야 합니다";
+constexpr std::string_view kBadJitterPx = "위치 흔들림은 0~50px 사이여야 합니다";
+constexpr std::string_view kPacingFileName = "shortcut-pacing.json";
+
+const json::Field<Pacing> kPacingFields[] = {
+    {"jitter_ms",
+     [](const json::Value& v, Pacing& p) { return json::readInt(v, p.jitterMs, "jitter_ms"); }},
+    {"jitter_px",
+     [](const json::Value& v, Pacing& p) { return json::readInt(v, p.jitterPx, "jitter_px"); }},
+};
+
+base::Result<Pacing> decodeValidPacing(std::string_view bytes) {
+    auto value = json::parseWhole(bytes);
+    if (!value) return value.error();
+    auto pacing = readPacing(*value);
+    if (!pacing) return pacing;
+    if (auto valid = validatePacing(*pacing); !valid) return valid.error();
+    return pacing;
+}
+
+}  // namespace
+
+base::Status validatePacing(const Pacing& pacing) {
+    if (pacing.jitterMs < 0 || pacing.jitterMs > 1000) {
+        return base::Error(std::string(kBadJitterMs));
+    }
+    if (pacing.jitterPx < 0 || pacing.jitterPx > 50) return base::Error(std::string(kBadJitterPx));
+    return {};
+}
+
+std::string encodePacing(const Pacing& pacing) {
+    json::Writer w(json::Style::Compact);
+    w.beginObject();
+    w.key("jitter_ms").integer(pacing.jitterMs);
+    w.key("jitter_px").integer(pacing.jitterPx);
+    w.endObject();
+    return w.take();
+}
+
+base::Result<Pacing> readPacing(const json::Value& value) {
+    Pacing pacing;
+    if (auto read = json::readObject<Pacing>(value, pacing, kPacingFields, "Pacing"); !read) {
+        return read.error();
+    }
+    return pacing;
+}
+
+std::string pacingPathBeside(std::string_view configPath) {
+    const std::size_t slash = configPath.find_last_of("/\\");
+    if (slash == std::string_view::npos) return std::string(kPacingFileName);
+    return std::string(configPath.substr(0, slash + 1)) + std::string(kPacingFileName);
+}
+
+base::Status savePacing(const std::string& path, const Pacing& pacing) {
+    if (auto valid = validatePacing(pacing); !valid) return valid;
+    return storage::saveWithBackup(path, encodePacing(pacing), {"pacing-", ".tmp"});
+}
+
+base::Result<Pacing> loadPacing(const std::string& path) {
+    auto loaded =
+        storage::loadWithBackup<Pacing>(path, decodeValidPacing, "", [] { return Pacing{}; });
+    if (!loaded && !storage::present(path)) return Pacing{};
+    return loaded;
+}
+
 }  // namespace shortcuts

@@ -41,4 +41,28 @@ std::string encode(const Config& config);
 // back to its ".bak".
 [[nodiscard]] base::Result<Config> load(const std::string& path);
 
+// How F7 varies its runs: the human pacing of the editor's run controls. Kept in a file of its
+// own beside the F7 file, which keeps its format byte for byte: an older agent reads the F7 file
+// as it always has and never sees these.
+struct Pacing {
+    std::int64_t jitterMs = 0;
+    std::int64_t jitterPx = 0;
+    bool operator==(const Pacing&) const = default;
+};
+
+// jitter_ms 0-1000, jitter_px 0-50.
+[[nodiscard]] base::Status validatePacing(const Pacing& pacing);
+// The compact JSON form {"jitter_ms":…,"jitter_px":…}.
+std::string encodePacing(const Pacing& pacing);
+// Reads "jitter_ms" and "jitter_px" from a parsed value (the F7 settings' request body, whose
+// other keys are ignored here); missing keys are 0. Does not validate.
+[[nodiscard]] base::Result<Pacing> readPacing(const json::Value& value);
+// The pacing file beside the F7 file at `configPath`.
+std::string pacingPathBeside(std::string_view configPath);
+// Writes a valid `pacing` as the F7 file is written.
+[[nodiscard]] base::Status savePacing(const std::string& path, const Pacing& pacing);
+// The saved pacing; none (exact replay) when there is no file. A broken file falls back to its
+// ".bak".
+[[nodiscard]] base::Result<Pacing> loadPacing(const std::string& path);
+
 }  // namespace shortcuts

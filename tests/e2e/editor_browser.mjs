@@ -562,7 +562,7 @@ test("a click macro built by hand reaches the agent and workspace.json; drag, Al
   // Every push also sent the click editor's F7 settings.
   const config = record.api.filter((r) => r.path === "/api/hotkeys/config").map((r) => JSON.parse(r.body));
   assert.ok(config.length > 0);
-  assert.deepEqual(config.at(-1), { mode: "click", repeat: 10, continuous: false, speed: 1, countdown: 3 });
+  assert.deepEqual(config.at(-1), { mode: "click", repeat: 10, continuous: false, speed: 1, countdown: 3, jitter_ms: 0, jitter_px: 0 });
   await context.close();
   assert.deepEqual(record.problems, []);
 });
@@ -580,7 +580,7 @@ test("▶ plays the page's macro: the page turns to running and back to idle wit
   await page.click("#clickPlay");
   await waitToast(page, "실행 중이에요. F8을 누르면 멈출 수 있어요.");
   const play = record.api.find((r) => r.path === "/api/play");
-  assert.deepEqual(JSON.parse(play.body), { repeat: 2, speed: 1, countdown: 0, continuous: false });
+  assert.deepEqual(JSON.parse(play.body), { repeat: 2, speed: 1, countdown: 0, continuous: false, stop_on_input: true, jitter_ms: 0, jitter_px: 0 });
   // The push went before the play request.
   const order = record.api.map((r) => r.path);
   assert.ok(order.lastIndexOf("/api/events") < order.indexOf("/api/play"));
@@ -673,6 +673,70 @@ test("recording from the page records the simulated desktop's input, never our o
   await until("workspace.json", () => sameEvents(workspaceEvents(), events));
   await context.close();
   assert.deepEqual(record.problems, []);
+});
+
+test("the run controls: the failsafe on by default and remembered, pacing sent with ▶ and to F7", async () => {
+  await resetAgent();
+  const { context, page, record } = await connectedPage(BASE + "/?lang=en&start=click");
+  assert.equal(await page.isChecked("#clickStopOnInput"), true);
+  assert.equal(await page.textContent("label:has(#clickStopOnInput) .check__title"), "Stop when I move the mouse or press a key");
+  // Off in one editor is off in both, and stays off after a reload.
+  await page.uncheck("#clickStopOnInput");
+  assert.equal(await page.isChecked("#recordStopOnInput"), false);
+  await page.reload();
+  await until("the online badge", async () => (await page.getAttribute("#connection", "data-state")) === "online");
+  assert.equal(await page.isChecked("#clickStopOnInput"), false);
+  assert.equal(await page.evaluate(() => localStorage.getItem("qv.stopOnInput")), "0");
+  await page.check("#clickStopOnInput");
+  await page.click("#addShortcut");
+  await page.click("#view-click .more__summary");
+  await page.selectOption("#clickCountdown", "0");
+  await page.fill("#clickJitterMs", "6");
+  await page.fill("#clickJitterPx", "99");
+  await page.press("#clickJitterPx", "Tab");
+  await until("F7's pacing", () => record.api.some((r) => r.path === "/api/hotkeys/config" &&
+    JSON.parse(r.body).jitter_ms === 6 && JSON.parse(r.body).jitter_px === 50));
+  await page.click("#clickPlay");
+  await until("the play request", () => record.api.some((r) => r.path === "/api/play"));
+  const play = JSON.parse(record.api.find((r) => r.path === "/api/play").body);
+  assert.deepEqual(play, { repeat: 10, speed: 1, countdown: 0, continuous: false, stop_on_input: true, jitter_ms: 6, jitter_px: 50 });
+  await until("the agent idle", async () => (await agentMode()) === "idle", 20000);
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
+test("a run the person's own input stopped says so, in the page's language; an end the person chose says nothing of it", async () => {
+  const notices = {
+    ko: "마우스나 키보드 입력이 감지되어 실행을 멈췄어요.",
+    en: "Stopped: you moved the mouse or pressed a key.",
+    ja: "マウスやキーボードの操作を検知したため、実行を停止しました。",
+    "zh-CN": "检测到鼠标或键盘操作，已停止运行。",
+  };
+  for (const [lang, notice] of Object.entries(notices)) {
+    await resetAgent();
+    await agentPost("/api/events", { events: [{ type: "move", x: 300, y: 300, delay_ms: 0 }, { type: "wait", ms: 600000, delay_ms: 0 }] });
+    const { context, page, record } = await connectedPage(BASE + `/?lang=${lang}&start=click`);
+    await page.click("#view-click .more__summary");
+    await page.selectOption("#clickCountdown", "0");
+    await page.click("#clickPlay");
+    await until("the agent playing", async () => (await agentMode()) === "playing");
+    await until("the hooks in", async () => (await getJSON("/api/diagnostics")).held.hooks === true);
+    physical(["mouse move 700 500"]);
+    await waitToast(page, notice);
+    const stop = (await getJSON("/api/diagnostics")).lastStop;
+    assert.equal(stop.reason, "personInput");
+    // A run stopped with ■ ends without that notice.
+    await until("the page idle", async () => (await page.isDisabled("#clickPlay")) === false);
+    await page.click("#clickPlay");
+    await until("the agent playing again", async () => (await agentMode()) === "playing");
+    await page.click("#clickStop");
+    await until("the agent idle", async () => (await agentMode()) === "idle");
+    await until("the diagnostics' reason", async () => (await getJSON("/api/diagnostics")).lastStop.reason === "api");
+    await until("the page idle", async () => (await page.isDisabled("#clickPlay")) === false);
+    assert.notEqual(await toastText(page), notice);
+    await context.close();
+    assert.deepEqual(record.problems, []);
+  }
 });
 
 test("saved macros: save, overwrite after asking, load, export, import, delete", async () => {

@@ -174,6 +174,50 @@ TEST_F(ControlEndpointsTest, StartShortcutConfig) {
         R"({"mode":"record","repeat":5,"speed":2.5,"countdown":0,"continuous":false})");
 }
 
+TEST_F(ControlEndpointsTest, StartShortcutPacingLivesInItsOwnFile) {
+    const std::string data = folder / "Quorvantile";
+    const std::string configFile = installpaths::join(data, "shortcut-config.json");
+    const std::string pacingFile = installpaths::join(data, "shortcut-pacing.json");
+    const std::string config = R"({"mode":"click","repeat":3,"speed":1,"countdown":0)";
+    const std::string configBytes =
+        R"({"mode":"click","repeat":3,"speed":1,"countdown":0,"continuous":false})";
+
+    // An editor that knows nothing of pacing leaves the folder as it always was.
+    ASSERT_EQ(call("POST", "/api/hotkeys/config", config + "}").status, 200);
+    EXPECT_FALSE(data_testing::exists(pacingFile));
+
+    struct Refused {
+        const char* keys;
+        const char* text;
+    };
+    for (const auto& r :
+         {Refused{R"(,"jitter_ms":1001)", "일시 정지 흔들림은 0~1000ms 사이여야 합니다\n"},
+          Refused{R"(,"jitter_px":-1)", "위치 흔들림은 0~50px 사이여야 합니다\n"}}) {
+        const auto refused = call("POST", "/api/hotkeys/config", config + r.keys + "}");
+        EXPECT_EQ(refused.status, 400) << r.keys;
+        EXPECT_EQ(refused.body, r.text) << r.keys;
+    }
+    EXPECT_FALSE(data_testing::exists(pacingFile));
+
+    ASSERT_EQ(
+        call("POST", "/api/hotkeys/config", config + R"(,"jitter_ms":6,"jitter_px":4})").status,
+        200);
+    EXPECT_EQ(data_testing::readText(configFile), configBytes);
+    EXPECT_EQ(data_testing::readText(pacingFile), R"({"jitter_ms":6,"jitter_px":4})");
+    EXPECT_EQ(agent->startPacing(), (shortcuts::Pacing{6, 4}));
+
+    // A fresh agent reads both back.
+    agent::Agent fresh(platform);
+    fresh.setExePath(installpaths::join(data, "QuorvantileAgent.exe"));
+    fresh.loadDataFiles();
+    EXPECT_EQ(fresh.startPacing(), (shortcuts::Pacing{6, 4}));
+    EXPECT_EQ(fresh.startShortcut(), (shortcuts::Config{"click", 3, 1, 0, false}));
+
+    // Back to exact replay: the file says so.
+    ASSERT_EQ(call("POST", "/api/hotkeys/config", config + "}").status, 200);
+    EXPECT_EQ(data_testing::readText(pacingFile), R"({"jitter_ms":0,"jitter_px":0})");
+}
+
 TEST_F(ControlEndpointsTest, LanguageReadChangeAndRepaint) {
     EXPECT_EQ(call("GET", "/api/language", "", false).body, "{\"lang\":\"ko\"}\n");
     for (const char* body : {R"({"lang":"EN"})", R"({"lang":"zh-cn"})", "", "{\"lang\":5}"}) {

@@ -371,6 +371,10 @@ TEST_F(PlaybackTest, SettingsOutOfRangeAreRefusedBeforeAnythingElse) {
         R"({"repeat":1,"speed":10.5,"countdown":0})",
         R"({"repeat":1,"speed":1,"countdown":16})",
         R"({"repeat":1,"speed":1,"countdown":-1})",
+        R"({"repeat":1,"speed":1,"jitter_ms":1001})",
+        R"({"repeat":1,"speed":1,"jitter_ms":-1})",
+        R"({"repeat":1,"speed":1,"jitter_px":51})",
+        R"({"repeat":1,"speed":1,"jitter_px":-1})",
         R"({})",
     };
     for (const char* body : refused) {

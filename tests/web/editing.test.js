@@ -163,6 +163,32 @@ test("a run's settings come from its editor's controls", () => {
   for (const [editor, controls, want] of cases) assert.deepEqual(page.playSettings(editor, controls), want, JSON.stringify(controls));
 });
 
+test("a run's options: the failsafe unless turned off, and pacing in its ranges from its editor", () => {
+  const cases = [
+    ["click", {}, { stop_on_input: true, jitter_ms: 0, jitter_px: 0 }],
+    ["click", { stopOnInput: false, clickJitterMs: "6", clickJitterPx: "4", recordJitterMs: "9" }, { stop_on_input: false, jitter_ms: 6, jitter_px: 4 }],
+    ["record", { recordJitterMs: "2000", recordJitterPx: "-3", clickJitterPx: "7" }, { stop_on_input: true, jitter_ms: 1000, jitter_px: 0 }],
+    ["record", { recordJitterMs: "2.6", recordJitterPx: "abc" }, { stop_on_input: true, jitter_ms: 3, jitter_px: 0 }],
+  ];
+  for (const [editor, controls, want] of cases) assert.deepEqual(page.runOptions(editor, controls), want, JSON.stringify(controls));
+  assert.deepEqual(page.pacingPayload("click", { clickJitterMs: "6", clickJitterPx: "4" }), { jitter_ms: 6, jitter_px: 4 });
+});
+
+test("only the ends a person did not ask for have a notice, and each has one in every language", () => {
+  const cases = [
+    ["personInput", true], ["desktopLocked", true], ["lastTabClosed", true], ["error", true],
+    ["end", false], ["api", false], ["stopHotkey", false], ["toString", false], [undefined, false],
+  ];
+  for (const [reason, noticed] of cases) {
+    const key = page.stopNoticeKey(reason === undefined ? null : { reason, at: 1 });
+    assert.equal(key !== null, noticed, String(reason));
+    if (!noticed) continue;
+    const texts = page.LANGUAGES.map((lang) => loadCatalog(catalogSource, { search: `?lang=${lang}` }).i18n.t(key));
+    for (const text of texts) assert.ok(text && text !== key, `${reason}: ${texts}`);
+    assert.equal(new Set(texts).size, texts.length, `${reason}: ${texts}`);
+  }
+});
+
 test("the settings stored with a macro are numbers in their ranges, with the kind as profileMode", () => {
   const defaults = { clickRepeat: 10, clickContinuous: 0, clickCountdown: 3, recordRepeat: 1, recordContinuous: 0, recordSpeed: 1 };
   const cases = [

@@ -205,6 +205,7 @@ void SimHooks::observeInjected(const Action& action) {
     Seen seen;
     seen.action = action;
     seen.injected = true;
+    seen.ours = true;
     if (isKeyboardAction(action)) {
         deliver(seen);
         // Injected input reaches raw input too, without a device.

@@ -52,8 +52,9 @@ public:
             action.kind == InputKind::Key
                 ? MapVirtualKeyW(static_cast<UINT>(action.key & 0xFFFF), MAPVK_VK_TO_VSC_EX)
                 : 0;
-        const auto record = toInputRecord(action, layoutScan);
+        auto record = toInputRecord(action, layoutScan);
         if (!record) return {};
+        record->extraInfo = kAgentInputMark;
         INPUT input = toWindowsInput(*record);
         if (SendInput(1, &input, sizeof(INPUT)) != 1) {
             return base::Error(win32text::errorText(GetLastError()));

@@ -93,6 +93,7 @@ std::optional<Seen> seenFromKeyboard(const KeyboardHookRecord& record) {
                       ? textAction(static_cast<char16_t>(record.scanCode), release)
                       : keyAction(record.vkCode, release);
     seen.injected = (record.flags & kLlkhfInjected) != 0;
+    seen.ours = seen.injected && record.extraInfo == kAgentInputMark;
     seen.time = record.time;
     return seen;
 }
@@ -130,6 +131,7 @@ std::optional<Seen> seenFromMouse(const MouseHookRecord& record) {
     seen.x = record.x;
     seen.y = record.y;
     seen.injected = (record.flags & (kLlmhfInjected | kLlmhfLowerIlInjected)) != 0;
+    seen.ours = seen.injected && record.extraInfo == kAgentInputMark;
     seen.time = record.time;
     return seen;
 }

@@ -64,6 +64,10 @@ inline constexpr std::uint32_t kLlmhfLowerIlInjected = 0x02;
 // VK_PACKET: the key code a Unicode keystroke arrives with; its scan code is the unit.
 inline constexpr std::uint32_t kVkPacket = 0xE7;
 
+// The agent's mark in the extra information of every record it sends: the hooks tell its own
+// input from another program's injected input by it ("QVNT").
+inline constexpr std::uintptr_t kAgentInputMark = 0x51564E54;
+
 // One element of SendInput's array, field for field. `type` says which payload counts: the
 // keyboard one (`virtualKey`, `scanCode`) or the mouse one (`dx`, `dy`, `mouseData`); `flags`,
 // `time` and `extraInfo` belong to either.

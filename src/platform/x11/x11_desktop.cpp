@@ -131,6 +131,7 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
                 Seen seen;
                 seen.action = keyAction(report.keys[i], !press);
                 seen.injected = injected;
+                seen.ours = injected;
                 seen.time = static_cast<std::uint32_t>(raw->time);
                 keyboardHandler_->onInput(seen);
             }
@@ -170,6 +171,7 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             seen.x = rootX;
             seen.y = rootY;
             seen.injected = injected;
+            seen.ours = injected;
             seen.time = static_cast<std::uint32_t>(raw->time);
             mouseHandler_->onInput(seen);
             return;
