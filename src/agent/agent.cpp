@@ -6,6 +6,7 @@
 #include "base/hex.h"
 #include "overlay/native_text.h"
 #include "shortcuts/settings.h"
+#include "storage/screen_file.h"
 #include "storage/storage.h"
 
 namespace agent {
@@ -66,6 +67,12 @@ void Agent::loadDataFiles() {
         markErr(events.error());
     } else {
         macro_.replace(std::move(*events));
+        // The screen is a hint for the editor: a side file that does not read leaves the macro
+        // without one rather than failing the start.
+        if (auto madeOn = storage::loadScreenFile(storage::screenFileFor(paths_.workspaceFile));
+            madeOn) {
+            macro_.setMadeOn(std::move(*madeOn));
+        }
     }
 }
 
@@ -147,8 +154,11 @@ void Agent::stopAll(StopReason reason) {
     const Run::Stopped stopped =
         run_.stop(reason, unixMsNow(), [this] { macro_.closeRecording(); });
     const bool endedEditing = stopped.ending == Mode::Recording || stopped.ending == Mode::Overlay;
-    // A recording or an overlay edit survives being stopped.
-    if (endedEditing) persistActive();
+    // A recording or an overlay edit survives being stopped, with the screen it was made on.
+    if (endedEditing) {
+        macro_.setMadeOn(screenNow());
+        persistActive();
+    }
     // The save above takes long for a large macro, and a new start may have claimed the agent
     // and been set up meanwhile: the teardown names the run it ends, so the new run keeps its
     // hooks, indicator and F8.
@@ -249,7 +259,20 @@ void Agent::endPlayback(StopReason reason) {
 
 void Agent::overlayClosed() {
     run_.endOverlay(unixMsNow());
+    macro_.setMadeOn(screenNow());
     persistActive();
+}
+
+storage::MadeOnScreen Agent::screenNow() {
+    return storage::MadeOnScreen{platform_.input->virtualScreen(), platform_.input->monitors()};
+}
+
+bool Agent::changeWorkingMacroScreen(std::optional<storage::MadeOnScreen> madeOn) {
+    if (!run_.whileFree([&] { macro_.setMadeOn(std::move(madeOn)); })) return false;
+    if (auto saved = macro_.saveMadeOn(paths_.workspaceFile); !saved) {
+        markErr(base::wrap(kAutoSaveFailed, saved.error()));
+    }
+    return true;
 }
 
 base::Status Agent::startOverlay() {

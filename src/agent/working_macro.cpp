@@ -59,6 +59,7 @@ void WorkingMacro::beginRecording(input::RecordClock::time_point now) {
     events_.reserve(timeline::kMaxActions);
     input::startRecordingClock(clock_, now);
     recording_ = true;
+    madeOn_.reset();
     ++serial_;
     ++revision_;
 }
@@ -107,9 +108,32 @@ timeline::Timeline WorkingMacro::copyInSlices(std::uint64_t* revision) const {
     }
 }
 
+std::optional<storage::MadeOnScreen> WorkingMacro::madeOn() const {
+    std::lock_guard guard(lock_);
+    return madeOn_;
+}
+
+void WorkingMacro::setMadeOn(std::optional<storage::MadeOnScreen> madeOn) {
+    std::lock_guard guard(lock_);
+    madeOn_ = std::move(madeOn);
+}
+
 base::Status WorkingMacro::save(const std::string& file) const {
     std::lock_guard saving(saving_);
-    return storage::save(file, copy());
+    timeline::Timeline events;
+    std::optional<storage::MadeOnScreen> madeOn;
+    {
+        std::lock_guard guard(lock_);
+        events = events_;
+        madeOn = madeOn_;
+    }
+    if (auto saved = storage::save(file, events); !saved) return saved;
+    return storage::saveScreenFile(storage::screenFileFor(file), madeOn);
+}
+
+base::Status WorkingMacro::saveMadeOn(const std::string& file) const {
+    std::lock_guard saving(saving_);
+    return storage::saveScreenFile(storage::screenFileFor(file), madeOn());
 }
 
 }  // namespace agent
