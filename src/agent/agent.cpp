@@ -263,8 +263,11 @@ void Agent::overlayClosed() {
     persistActive();
 }
 
-storage::MadeOnScreen Agent::screenNow() {
-    return storage::MadeOnScreen{platform_.input->virtualScreen(), platform_.input->monitors()};
+std::optional<storage::MadeOnScreen> Agent::screenNow() {
+    if (!platform_.input) return std::nullopt;
+    storage::MadeOnScreen now{platform_.input->virtualScreen(), platform_.input->monitors()};
+    if (!storage::validateMadeOn(now)) return std::nullopt;
+    return now;
 }
 
 bool Agent::changeWorkingMacroScreen(std::optional<storage::MadeOnScreen> madeOn) {

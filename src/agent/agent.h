@@ -232,8 +232,9 @@ public:
     void overlayClosed();
 
     // ---- the screen a macro was made on
-    // The virtual screen and the monitors now, from the desktop.
-    storage::MadeOnScreen screenNow();
+    // The virtual screen and the monitors now, from the desktop; nothing on a desktop without
+    // input or with a screen of no size (a session without a display).
+    std::optional<storage::MadeOnScreen> screenNow();
     // The screen the working macro was made on, when known.
     std::optional<storage::MadeOnScreen> workingMacroScreen() const { return macro_.madeOn(); }
     // Replaces it while the agent is free and writes its side file (a failure goes to

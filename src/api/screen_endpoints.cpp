@@ -44,7 +44,7 @@ void serveScreen(agent::Agent& agent, Response& response) {
     json::Writer w;
     w.beginObject();
     w.key("current");
-    storage::writeMadeOn(w, agent.screenNow());
+    writeMadeOnOrNull(w, agent.screenNow());
     w.key(kMadeOnKey);
     writeMadeOnOrNull(w, agent.workingMacroScreen());
     w.endObject();

@@ -132,6 +132,7 @@ void SimInput::setMonitors(std::vector<ScreenRect> monitors) {
 
 std::optional<std::vector<ScreenRect>> parseMonitorList(std::string_view text) {
     std::vector<ScreenRect> monitors;
+    if (text.empty() || text.back() == ';') return std::nullopt;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find(';'), text.size());
         std::string_view item = text.substr(0, end);
