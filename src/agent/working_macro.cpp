@@ -36,6 +36,7 @@ std::size_t WorkingMacro::size() const {
 std::uint64_t WorkingMacro::replace(timeline::Timeline events) {
     std::lock_guard guard(lock_);
     events_ = std::move(events);
+    forgetScreenWhenEmpty();
     return ++revision_;
 }
 
@@ -44,6 +45,7 @@ std::pair<bool, std::uint64_t> WorkingMacro::replaceAt(std::uint64_t from,
     std::lock_guard guard(lock_);
     if (from != revision_) return {false, revision_};
     events_ = std::move(events);
+    forgetScreenWhenEmpty();
     return {true, ++revision_};
 }
 
@@ -106,6 +108,12 @@ timeline::Timeline WorkingMacro::copyInSlices(std::uint64_t* revision) const {
             return copy;
         }
     }
+}
+
+void WorkingMacro::forgetScreenWhenEmpty() {
+    // An emptied macro (cleared, or reset) was made on no screen: what is built in it next
+    // must not inherit the screen of the recording before.
+    if (events_.empty()) madeOn_.reset();
 }
 
 std::optional<storage::MadeOnScreen> WorkingMacro::madeOn() const {

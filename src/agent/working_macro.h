@@ -67,8 +67,9 @@ public:
     timeline::Timeline copyInSlices(std::uint64_t* revision = nullptr) const;
 
     // The screen the macro was made on, when known: set when a recording ends or the overlay
-    // closes, carried with a saved macro, forgotten when a recording begins. Edits of the
-    // actions keep it; the editor changes it itself when it fits the actions to a screen.
+    // closes, carried with a saved macro, forgotten when a recording begins or the macro is
+    // emptied. Other edits of the actions keep it; the editor changes it itself when it fits
+    // the actions to a screen.
     std::optional<storage::MadeOnScreen> madeOn() const;
     void setMadeOn(std::optional<storage::MadeOnScreen> madeOn);
 
@@ -80,6 +81,9 @@ public:
     [[nodiscard]] base::Status saveMadeOn(const std::string& file) const;
 
 private:
+    // Called with lock_ held.
+    void forgetScreenWhenEmpty();
+
     mutable std::mutex lock_;
     timeline::Timeline events_;
     bool recording_ = false;
