@@ -166,8 +166,8 @@ Handler profileLoadHandler(agent::Agent& agent) {
         }
         // The macro brings the screen it was made on, or none; a start that came in just now
         // keeps the one it has.
-        (void)agent.changeWorkingMacroScreen(profiles::loadScreen(
-            *agent.platform().system, agent.paths().profilesDir, body.name));
+        (void)agent.changeWorkingMacroScreen(
+            profiles::loadScreen(*agent.platform().system, agent.paths().profilesDir, body.name));
         // A failed save shows in the status reply; the macro is loaded either way.
         agent.persistActive();
 

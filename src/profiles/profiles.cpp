@@ -296,8 +296,7 @@ base::Result<std::string> screenFilename(platform::System& system, std::string_v
     return storage::screenFileFor(*path);
 }
 
-base::Status saveScreen(platform::System& system, const std::string& folder,
-                        std::string_view name,
+base::Status saveScreen(platform::System& system, const std::string& folder, std::string_view name,
                         const std::optional<storage::MadeOnScreen>& madeOn) {
     auto trimmed = validateName(name);
     if (!trimmed) return trimmed.error();
@@ -307,8 +306,8 @@ base::Status saveScreen(platform::System& system, const std::string& folder,
     return storage::saveScreenFile(*path, madeOn);
 }
 
-std::optional<storage::MadeOnScreen> loadScreen(platform::System& system,
-                                                const std::string& folder, std::string_view name) {
+std::optional<storage::MadeOnScreen> loadScreen(platform::System& system, const std::string& folder,
+                                                std::string_view name) {
     auto trimmed = validateName(name);
     if (!trimmed) return std::nullopt;
     auto path = screenFilename(system, folder, *trimmed);

@@ -46,10 +46,9 @@ base::Status readRect(const json::Value& value, platform::ScreenRect& out) {
     if (!fits(rect.left) || !fits(rect.top) || !fits(rect.width) || !fits(rect.height)) {
         return base::Error(std::string(kBadScreen));
     }
-    out = platform::ScreenRect{static_cast<std::int32_t>(rect.left),
-                               static_cast<std::int32_t>(rect.top),
-                               static_cast<std::int32_t>(rect.width),
-                               static_cast<std::int32_t>(rect.height)};
+    out = platform::ScreenRect{
+        static_cast<std::int32_t>(rect.left), static_cast<std::int32_t>(rect.top),
+        static_cast<std::int32_t>(rect.width), static_cast<std::int32_t>(rect.height)};
     return {};
 }
 

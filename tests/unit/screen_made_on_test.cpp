@@ -153,7 +153,8 @@ TEST(SimMonitors, ADeskOfMonitorsFromTheEnvironmentsText) {
         {"0,0,1920,1080;", std::nullopt},
         {"0,0,1920,-", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::sim::parseMonitorList(c.text), c.monitors) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::sim::parseMonitorList(c.text), c.monitors) << c.text;
 
     platform::sim::SimInput input;
     EXPECT_EQ(input.monitors(), std::vector<ScreenRect>{input.virtualScreen()});

@@ -155,10 +155,9 @@ std::optional<std::vector<ScreenRect>> parseMonitorList(std::string_view text) {
             values[i] = negative ? -value : value;
         }
         if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
-        monitors.push_back(ScreenRect{static_cast<std::int32_t>(values[0]),
-                                      static_cast<std::int32_t>(values[1]),
-                                      static_cast<std::int32_t>(values[2]),
-                                      static_cast<std::int32_t>(values[3])});
+        monitors.push_back(
+            ScreenRect{static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1]),
+                       static_cast<std::int32_t>(values[2]), static_cast<std::int32_t>(values[3])});
     }
     if (monitors.empty()) return std::nullopt;
     return monitors;
