@@ -301,3 +301,29 @@ TEST_F(ScreenApiTest, ASavedMacroCarriesItsScreenThroughSaveLoadAndExport) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+#include "platform/win32/win32_input.h"
+
+namespace {
+
+// The real monitors: the primary one first, at (0, 0) as Windows places it, and every one
+// inside the virtual screen; what the agent keeps with a recording passes its own check.
+TEST(Win32Monitors, ThePrimaryFirstAndEveryOneInsideTheVirtualScreen) {
+    auto input = platform::win32::makeInput();
+    const auto screen = input->virtualScreen();
+    const auto monitors = input->monitors();
+    ASSERT_FALSE(monitors.empty());
+    EXPECT_EQ(monitors.front().left, 0);
+    EXPECT_EQ(monitors.front().top, 0);
+    for (const auto& m : monitors) {
+        EXPECT_GE(m.left, screen.left);
+        EXPECT_GE(m.top, screen.top);
+        EXPECT_LE(std::int64_t{m.left} + m.width, std::int64_t{screen.left} + screen.width);
+        EXPECT_LE(std::int64_t{m.top} + m.height, std::int64_t{screen.top} + screen.height);
+    }
+    EXPECT_TRUE(storage::validateMadeOn(MadeOnScreen{screen, monitors}));
+}
+
+}  // namespace
+#endif
