@@ -725,6 +725,20 @@ test("a macro recorded at 1920×1080 and loaded on a 2560×1440 screen is flagge
     assert.equal(await page.getAttribute("#screenBar", "data-state"), "flagged");
     assert.ok(await page.isVisible("#screenFit"));
     await page.screenshot({ path: path.join(artifacts, "screen-notice-ko.png") });
+    // In every language, and whole at 420 px wide.
+    const { SCREEN_TEXT } = require("../web/load.js").loadPageRules();
+    for (const lang of ["en", "ja", "zh-CN", "ko"]) {
+      const { i18n } = loadCatalog(readWeb("i18n.v17_6.js"), { search: "?lang=" + lang });
+      await page.selectOption("[data-language-selector]", lang);
+      const want = `${i18n.t(SCREEN_TEXT.madeElsewhere, { v0: "1920×1080", v1: "2560×1440" })} ${i18n.t(SCREEN_TEXT.stillRuns)}`;
+      await until(`the notice in ${lang}`, async () => (await page.textContent("#screenNotice")) === want);
+      assert.equal((await page.textContent("#screenFit")).trim(), i18n.t(SCREEN_TEXT.fit), lang);
+      await page.setViewportSize({ width: 420, height: 900 });
+      assert.ok(await page.$eval("#screenBar", (bar) => bar.scrollWidth <= bar.clientWidth &&
+        [...bar.querySelectorAll("button")].every((b) => b.scrollWidth <= b.clientWidth)), `${lang} at 420 px`);
+      await page.screenshot({ path: path.join(artifacts, `screen-notice-${lang}-420.png`) });
+      await page.setViewportSize({ width: 1280, height: 900 });
+    }
 
     // Fit: one edit, at the agent and in its files, and the macro is made on this screen now.
     await page.click("#screenFit");
@@ -759,9 +773,19 @@ test("a macro recorded at 1920×1080 and loaded on a 2560×1440 screen is flagge
     // Imported, it brings that screen along: flagged again on this one.
     await agentPost("/api/screen", { made_on: null });
     await page.setInputFiles("#importFile", { name: "m.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify({ ...exported, name: "가져온 화면" })) });
-    await until("the import", async () => { const text = await page.textContent("#libraryFeedback"); if (text !== "✓ “가져온 화면” 파일을 불러와 저장했어요.") throw new Error(text); return true; });
+    await until("the import", async () => (await page.textContent("#libraryFeedback")) === "✓ “가져온 화면” 파일을 불러와 저장했어요.");
     assert.deepEqual((await getJSON("/api/screen")).made_on, fullHd);
     await until("the notice after the import", () => page.isVisible("#screenBar"));
+    // A position off this screen is flagged too, whatever the screen it was made on; the fit
+    // brings it inside.
+    await agentPost("/api/screen", { made_on: null });
+    await agentPost("/api/events", { events: [{ type: "click", x: 3000, y: 100, button: "left" }] });
+    await page.click('[data-nav="home"]');
+    await page.click('[data-route="click"]');
+    await until("the notice of the position outside", async () => (await page.textContent("#screenNotice")) ===
+      "1개 동작의 위치가 지금 화면 밖에 있어요. 실행은 그대로 할 수 있어요.");
+    await page.click("#screenFit");
+    await until("the position inside", async () => canonical(await agentEvents()) === canonical([{ type: "click", x: 2559, y: 100, button: "left", delay_ms: 0 }]));
     await context.close();
     assert.deepEqual(record.problems, []);
   } finally {
