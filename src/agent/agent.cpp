@@ -258,8 +258,11 @@ void Agent::endPlayback(StopReason reason) {
 }
 
 void Agent::overlayClosed() {
+    // The UI thread takes the overlay's windows down on every stop, with or without an overlay
+    // open: only the end of an overlay session says which screen the macro was made on.
+    const bool overlayEnds = run_.mode() == Mode::Overlay;
     run_.endOverlay(unixMsNow());
-    macro_.setMadeOn(screenNow());
+    if (overlayEnds) macro_.setMadeOn(screenNow());
     persistActive();
 }
 

@@ -195,12 +195,22 @@ protected:
 
 TEST_F(ScreenApiTest, ARecordingOrOverlayEndKeepsTheScreenItWasMadeOn) {
     fake.input->setMonitors(kLaptop.monitors);
+    // The overlay's windows go on every stop; with no overlay open nothing was made anywhere.
+    agent.overlayClosed();
+    EXPECT_EQ(agent.workingMacroScreen(), std::nullopt);
+    EXPECT_FALSE(exists(sideFile()));
+    agent::AgentProbe(agent).setMode(agent::Mode::Overlay);
+    agent.overlayClosed();
+    EXPECT_EQ(agent.workingMacroScreen(), kLaptop);
     for (const auto mode : {agent::Mode::Recording, agent::Mode::Overlay}) {
         ASSERT_TRUE(storage::saveScreenFile(sideFile(), std::nullopt));
         agent::AgentProbe(agent).setMode(mode);
         agent.stopAll(agent::StopReason::Api);
         EXPECT_EQ(agent.workingMacroScreen(), kLaptop) << agent::modeName(mode);
         EXPECT_EQ(readText(sideFile()), storage::encodeScreenFile(kLaptop));
+        // workspace.json is the workspace's own record, with nothing of the screen in it.
+        EXPECT_EQ(readText(agent.paths().workspaceFile),
+                  *storage::encode(agent::AgentProbe(agent).events()));
     }
     // A new recording forgets it until it ends.
     agent::AgentProbe(agent).beginRecording(agent.recordingNow());
