@@ -24,7 +24,7 @@ void writeMadeOnOrNull(json::Writer& w, const std::optional<storage::MadeOnScree
     }
 }
 
-// The body's object; false when the refusal has been written already.
+// The body's object; nothing when the refusal has been written already.
 std::optional<json::Value> acceptObject(const Request& request, Response& response) {
     auto value = payload(request);
     if (!value) {
