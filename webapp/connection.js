@@ -175,6 +175,7 @@ async function reconnectAgent(feedback) {
       }
     }
     await loadProfiles();
+    refreshMadeOn();
     if (feedback) toastKey(TEXT.connectedToast);
     refresh();
   } catch (error) {
@@ -215,6 +216,7 @@ function adoptAgentMacro(events, revision) {
   editSerial++;
   sentSerial = editSerial;
   state.dirty = false;
+  refreshMadeOn();
 }
 
 async function libraryNames() {
@@ -248,6 +250,7 @@ async function refresh() {
         (screen.left !== state.screen.left || screen.top !== state.screen.top ||
          screen.width !== state.screen.width || screen.height !== state.screen.height)) {
       state.screen = { left: screen.left, top: screen.top, width: screen.width, height: screen.height };
+      refreshMadeOn();
     }
     if (status.installPath) $("appInstallPath").textContent = status.installPath;
     if (epoch === modeEpoch) {

@@ -733,6 +733,100 @@ function macroKey(events) {
   }));
 }
 
+// ---- the screen a macro was made on --------------------------------------------------------
+const SCREEN_TEXT = {
+  madeElsewhere: "ui.27aa9e9eb7b0", // 이 작업은 다른 화면(${v0})에서 만들어졌어요. 지금 화면은 ${v1}이라 위치가 어긋날 수 있어요.
+  otherMonitors: "ui.23034384e2d5", // 이 작업은 모니터 구성이 다른 화면에서 만들어졌어요. 위치가 어긋날 수 있어요.
+  outside: "ui.79e812551c5b", // ${v0}개 동작의 위치가 지금 화면 밖에 있어요.
+  stillRuns: "ui.f7135785fc94", // 실행은 그대로 할 수 있어요.
+  fit: "ui.b63d569e5901", // 이 화면에 맞추기
+  fitted: "ui.16d631d69ec3", // 위치를 이 화면(${v0})에 맞췄어요.
+  undoFit: "ui.22a7489d867e", // 맞추기 되돌리기
+  fitUndone: "ui.c1be84dfe8fc", // 화면에 맞추기 전으로 되돌렸어요.
+  fitFailed: "ui.c377ac00c7d3", // 화면 맞추기 실패: ${v0}
+};
+
+// A rectangle {left, top, width, height} of whole pixels and positive size, or null.
+function screenRect(value) {
+  if (!isRecord(value)) return null;
+  const whole = (v) => Number.isInteger(v) && Math.abs(v) <= 400000;
+  const rect = { left: value.left ?? 0, top: value.top ?? 0, width: value.width, height: value.height };
+  if (!whole(rect.left) || !whole(rect.top) || !whole(rect.width) || !whole(rect.height)) return null;
+  return rect.width > 0 && rect.height > 0 ? rect : null;
+}
+
+// The record {screen, monitors} the agent and the macro file carry, checked; null when it is
+// missing or not one (a file from elsewhere is only a hint, never a reason to refuse it).
+function madeOnRecord(value) {
+  if (!isRecord(value)) return null;
+  const screen = screenRect(value.screen);
+  if (!screen) return null;
+  const listed = Array.isArray(value.monitors) ? value.monitors : [];
+  if (listed.length > 16) return null;
+  const monitors = listed.map(screenRect);
+  if (monitors.includes(null)) return null;
+  return { screen, monitors };
+}
+
+const sameRect = (a, b) => a.left === b.left && a.top === b.top && a.width === b.width && a.height === b.height;
+const rectText = (r) => `${r.width}×${r.height}`;
+
+// How the macro's screen compares with the current one: whether the virtual screen or the
+// monitors differ, and how many positions lie outside the current virtual screen.
+function screenMismatch(madeOn, current, events) {
+  const result = { screenDiffers: false, monitorsDiffer: false, outside: 0 };
+  const now = current && screenRect(current.screen);
+  if (!now) return result;
+  if (madeOn) {
+    result.screenDiffers = !sameRect(madeOn.screen, now);
+    const mine = madeOn.monitors || [];
+    const theirs = (current.monitors || []).map(screenRect).filter(Boolean);
+    result.monitorsDiffer = mine.length !== theirs.length || mine.some((m, i) => !sameRect(m, theirs[i]));
+  }
+  for (const step of Array.isArray(events) ? events : []) {
+    if (!step || !POINTER_TYPES.includes(step.type)) continue;
+    const x = Number(step.x) || 0;
+    const y = Number(step.y) || 0;
+    if (x < now.left || y < now.top || x >= now.left + now.width || y >= now.top + now.height) result.outside++;
+  }
+  return result;
+}
+
+// The positions of `events` scaled from the screen `from` to the screen `to` (a new list; the
+// other actions and members stay as they are). Without `from` the actions are taken as made
+// on the smallest screen that holds both them and `to`.
+function fitEvents(events, from, to) {
+  const pointers = events.filter((step) => step && POINTER_TYPES.includes(step.type));
+  let source = from;
+  if (!source) {
+    let left = to.left;
+    let top = to.top;
+    let right = to.left + to.width;
+    let bottom = to.top + to.height;
+    for (const step of pointers) {
+      const x = Number(step.x) || 0;
+      const y = Number(step.y) || 0;
+      left = Math.min(left, x);
+      top = Math.min(top, y);
+      right = Math.max(right, x + 1);
+      bottom = Math.max(bottom, y + 1);
+    }
+    source = { left, top, width: right - left, height: bottom - top };
+  }
+  const scale = (v, a, b) => {
+    const scaled = b.start + Math.round(((v - a.start) * b.size) / a.size);
+    return Math.min(b.start + b.size - 1, Math.max(b.start, scaled));
+  };
+  return events.map((step) => {
+    if (!step || !POINTER_TYPES.includes(step.type)) return step;
+    return {
+      ...step,
+      x: scale(Number(step.x) || 0, { start: source.left, size: source.width }, { start: to.left, size: to.width }),
+      y: scale(Number(step.y) || 0, { start: source.top, size: source.height }, { start: to.top, size: to.height }),
+    };
+  });
+}
+
 const rules = {
   LANGUAGES, ROUTES, TEXT, SHORTCUT_OPTIONS, UNNAMED, IMPORTED, acceptedLanguage, validToken, helpBuildLine,
   startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
@@ -741,6 +835,7 @@ const rules = {
   actionCountText, recordedText, recordCountMarkup, shortcutPayload, playSettings, pacingPayload, runOptions, stopNoticeKey, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
   normalizedImport, macroKey, MAX_IMPORT_BYTES,
 };
+Object.assign(rules, { SCREEN_TEXT, screenRect, madeOnRecord, screenMismatch, fitEvents, rectText });
 if (typeof module === "object" && module && module.exports) {
   module.exports = rules;
   return;

@@ -508,6 +508,7 @@ function renderRunState() {
   const banner = $("demoRunIndicator");
   banner.hidden = !(state.demo && (state.mode === "playing" || recording));
   if (!banner.hidden) setKeyed($("demoRunTitle"), recording ? TEXT.recording : TEXT.running);
+  renderScreenNotice();
 }
 
 // Every screen that shows the working macro's actions, and the run controls (▶ of the recorded
@@ -563,6 +564,7 @@ function navigate(route, focus = true) {
     else item.removeAttribute("aria-current");
   }
   SCREEN_RENDERERS[route]();
+  renderScreenNotice();
   global.scrollTo(0, 0);
   if (focus) {
     const heading = $("view-" + route).querySelector("h1");

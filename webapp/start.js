@@ -104,6 +104,7 @@ function wire() {
   $("importButton").addEventListener("click", () => $("importFile").click());
   $("undoReplace").addEventListener("click", undoReplace);
   $("offerApply").addEventListener("click", applyOffered);
+  wireScreenFit();
   $("importFile").addEventListener("change", () => {
     const chooser = $("importFile");
     const file = chooser.files && chooser.files[0];

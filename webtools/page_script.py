@@ -23,6 +23,7 @@ PARTS = [
     "screens/record.js",
     "screens/timeline.js",
     "screens/saved.js",
+    "screens/screen_fit.js",
     "start.js",
 ]
 

@@ -6,6 +6,7 @@
 #include "base/hex.h"
 #include "overlay/native_text.h"
 #include "shortcuts/settings.h"
+#include "storage/screen_file.h"
 #include "storage/storage.h"
 
 namespace agent {
@@ -75,6 +76,12 @@ void Agent::loadDataFiles() {
         markErr(events.error());
     } else {
         macro_.replace(std::move(*events));
+        // The screen is a hint for the editor: a side file that does not read leaves the macro
+        // without one rather than failing the start.
+        if (auto madeOn = storage::loadScreenFile(storage::screenFileFor(paths_.workspaceFile));
+            madeOn) {
+            macro_.setMadeOn(std::move(*madeOn));
+        }
     }
 }
 
@@ -163,8 +170,11 @@ void Agent::stopAll(StopReason reason) {
     const Run::Stopped stopped =
         run_.stop(reason, unixMsNow(), [this] { macro_.closeRecording(); });
     const bool endedEditing = stopped.ending == Mode::Recording || stopped.ending == Mode::Overlay;
-    // A recording or an overlay edit survives being stopped.
-    if (endedEditing) persistActive();
+    // A recording or an overlay edit survives being stopped, with the screen it was made on.
+    if (endedEditing) {
+        macro_.setMadeOn(screenNow());
+        persistActive();
+    }
     // The save above takes long for a large macro, and a new start may have claimed the agent
     // and been set up meanwhile: the teardown names the run it ends, so the new run keeps its
     // hooks, indicator and F8.
@@ -265,8 +275,27 @@ void Agent::endPlayback(StopReason reason) {
 }
 
 void Agent::overlayClosed() {
+    // The UI thread takes the overlay's windows down on every stop, with or without an overlay
+    // open: only the end of an overlay session says which screen the macro was made on.
+    const bool overlayEnds = run_.mode() == Mode::Overlay;
     run_.endOverlay(unixMsNow());
+    if (overlayEnds) macro_.setMadeOn(screenNow());
     persistActive();
+}
+
+std::optional<storage::MadeOnScreen> Agent::screenNow() {
+    if (!platform_.input) return std::nullopt;
+    storage::MadeOnScreen now{platform_.input->virtualScreen(), platform_.input->monitors()};
+    if (!storage::validateMadeOn(now)) return std::nullopt;
+    return now;
+}
+
+bool Agent::changeWorkingMacroScreen(std::optional<storage::MadeOnScreen> madeOn) {
+    if (!run_.whileFree([&] { macro_.setMadeOn(std::move(madeOn)); })) return false;
+    if (auto saved = macro_.saveMadeOn(paths_.workspaceFile); !saved) {
+        markErr(base::wrap(kAutoSaveFailed, saved.error()));
+    }
+    return true;
 }
 
 base::Status Agent::startOverlay() {

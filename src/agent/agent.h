@@ -235,6 +235,16 @@ public:
     void endPlayback(StopReason reason);
     // The overlay's windows are gone: its mode ends, and the macro it edited is saved.
     void overlayClosed();
+
+    // ---- the screen a macro was made on
+    // The virtual screen and the monitors now, from the desktop; nothing on a desktop without
+    // input or with a screen of no size (a session without a display).
+    std::optional<storage::MadeOnScreen> screenNow();
+    // The screen the working macro was made on, when known.
+    std::optional<storage::MadeOnScreen> workingMacroScreen() const { return macro_.madeOn(); }
+    // Replaces it while the agent is free and writes its side file (a failure goes to
+    // lastError); false, and nothing changed, while something runs.
+    [[nodiscard]] bool changeWorkingMacroScreen(std::optional<storage::MadeOnScreen> madeOn);
     // Claims the agent for the click-position overlay and waits up to 3 s for the UI thread.
     [[nodiscard]] base::Status startOverlay();
 

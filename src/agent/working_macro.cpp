@@ -36,6 +36,7 @@ std::size_t WorkingMacro::size() const {
 std::uint64_t WorkingMacro::replace(timeline::Timeline events) {
     std::lock_guard guard(lock_);
     events_ = std::move(events);
+    forgetScreenWhenEmpty();
     return ++revision_;
 }
 
@@ -44,6 +45,7 @@ std::pair<bool, std::uint64_t> WorkingMacro::replaceAt(std::uint64_t from,
     std::lock_guard guard(lock_);
     if (from != revision_) return {false, revision_};
     events_ = std::move(events);
+    forgetScreenWhenEmpty();
     return {true, ++revision_};
 }
 
@@ -59,6 +61,7 @@ void WorkingMacro::beginRecording(input::RecordClock::time_point now) {
     events_.reserve(timeline::kMaxActions);
     input::startRecordingClock(clock_, now);
     recording_ = true;
+    madeOn_.reset();
     ++serial_;
     ++revision_;
 }
@@ -107,9 +110,38 @@ timeline::Timeline WorkingMacro::copyInSlices(std::uint64_t* revision) const {
     }
 }
 
+void WorkingMacro::forgetScreenWhenEmpty() {
+    // An emptied macro (cleared, or reset) was made on no screen: what is built in it next
+    // must not inherit the screen of the recording before.
+    if (events_.empty()) madeOn_.reset();
+}
+
+std::optional<storage::MadeOnScreen> WorkingMacro::madeOn() const {
+    std::lock_guard guard(lock_);
+    return madeOn_;
+}
+
+void WorkingMacro::setMadeOn(std::optional<storage::MadeOnScreen> madeOn) {
+    std::lock_guard guard(lock_);
+    madeOn_ = std::move(madeOn);
+}
+
 base::Status WorkingMacro::save(const std::string& file) const {
     std::lock_guard saving(saving_);
-    return storage::save(file, copy());
+    timeline::Timeline events;
+    std::optional<storage::MadeOnScreen> madeOn;
+    {
+        std::lock_guard guard(lock_);
+        events = events_;
+        madeOn = madeOn_;
+    }
+    if (auto saved = storage::save(file, events); !saved) return saved;
+    return storage::saveScreenFile(storage::screenFileFor(file), madeOn);
+}
+
+base::Status WorkingMacro::saveMadeOn(const std::string& file) const {
+    std::lock_guard saving(saving_);
+    return storage::saveScreenFile(storage::screenFileFor(file), madeOn());
 }
 
 }  // namespace agent

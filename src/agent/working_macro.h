@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "base/result.h"
 #include "input/recorder.h"
+#include "storage/screen_file.h"
 #include "timeline/timeline.h"
 
 namespace agent {
@@ -64,11 +66,24 @@ public:
     // `revision`, when given, receives the revision of the copy.
     timeline::Timeline copyInSlices(std::uint64_t* revision = nullptr) const;
 
-    // Writes the macro to `file`. Two saves never interleave their renames: the save lock is
-    // held across the write, with the macro's own lock taken inside it only for the copy.
+    // The screen the macro was made on, when known: set when a recording ends or the overlay
+    // closes, carried with a saved macro, forgotten when a recording begins or the macro is
+    // emptied. Other edits of the actions keep it; the editor changes it itself when it fits
+    // the actions to a screen.
+    std::optional<storage::MadeOnScreen> madeOn() const;
+    void setMadeOn(std::optional<storage::MadeOnScreen> madeOn);
+
+    // Writes the macro to `file` and the screen it was made on to the side file beside it
+    // (storage::screenFileFor). Two saves never interleave their renames: the save lock is held
+    // across the writes, with the macro's own lock taken inside it only for the copy.
     [[nodiscard]] base::Status save(const std::string& file) const;
+    // Writes only the side file of `file`: the actions did not change.
+    [[nodiscard]] base::Status saveMadeOn(const std::string& file) const;
 
 private:
+    // Called with lock_ held.
+    void forgetScreenWhenEmpty();
+
     mutable std::mutex lock_;
     timeline::Timeline events_;
     bool recording_ = false;
@@ -77,6 +92,7 @@ private:
     input::RecordingClock clock_;
     // Which recording this is, for copyInSlices.
     std::uint64_t serial_ = 0;
+    std::optional<storage::MadeOnScreen> madeOn_;
     mutable std::mutex saving_;
 };
 

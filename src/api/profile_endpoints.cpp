@@ -125,6 +125,13 @@ Handler profileSaveHandler(agent::Agent& agent) {
             httpError(response, 400, saved.error().text());
             return;
         }
+        // The screen it was made on goes beside it, never into it.
+        if (auto saved = profiles::saveScreen(*agent.platform().system, agent.paths().profilesDir,
+                                              body.name, agent.workingMacroScreen());
+            !saved) {
+            httpError(response, 400, saved.error().text());
+            return;
+        }
         serveOk(response);
     };
 }
@@ -157,6 +164,10 @@ Handler profileLoadHandler(agent::Agent& agent) {
             httpError(response, 409, "Busy");
             return;
         }
+        // The macro brings the screen it was made on, or none; a start that came in just now
+        // keeps the one it has.
+        (void)agent.changeWorkingMacroScreen(
+            profiles::loadScreen(*agent.platform().system, agent.paths().profilesDir, body.name));
         // A failed save shows in the status reply; the macro is loaded either way.
         agent.persistActive();
 

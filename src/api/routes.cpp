@@ -8,6 +8,7 @@
 #include "api/control_endpoints.h"
 #include "api/endpoints.h"
 #include "api/profile_endpoints.h"
+#include "api/screen_endpoints.h"
 #include "api/session_endpoints.h"
 #include "base/hex.h"
 #include "healthcheck/handler.h"
@@ -305,6 +306,17 @@ std::vector<Route> routeTable(agent::Agent& agent, sessions::Tracker& tracker) {
          .guarded = Guarded::Always,
          .mayBlock = true,
          .handler = profileDeleteHandler(agent)},
+        // GET compares the screens; POST changes the working macro's and writes its file.
+        {.path = "/api/screen",
+         .methods = kGet | kPost,
+         .guarded = Guarded::UnlessGet,
+         .mayBlock = true,
+         .handler = screenHandler(agent)},
+        {.path = "/api/screen/profile",
+         .methods = kPost,
+         .guarded = Guarded::Always,
+         .mayBlock = true,
+         .handler = profileScreenHandler(agent)},
     };
 }
 

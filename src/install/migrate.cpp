@@ -11,6 +11,7 @@ namespace install {
 namespace {
 
 constexpr std::string_view kWorkspaceFile = "workspace.json";
+constexpr std::string_view kWorkspaceScreenFile = "workspace.screen.json";
 constexpr std::string_view kProfilesFolder = "profiles";
 constexpr std::string_view kJsonExtension = ".json";
 
@@ -54,10 +55,14 @@ base::Status migrateWorkspace(platform::System& system, std::string_view from, s
     const std::string target = installpaths::clean(to, style);
     if (installpaths::lowerAscii(source) == installpaths::lowerAscii(target)) return {};
 
-    if (auto copied = copyFileIfMissing(system, installpaths::join(source, kWorkspaceFile, style),
-                                        installpaths::join(target, kWorkspaceFile, style));
-        !copied) {
-        return copied;
+    // The working macro with the screen it was made on beside it. The named macros' screens
+    // lie beside them as "*.screen.json" and come along with the rest of the folder.
+    for (const std::string_view file : {kWorkspaceFile, kWorkspaceScreenFile}) {
+        if (auto copied = copyFileIfMissing(system, installpaths::join(source, file, style),
+                                            installpaths::join(target, file, style));
+            !copied) {
+            return copied;
+        }
     }
 
     const std::string sourceProfiles = installpaths::join(source, kProfilesFolder, style);

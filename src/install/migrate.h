@@ -17,8 +17,8 @@ namespace install {
 [[nodiscard]] base::Status copyFileIfMissing(platform::System& system, const std::string& source,
                                              const std::string& target);
 
-// workspace.json and every "*.json" file of profiles\ from `from` to `to`; nothing when the two
-// are the same folder.
+// workspace.json, the screen it was made on (workspace.screen.json) and every "*.json" file of
+// profiles\ from `from` to `to`; nothing when the two are the same folder.
 [[nodiscard]] base::Status migrateWorkspace(
     platform::System& system, std::string_view from, std::string_view to,
     installpaths::PathStyle style = installpaths::kNativeStyle);

@@ -3,6 +3,8 @@
 // Synthesized input and the virtual screen, in the product's own vocabulary
 // (platform/input_events.h).
 
+#include <vector>
+
 #include "base/result.h"
 #include "platform/input_events.h"
 
@@ -19,6 +21,10 @@ public:
     [[nodiscard]] virtual base::Status send(const Action& action) = 0;
     // The virtual screen: all monitors together.
     virtual ScreenRect virtualScreen() = 0;
+    // Each monitor's rectangle in the same coordinates, the primary first where the system
+    // says which it is. A desktop that cannot tell its monitors apart answers the whole
+    // virtual screen as one.
+    virtual std::vector<ScreenRect> monitors() { return {virtualScreen()}; }
 };
 
 }  // namespace platform

@@ -289,6 +289,34 @@ base::Result<std::vector<std::string>> list(platform::System& system, const std:
     return std::vector<std::string>(names.begin(), names.end());
 }
 
+base::Result<std::string> screenFilename(platform::System& system, std::string_view folder,
+                                         std::string_view trimmedName) {
+    auto path = filename(system, folder, trimmedName);
+    if (!path) return path.error();
+    return storage::screenFileFor(*path);
+}
+
+base::Status saveScreen(platform::System& system, const std::string& folder, std::string_view name,
+                        const std::optional<storage::MadeOnScreen>& madeOn) {
+    auto trimmed = validateName(name);
+    if (!trimmed) return trimmed.error();
+    auto path = screenFilename(system, folder, *trimmed);
+    if (!path) return path.error();
+    std::lock_guard turn(folderLock(folder));
+    return storage::saveScreenFile(*path, madeOn);
+}
+
+std::optional<storage::MadeOnScreen> loadScreen(platform::System& system, const std::string& folder,
+                                                std::string_view name) {
+    auto trimmed = validateName(name);
+    if (!trimmed) return std::nullopt;
+    auto path = screenFilename(system, folder, *trimmed);
+    if (!path) return std::nullopt;
+    auto madeOn = storage::loadScreenFile(*path);
+    if (!madeOn) return std::nullopt;
+    return *madeOn;
+}
+
 base::Status deleteProfile(platform::System& system, const std::string& folder,
                            std::string_view name) {
     auto trimmed = validateName(name);
@@ -296,6 +324,12 @@ base::Status deleteProfile(platform::System& system, const std::string& folder,
     auto path = filename(system, folder, *trimmed);
     if (!path) return path.error();
     std::lock_guard turn(folderLock(folder));
+    // The screen goes first: a failure further on leaves a macro without its hint rather than
+    // a hint that a later macro of this name would inherit.
+    if (auto removed = storage::saveScreenFile(storage::screenFileFor(*path), std::nullopt);
+        !removed) {
+        return base::wrap(kDeleteFailed, removed.error());
+    }
     if (auto removed = platform::files::removeFile(*path); !removed) {
         return base::wrap(kDeleteFailed, removed.error());
     }

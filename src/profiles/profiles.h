@@ -15,6 +15,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "platform/platform.h"
+#include "storage/screen_file.h"
 #include "timeline/timeline.h"
 
 namespace profiles {
@@ -68,5 +69,18 @@ void writeSettings(json::Writer& writer, const Settings& settings);
 // Removes the macro and its ".bak"; a name that was never saved is no error.
 [[nodiscard]] base::Status deleteProfile(platform::System& system, const std::string& folder,
                                          std::string_view name);
+
+// The screen a named macro was made on lives beside its file, as folder + the same 64 digits +
+// ".screen.json" (storage/screen_file.h), never inside it. Saving nothing removes it.
+[[nodiscard]] base::Result<std::string> screenFilename(platform::System& system,
+                                                       std::string_view folder,
+                                                       std::string_view trimmedName);
+[[nodiscard]] base::Status saveScreen(platform::System& system, const std::string& folder,
+                                      std::string_view name,
+                                      const std::optional<storage::MadeOnScreen>& madeOn);
+// The screen of `name`, when its side file (or its ".bak") reads; nothing otherwise.
+[[nodiscard]] std::optional<storage::MadeOnScreen> loadScreen(platform::System& system,
+                                                              const std::string& folder,
+                                                              std::string_view name);
 
 }  // namespace profiles

@@ -77,11 +77,13 @@ async function getJSON(pathname) {
   return reply.json();
 }
 
-async function startAgent() {
+// `desk`: the simulated desktop's monitors (QV_SIM_MONITORS), else its one 1920×1080 screen.
+async function startAgent(desk = null) {
   agentRuns++;
   const log = fs.openSync(path.join(work, `agent-${agentRuns}.log`), "w");
   const env = { ...process.env, LOCALAPPDATA: path.join(work, "local"), XDG_CONFIG_HOME: path.join(work, "config"),
     QV_SIM_PHYSICAL_INPUT: physicalInput };
+  if (desk) env.QV_SIM_MONITORS = desk;
   fs.mkdirSync(env.LOCALAPPDATA, { recursive: true });
   fs.mkdirSync(env.XDG_CONFIG_HOME, { recursive: true });
   const child = spawn(agentBin, ["--agent"], { env, stdio: ["ignore", log, log] });
@@ -736,6 +738,123 @@ test("a run the person's own input stopped says so, in the page's language; an e
     assert.notEqual(await toastText(page), notice);
     await context.close();
     assert.deepEqual(record.problems, []);
+  }
+});
+
+test("a macro recorded at 1920×1080 and loaded on a 2560×1440 screen is flagged, fitted to it, and the fit undone", async () => {
+  await resetAgent();
+  const screenFile = path.join(dataFolder(), "workspace.screen.json");
+  const fullHd = { screen: { left: 0, top: 0, width: 1920, height: 1080 }, monitors: [{ left: 0, top: 0, width: 1920, height: 1080 }] };
+  const qhd = { screen: { left: 0, top: 0, width: 2560, height: 1440 }, monitors: [{ left: 0, top: 0, width: 2560, height: 1440 }] };
+  const clicks = (x, y) => [{ type: "mouse_down", x, y, button: "left" }, { type: "mouse_up", x, y, button: "left" }];
+  const shape = (events) => events.map(({ delay_ms, ...rest }) => rest);
+  {
+    const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=record");
+    await page.click("#recordButton");
+    await until("the agent recording", async () => (await agentMode()) === "recording");
+    physical(["mouse leftdown 1800 1000", "mouse leftup 1800 1000"]);
+    await until("the two inputs recorded", async () => (await agentEvents()).length === 2);
+    await page.click("#recordStop");
+    await until("the agent idle", async () => (await agentMode()) === "idle");
+    // The recording keeps the screen it was made on beside the workspace, whose bytes are the
+    // workspace's own.
+    await until("the side file", () => fs.existsSync(screenFile));
+    assert.deepEqual(readJSONFile(screenFile), { version: 1, ...fullHd });
+    assert.deepEqual(Object.keys(readJSONFile(path.join(dataFolder(), "workspace.json"))), ["version", "events"]);
+    assert.deepEqual((await getJSON("/api/screen")).made_on, fullHd);
+    // Made on this very screen: nothing to say.
+    await until("the summary", async () => (await page.textContent("#recordSummaryLine")) === "2개의 동작이 기록되어 있어요.");
+    assert.equal(await page.isVisible("#screenBar"), false);
+    await page.click('[data-nav="saved"]');
+    await page.fill("#saveName", "큰 화면");
+    await page.click("#saveCurrent");
+    await waitToast(page, "✓ “큰 화면” 저장 완료 · 내 작업에서 다시 열 수 있어요.");
+    await context.close();
+    assert.deepEqual(record.problems, []);
+  }
+  await agentPost("/api/events", { events: [] });
+  await until("the emptied macro without a screen", () => !fs.existsSync(screenFile));
+  await stopAgent();
+  // The same agent on a desk with a 2560×1440 screen.
+  await startAgent("0,0,2560,1440");
+  try {
+    const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=saved");
+    page.on("dialog", (d) => d.accept());
+    await until("the saved macro listed", async () => (await page.$$eval("#libraryList > li", (els) => els.length)) === 1);
+    await page.click('#libraryList [data-action="load"]');
+    await until("the record screen", () => page.isVisible("#view-record"));
+    await until("the notice", () => page.isVisible("#screenBar"));
+    assert.equal(await page.textContent("#screenNotice"),
+      "이 작업은 다른 화면(1920×1080)에서 만들어졌어요. 지금 화면은 2560×1440이라 위치가 어긋날 수 있어요. 실행은 그대로 할 수 있어요.");
+    assert.equal(await page.getAttribute("#screenBar", "data-state"), "flagged");
+    assert.ok(await page.isVisible("#screenFit"));
+    await page.screenshot({ path: path.join(artifacts, "screen-notice-ko.png") });
+    // In every language, and whole at 420 px wide.
+    const { SCREEN_TEXT } = require("../web/load.js").loadPageRules();
+    for (const lang of ["en", "ja", "zh-CN", "ko"]) {
+      const { i18n } = loadCatalog(readWeb("i18n.v17_6.js"), { search: "?lang=" + lang });
+      await page.selectOption("[data-language-selector]", lang);
+      const want = `${i18n.t(SCREEN_TEXT.madeElsewhere, { v0: "1920×1080", v1: "2560×1440" })} ${i18n.t(SCREEN_TEXT.stillRuns)}`;
+      await until(`the notice in ${lang}`, async () => (await page.textContent("#screenNotice")) === want);
+      assert.equal((await page.textContent("#screenFit")).trim(), i18n.t(SCREEN_TEXT.fit), lang);
+      await page.setViewportSize({ width: 420, height: 900 });
+      assert.ok(await page.$eval("#screenBar", (bar) => bar.scrollWidth <= bar.clientWidth &&
+        [...bar.querySelectorAll("button")].every((b) => b.scrollWidth <= b.clientWidth)), `${lang} at 420 px`);
+      await page.screenshot({ path: path.join(artifacts, `screen-notice-${lang}-420.png`) });
+      await page.setViewportSize({ width: 1280, height: 900 });
+    }
+
+    // Fit: one edit, at the agent and in its files, and the macro is made on this screen now.
+    await page.click("#screenFit");
+    await until("the fitted positions", async () => canonical(shape(await agentEvents())) === canonical(clicks(2400, 1333)));
+    await until("the fitted screen", async () => JSON.stringify((await getJSON("/api/screen")).made_on) === JSON.stringify(qhd));
+    assert.deepEqual(readJSONFile(screenFile), { version: 1, ...qhd });
+    await until("the fitted notice", async () => (await page.getAttribute("#screenBar", "data-state")) === "fitted");
+    assert.equal(await page.textContent("#screenNotice"), "위치를 이 화면(2560×1440)에 맞췄어요.");
+    assert.equal(await page.isVisible("#screenFit"), false);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "screenUndoFit");
+
+    // Its undo puts the positions and the screen back, and the notice says so again.
+    await page.click("#screenUndoFit");
+    await waitToast(page, "화면에 맞추기 전으로 되돌렸어요.");
+    assert.deepEqual(shape(await agentEvents()), clicks(1800, 1000));
+    assert.deepEqual((await getJSON("/api/screen")).made_on, fullHd);
+    assert.equal(await page.getAttribute("#screenBar", "data-state"), "flagged");
+
+    // The run is not refused on the other screen.
+    const [played] = await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === "/api/play"),
+      page.click("#recordPlay")]);
+    assert.equal(played.status(), 200);
+    await until("the run to end", async () => (await agentMode()) === "idle" && (await getJSON("/api/diagnostics")).lastStop?.reason === "end");
+    await until("the page idle again", async () => !(await page.isDisabled("#recordPlay")));
+
+    // Exported, the macro names the screen it was made on as a last member of its own.
+    await page.click('[data-nav="saved"]');
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click('#libraryList [data-action="export"]')]);
+    const exported = JSON.parse(fs.readFileSync(await download.path(), "utf8"));
+    assert.deepEqual(Object.keys(exported), ["version", "name", "mode", "events", "settings", "made_on"]);
+    assert.deepEqual(exported.made_on, fullHd);
+    // Imported, it brings that screen along: flagged again on this one.
+    await agentPost("/api/screen", { made_on: null });
+    await page.setInputFiles("#importFile", { name: "m.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify({ ...exported, name: "가져온 화면" })) });
+    await until("the import", async () => (await page.textContent("#libraryFeedback")) === "✓ “가져온 화면” 파일을 불러와 저장했어요.");
+    assert.deepEqual((await getJSON("/api/screen")).made_on, fullHd);
+    await until("the notice after the import", () => page.isVisible("#screenBar"));
+    // A position off this screen is flagged too, whatever the screen it was made on; the fit
+    // brings it inside.
+    await agentPost("/api/screen", { made_on: null });
+    await agentPost("/api/events", { events: [{ type: "click", x: 3000, y: 100, button: "left" }] });
+    await page.click('[data-nav="home"]');
+    await page.click('[data-route="click"]');
+    await until("the notice of the position outside", async () => (await page.textContent("#screenNotice")) ===
+      "1개 동작의 위치가 지금 화면 밖에 있어요. 실행은 그대로 할 수 있어요.");
+    await page.click("#screenFit");
+    await until("the position inside", async () => canonical(await agentEvents()) === canonical([{ type: "click", x: 2559, y: 100, button: "left", delay_ms: 0 }]));
+    await context.close();
+    assert.deepEqual(record.problems, []);
+  } finally {
+    await stopAgent();
+    await startAgent();
   }
 });
 

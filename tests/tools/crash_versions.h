@@ -16,6 +16,7 @@
 #include "installpaths/paths.h"
 #include "platform/platform.h"
 #include "profiles/profiles.h"
+#include "storage/screen_file.h"
 #include "shortcuts/settings.h"
 #include "storage/storage.h"
 #include "timeline/timeline.h"
@@ -65,8 +66,22 @@ inline std::int64_t shortcutNumber(const shortcuts::Config& c) {
     return ((c.repeat - 1) * 16 + c.countdown) * 100 + speedStep;
 }
 
-// The data files a kill may interrupt: the working macro, the F7 settings and a named macro.
-enum class FileKind { Workspace, Shortcut, Profile };
+// The screen a macro was made on, its number in the screen's size: width and height run
+// through 1..200000 each.
+inline storage::MadeOnScreen screen(std::int64_t k) {
+    const auto width = static_cast<std::int32_t>(1 + k % 200000);
+    const auto height = static_cast<std::int32_t>(1 + (k / 200000) % 200000);
+    return storage::MadeOnScreen{{0, 0, width, height},
+                                 {{0, 0, width, height}, {-1280, 0, 1280, 1024}}};
+}
+
+inline std::int64_t screenNumber(const storage::MadeOnScreen& madeOn) {
+    return (madeOn.screen.width - 1) + std::int64_t{200000} * (madeOn.screen.height - 1);
+}
+
+// The data files a kill may interrupt: the working macro, the F7 settings, a named macro and
+// the side file of the screen the working macro was made on.
+enum class FileKind { Workspace, Shortcut, Profile, Screen };
 
 // The saver's word for each kind.
 inline std::string_view name(FileKind kind) {
@@ -74,12 +89,14 @@ inline std::string_view name(FileKind kind) {
         case FileKind::Workspace: return "workspace";
         case FileKind::Shortcut: return "shortcut";
         case FileKind::Profile: return "profile";
+        case FileKind::Screen: return "screen";
     }
     return "";
 }
 
 inline std::optional<FileKind> kindNamed(std::string_view word) {
-    for (const FileKind kind : {FileKind::Workspace, FileKind::Shortcut, FileKind::Profile}) {
+    for (const FileKind kind :
+         {FileKind::Workspace, FileKind::Shortcut, FileKind::Profile, FileKind::Screen}) {
         if (name(kind) == word) return kind;
     }
     return std::nullopt;
@@ -104,6 +121,7 @@ inline base::Result<std::string> mainFile(FileKind kind, platform::System& syste
         case FileKind::Shortcut: return shortcutFile(folder);
         case FileKind::Profile:
             return profiles::filename(system, profilesFolder(folder), kProfileName);
+        case FileKind::Screen: return storage::screenFileFor(workspaceFile(folder));
     }
     return base::Error("unknown file kind");
 }
@@ -117,6 +135,9 @@ inline base::Status save(FileKind kind, platform::System& system, const std::str
         case FileKind::Profile:
             return profiles::saveWithSettings(system, profilesFolder(folder), kProfileName,
                                               profileEvents(k), profileSettings(k));
+        case FileKind::Screen:
+            return storage::saveScreenFile(storage::screenFileFor(workspaceFile(folder)),
+                                           screen(k));
     }
     return base::Error("unknown file kind");
 }
@@ -155,6 +176,16 @@ inline base::Result<std::int64_t> loadedVersion(FileKind kind, platform::System&
                 return base::Error("the loaded macro is not one complete saved version");
             }
             return *k;
+        }
+        case FileKind::Screen: {
+            auto loaded = storage::loadScreenFile(storage::screenFileFor(workspaceFile(folder)));
+            if (!loaded) return base::wrap("Load failed", loaded.error());
+            if (!*loaded) return base::Error("Load found no screen");
+            const auto k = screenNumber(**loaded);
+            if (**loaded != screen(k)) {
+                return base::Error("version " + std::to_string(k) + " is not complete");
+            }
+            return k;
         }
     }
     return base::Error("unknown file kind");

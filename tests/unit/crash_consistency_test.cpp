@@ -301,6 +301,7 @@ const Case kCases[] = {
     {FileKind::Workspace, "Workspace", "macro-", std::chrono::microseconds(12000)},
     {FileKind::Shortcut, "StartShortcutSettings", "hotkey-", std::chrono::microseconds(2000)},
     {FileKind::Profile, "NamedMacro", "tmp-", std::chrono::microseconds(3000)},
+    {FileKind::Screen, "MadeOnScreen", "screen-", std::chrono::microseconds(2000)},
 };
 
 // What the kills of one kind found.

@@ -293,6 +293,8 @@ const std::map<std::string, Route> kGuardedRoutes = {
     {"/api/profiles/read", {R"({"name":"x"})"}},
     {"/api/profiles/load", {R"({"name":"x"})"}},
     {"/api/profiles/delete", {R"({"name":"x"})"}},
+    {"/api/screen", {R"({"made_on":null})", "PUT"}},
+    {"/api/screen/profile", {R"({"name":"x"})"}},
 };
 
 // The routes served without the token. Each is asked below with every method and no token, and

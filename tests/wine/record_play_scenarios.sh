@@ -153,6 +153,13 @@ PY
 }
 if recorded=$(recorded_as_done); then pass "the recording holds the real input, and workspace.json the same"
 else fail "the recording holds the real input, and workspace.json the same" "$recorded"; fi
+# The recording keeps the screen it was made on, Wine's 1920x1080 desktop, in a side file of its
+# own beside workspace.json.
+get /api/screen
+desk='{"left":0,"top":0,"width":1920,"height":1080}'
+check "the recording keeps the desktop it was made on" reply_is 200 \
+    "{\"current\":{\"screen\":$desk,\"monitors\":[$desk]},\"made_on\":{\"screen\":$desk,\"monitors\":[$desk]}}"
+check "its side file lies beside workspace.json" test -f "${workspace%.json}.screen.json"
 
 # === a recording ended by F8 while Shift is held ends balanced ====================================
 # The hooks never see Shift come up once F8 has ended the recording; played back, a recording

@@ -187,6 +187,15 @@ xdotool type ab
 xdotool keydown alt keydown d keyup d keyup alt
 xdotool key F8
 check "F8 ends the recording" poll 5 mode_is idle
+# The recording keeps the screen it was made on: the X screen, and its monitor as RandR names it.
+made_on_the_x_screen() {
+    local said rect='{"left":0,"top":0,"width":1280,"height":800}'
+    said=$(curl -s -m 5 "$base/api/screen")
+    [[ $said == *'"made_on":{"screen":'"$rect"',"monitors":['"$rect"']}'* ]] && return 0
+    why="/api/screen said [$said]"
+    return 1
+}
+check "the recording keeps the X screen it was made on" made_on_the_x_screen
 recorded >"$work/recorded"
 expected=$(cat <<'LIST'
 move 200 150

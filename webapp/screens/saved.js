@@ -198,6 +198,7 @@ function takeMacro(events, settings, name, kind) {
   sentSerial = editSerial;
   state.dirty = false;
   writePreviewRecord();
+  refreshMadeOn();
 }
 
 // A macro the agent now holds at `revision`, as the page shows it.
@@ -291,7 +292,11 @@ function exportCurrent() {
   const name = state.currentProfileName || $("saveName").value.trim() || UNNAMED;
   const kind = state.currentProfileKind || state.activeEditor;
   const fileName = exportFileName(name, new Date());
-  downloadMacro(macroFile(name, kind, state.events, profileSettings(kind, editorControls())), fileName);
+  const file = macroFile(name, kind, state.events, profileSettings(kind, editorControls()));
+  // The screen it was made on, when known, as a member of its own that an import which does
+  // not know it passes over.
+  if (!state.demo && screenState.madeOn) file.made_on = screenState.madeOn;
+  downloadMacro(file, fileName);
   showFeedback(TEXT.exportedCurrent, { v0: fileName });
   toastKey(TEXT.exportedCurrentToast, { v0: fileName });
 }
@@ -300,6 +305,7 @@ async function exportSaved(name) {
   try {
     let events;
     let settings;
+    let madeOn = null;
     if (state.demo) {
       const entry = previewEntry(state.profileData[name]);
       if (!entry) throw fail(TEXT.exportMissing);
@@ -309,10 +315,13 @@ async function exportSaved(name) {
       const reply = await api("profiles/read", { name });
       events = reply && reply.events;
       settings = reply && isRecord(reply.settings) ? reply.settings : null;
+      if (Array.isArray(events)) madeOn = madeOnRecord((await api("screen/profile", { name })).made_on);
     }
     if (!Array.isArray(events)) throw fail(TEXT.exportNoList);
     const fileName = exportFileName(name, new Date());
-    downloadMacro(macroFile(name, savedProfileMode(settings), events, settings || {}), fileName);
+    const saved = macroFile(name, savedProfileMode(settings), events, settings || {});
+    if (madeOn) saved.made_on = madeOn;
+    downloadMacro(saved, fileName);
     showFeedback("notice.exported", { filename: fileName });
     toastKey(TEXT.exportedSavedToast, { v0: name });
   } catch (error) {
@@ -338,7 +347,12 @@ async function importFile(file) {
     if (names.includes(macro.name) && !global.confirm(t("notice.overwrite", { name: macro.name }))) return;
     await settlePushes();
     let revision = null;
-    if (!state.demo) revision = await pushReplacing(macro.events);
+    if (!state.demo) {
+      revision = await pushReplacing(macro.events);
+      // The file's screen (none when it names none) goes with its actions, and so into the
+      // saved macro below.
+      await sendMadeOn(madeOnRecord(content.made_on));
+    }
     takeMacro(macro.events, macro.settings, macro.name, macro.kind);
     if (!state.demo) heldAt(macro.events, revision);
     offerUndo(before);

@@ -99,9 +99,68 @@ ScreenRect SimInput::virtualScreen() {
     return ScreenRect{screen_.left, screen_.top, screen_.width, screen_.height};
 }
 
+std::vector<ScreenRect> SimInput::monitors() {
+    std::lock_guard guard(lock_);
+    if (!monitors_.empty()) return monitors_;
+    return {ScreenRect{screen_.left, screen_.top, screen_.width, screen_.height}};
+}
+
 void SimInput::setVirtualScreen(VirtualScreen screen) {
     std::lock_guard guard(lock_);
     screen_ = screen;
+    monitors_.clear();
+}
+
+void SimInput::setMonitors(std::vector<ScreenRect> monitors) {
+    if (monitors.empty()) return;
+    std::int64_t left = monitors.front().left;
+    std::int64_t top = monitors.front().top;
+    std::int64_t right = left + monitors.front().width;
+    std::int64_t bottom = top + monitors.front().height;
+    for (const auto& m : monitors) {
+        left = std::min<std::int64_t>(left, m.left);
+        top = std::min<std::int64_t>(top, m.top);
+        right = std::max<std::int64_t>(right, std::int64_t{m.left} + m.width);
+        bottom = std::max<std::int64_t>(bottom, std::int64_t{m.top} + m.height);
+    }
+    std::lock_guard guard(lock_);
+    screen_ = VirtualScreen{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                            static_cast<std::int32_t>(right - left),
+                            static_cast<std::int32_t>(bottom - top)};
+    monitors_ = std::move(monitors);
+}
+
+std::optional<std::vector<ScreenRect>> parseMonitorList(std::string_view text) {
+    std::vector<ScreenRect> monitors;
+    if (text.empty() || text.back() == ';') return std::nullopt;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(';'), text.size());
+        std::string_view item = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        std::int64_t values[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const std::size_t comma = std::min(item.find(','), item.size());
+            const std::string_view part = item.substr(0, comma);
+            if ((comma == item.size()) != (i == 3)) return std::nullopt;
+            item.remove_prefix(std::min(comma + 1, item.size()));
+            std::size_t pos = 0;
+            const bool negative = !part.empty() && part.front() == '-';
+            if (negative) pos = 1;
+            if (pos == part.size() || part.size() - pos > 6) return std::nullopt;
+            std::int64_t value = 0;
+            for (; pos < part.size(); ++pos) {
+                if (part[pos] < '0' || part[pos] > '9') return std::nullopt;
+                value = value * 10 + (part[pos] - '0');
+            }
+            values[i] = negative ? -value : value;
+        }
+        if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
+        monitors.push_back(
+            ScreenRect{static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1]),
+                       static_cast<std::int32_t>(values[2]), static_cast<std::int32_t>(values[3])});
+    }
+    if (monitors.empty()) return std::nullopt;
+    return monitors;
 }
 
 void SimInput::refuseSendInput(std::function<bool(const Action&)> rule, std::string message) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,9 +43,14 @@ public:
 
     base::Status send(const Action& action) override;
     ScreenRect virtualScreen() override;
+    std::vector<ScreenRect> monitors() override;
 
     // ---- set-up by tests
+    // One monitor covering the whole virtual screen.
     void setVirtualScreen(VirtualScreen screen);
+    // A desk of monitors (the first is the primary one); the virtual screen becomes the
+    // rectangle around them all, as on Windows. An empty list changes nothing.
+    void setMonitors(std::vector<ScreenRect> monitors);
     // From now on every action but a move for which `rule` holds is refused, failing with
     // `message`, as SendInput refuses; an empty rule accepts everything again.
     void refuseSendInput(std::function<bool(const Action&)> rule,
@@ -79,6 +85,7 @@ private:
 
     mutable std::mutex lock_;
     VirtualScreen screen_;
+    std::vector<ScreenRect> monitors_;  // empty: one monitor, the virtual screen
     Point cursor_;
     Journal<Action> journal_;
     std::set<std::uint16_t> pressedKeys_;
@@ -90,5 +97,10 @@ private:
     std::string refuseCursorMessage_;
     std::function<void(const Action&)> observer_;
 };
+
+// A desk of monitors as the Linux agent's environment names it for its simulated desktop:
+// "LEFT,TOP,WIDTH,HEIGHT" per monitor, separated by ";" (e.g. "0,0,2560,1440;2560,0,1920,1080");
+// nothing when the text is not such a list of monitors of positive size.
+std::optional<std::vector<ScreenRect>> parseMonitorList(std::string_view text);
 
 }  // namespace platform::sim

@@ -223,6 +223,11 @@ Platform makeNativePlatform() {
     p.messages = std::make_unique<sim::SimMessageQueue>();
     p.registry = std::make_unique<sim::SimRegistry>(sim::SimRegistry::defaultFile());
     auto input = std::make_unique<sim::SimInput>();
+    // The end-to-end tests give the simulated desktop the monitors of another desk (a laptop
+    // undocked from its large screen) the same way: from the agent's environment only.
+    if (const char* desk = std::getenv("QV_SIM_MONITORS"); desk != nullptr && *desk != 0) {
+        if (auto monitors = sim::parseMonitorList(desk)) input->setMonitors(std::move(*monitors));
+    }
     auto hooks = std::make_unique<sim::SimHooks>(*input);
     // The end-to-end tests play the user through a file: the simulated desktop has no keyboard
     // or mouse of its own. Never an HTTP route: nothing a page sends may pose as the user.

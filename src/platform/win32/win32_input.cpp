@@ -1,7 +1,10 @@
 #include "platform/win32/win32_input.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/win32_text.h"
 
@@ -66,6 +69,32 @@ public:
         return ScreenRect{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                           GetSystemMetrics(SM_CXVIRTUALSCREEN),
                           GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+
+    std::vector<ScreenRect> monitors() override {
+        std::vector<ScreenRect> found;
+        // The callback only collects; the primary monitor is moved to the front afterwards.
+        const auto collect = [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            if (GetMonitorInfoW(monitor, &info) == 0) return TRUE;
+            auto& list = *reinterpret_cast<std::vector<std::pair<bool, ScreenRect>>*>(data);
+            const RECT& r = info.rcMonitor;
+            list.emplace_back((info.dwFlags & MONITORINFOF_PRIMARY) != 0,
+                              ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+            return TRUE;
+        };
+        std::vector<std::pair<bool, ScreenRect>> listed;
+        if (EnumDisplayMonitors(nullptr, nullptr, collect, reinterpret_cast<LPARAM>(&listed)) ==
+                0 ||
+            listed.empty()) {
+            return {virtualScreen()};
+        }
+        std::stable_partition(listed.begin(), listed.end(),
+                              [](const auto& entry) { return entry.first; });
+        found.reserve(listed.size());
+        for (const auto& entry : listed) found.push_back(entry.second);
+        return found;
     }
 };
 

@@ -313,4 +313,35 @@ ScreenRect X11Input::virtualScreen() {
     return ScreenRect{0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
 }
 
+std::vector<ScreenRect> X11Input::monitors() {
+    std::vector<ScreenRect> found;
+    {
+        std::lock_guard guard(lock_);
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (XRRQueryExtension(display_, &eventBase, &errorBase) != 0 &&
+            XRRQueryVersion(display_, &major, &minor) != 0 && (major > 1 || minor >= 5)) {
+            int count = 0;
+            XRRMonitorInfo* listed =
+                XRRGetMonitors(display_, DefaultRootWindow(display_), True, &count);
+            if (listed != nullptr) {
+                for (int i = 0; i < count; ++i) {
+                    const ScreenRect rect{listed[i].x, listed[i].y, listed[i].width,
+                                          listed[i].height};
+                    if (listed[i].primary != 0) {
+                        found.insert(found.begin(), rect);
+                    } else {
+                        found.push_back(rect);
+                    }
+                }
+                XRRFreeMonitors(listed);
+            }
+        }
+    }
+    if (found.empty()) return {virtualScreen()};
+    return found;
+}
+
 }  // namespace platform::x11

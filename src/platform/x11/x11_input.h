@@ -34,6 +34,9 @@ public:
 
     base::Status send(const Action& action) override;
     ScreenRect virtualScreen() override;
+    // The monitors RandR reports (1.5 and later), the primary first; the root window as one
+    // monitor on a server without them.
+    std::vector<ScreenRect> monitors() override;
 
 private:
     // A keycode with no keysyms at start, lent to one character at a time.
