@@ -148,11 +148,21 @@ void RecordedInputDrain::releaseWhatCameUp(input::HookQueue& queue, WorkingMacro
         if (press && system->systemHolds(*press) == false) up.push_back(release);
     }
     if (up.empty()) return;
+    pull(queue);
+    // The system answers for now. A drain that has fallen behind reaches this point with more
+    // presses queued after it, and the answer may count key-ups that came after this one (the
+    // Ctrl of a chord let go after its last key): the last press queued asks instead.
+    if (std::any_of(taken_.begin(), taken_.end(), [](const input::HookEntry& later) {
+            if (later.kind != input::HookEntryKind::Input) return false;
+            const auto action = input::recordedAction(later.seen);
+            return action && isPress(*action);
+        })) {
+        return;
+    }
     // The system may have counted a key-up the hooks have queued and this drain has not taken
     // yet: the hook procedure runs before the system changes its key state, so whatever made a
     // key come up before the question is in the queue by now. Such a key comes up by its own
     // release, where it happened.
-    pull(queue);
     std::erase_if(up, [&](const timeline::Event& release) {
         return std::any_of(taken_.begin(), taken_.end(), [&](const input::HookEntry& later) {
             return later.at <= asked && releases(later, release);
