@@ -150,10 +150,11 @@ void RecordedInputDrain::releaseWhatCameUp(input::HookQueue& queue, WorkingMacro
     if (up.empty()) return;
     pull(queue);
     // The system answers for now. A drain that has fallen behind reaches this point with more
-    // presses queued after it, and the answer may count key-ups that came after this one (the
-    // Ctrl of a chord let go after its last key): the last press queued asks instead.
+    // presses or a mark queued after it, and the answer may count key-ups that came after this
+    // one (the Ctrl of a chord let go after its last key, the keys let go on the secure desktop
+    // that came next): the last press or mark queued asks instead.
     if (std::any_of(taken_.begin(), taken_.end(), [](const input::HookEntry& later) {
-            if (later.kind != input::HookEntryKind::Input) return false;
+            if (later.kind != input::HookEntryKind::Input) return true;
             const auto action = input::recordedAction(later.seen);
             return action && isPress(*action);
         })) {

@@ -200,7 +200,8 @@ TEST_F(HeldKeysTest, WhatTheSystemSaysIsUpIsReleasedAtTheNextPressOrReinstall) {
         c.during();
         ASSERT_EQ(run.call("/api/stop").status, 200);
         EXPECT_EQ(shown(recorded()), shown(c.want));
-        // Whatever the person still holds is let go before the next row.
+        // Whatever the person still holds is let go before the next row, once the hooks are out.
+        run.settle();
         hooks->physicalKey(kCtrl, true);
     }
 }
