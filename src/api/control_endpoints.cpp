@@ -103,11 +103,10 @@ void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& resp
     w.key("recording").beginObject();
     w.key("warnings").beginArray();
     const auto& warnings = d.recordingWarnings;
-    for (const auto& [code, count] :
-         {std::pair{"elevatedTarget", warnings.elevatedTarget},
-          std::pair{"inputDropped", warnings.inputDropped},
-          std::pair{"notRecordable", warnings.notRecordable},
-          std::pair{"hooksReinstalled", warnings.hooksReinstalled}}) {
+    for (const auto& [code, count] : {std::pair{"elevatedTarget", warnings.elevatedTarget},
+                                      std::pair{"inputDropped", warnings.inputDropped},
+                                      std::pair{"notRecordable", warnings.notRecordable},
+                                      std::pair{"hooksReinstalled", warnings.hooksReinstalled}}) {
         if (count == 0) continue;
         w.beginObject();
         w.key("code").string(code);

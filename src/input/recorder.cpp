@@ -203,8 +203,8 @@ bool notRecordable(const platform::Seen& seen) {
     const platform::Action& action = seen.action;
     switch (action.kind) {
         case platform::InputKind::Key:
-            return !action.release && (action.key < timeline::kMinKeyCode ||
-                                       action.key > timeline::kMaxKeyCode);
+            return !action.release &&
+                   (action.key < timeline::kMinKeyCode || action.key > timeline::kMaxKeyCode);
         case platform::InputKind::Button:
             return !action.release && buttonName(action.button) == nullptr;
         case platform::InputKind::Wheel: return action.horizontal;

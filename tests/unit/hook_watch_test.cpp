@@ -249,9 +249,9 @@ TEST_F(HookThreadTest, ResumeUnlockAndAClockChangePutBothHooksBackWhileTheyAreIn
 // the mark a recording releases its held keys at, behind what they queued before the switch.
 TEST_F(HookThreadTest, TheSecureDesktopIsMarkedBehindTheInputBeforeItAndHandedOn) {
     std::atomic<int> switches{0};
-    thread.emplace(hooks, queue, health, [this] { return now.load(); },
-                   input::HookThread::Callbacks{
-                       [] {}, [] { return 0; }, nullptr, [&] { ++switches; }});
+    thread.emplace(
+        hooks, queue, health, [this] { return now.load(); },
+        input::HookThread::Callbacks{[] {}, [] { return 0; }, nullptr, [&] { ++switches; }});
     hooks.notice(platform::DesktopNotice::SecureDesktop);
     EXPECT_EQ(switches.load(), 1);
     EXPECT_EQ(drained(), 0u) << "no hooks, no recording to mark";

@@ -120,7 +120,8 @@ TEST_F(RecordingWarningsTest, EachWarningIsCountedWhileRecordingAndKeptAfterTheS
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(run.call("/api/record").status, 200);
-        EXPECT_EQ(recordingReport(), parsed(R"({"warnings":[]})")) << "a new recording starts clean";
+        EXPECT_EQ(recordingReport(), parsed(R"({"warnings":[]})"))
+            << "a new recording starts clean";
         c.during();
         const auto want = parsed(std::string(R"({"warnings":)") + c.warnings + "}");
         EXPECT_EQ(recordingReport(), want) << "while recording";
@@ -159,7 +160,8 @@ TEST_F(RecordingWarningsTest, ARecordingWithDroppedRecordsStaysBalanced) {
     };
     timeline::Timeline tail(events.end() - 3, events.end());
     for (auto& e : tail) e.delayMs = 0;
-    EXPECT_EQ(shown(tail), shown({key("key_up", 0x10), key("key_down", 0x41), key("key_up", 0x41)}));
+    EXPECT_EQ(shown(tail),
+              shown({key("key_up", 0x10), key("key_down", 0x41), key("key_up", 0x41)}));
     ASSERT_EQ(run.call("/api/stop").status, 200);
     EXPECT_EQ(leftDown(run.events()), (std::set<std::pair<std::int64_t, std::string>>{}));
 }

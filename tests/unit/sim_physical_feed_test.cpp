@@ -37,7 +37,8 @@ TEST(SimPhysicalFeed, LinesParseIntoTheInputTheyName) {
         {"key up 255", PhysicalLine{platform::keyAction(255, true)}},
         {"key down 256", std::nullopt},  // no such key code
         {"key down -1", std::nullopt},
-        {"mouse x2down 5 6", PhysicalLine{platform::buttonAction(platform::Button::X2, false), 5, 6}},
+        {"mouse x2down 5 6",
+         PhysicalLine{platform::buttonAction(platform::Button::X2, false), 5, 6}},
         {"mouse x1up 5 6", PhysicalLine{platform::buttonAction(platform::Button::X1, true), 5, 6}},
         {"mouse hwheel 3 4 120", PhysicalLine{platform::wheelAction(120, true), 3, 4}},
         {"desktop secure", PhysicalLine{{}, 0, 0, PhysicalLine::What::SecureDesktop}},

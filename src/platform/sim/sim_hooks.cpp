@@ -218,8 +218,7 @@ void SimHooks::play(const PhysicalLine& line) {
                 windows = windows_;
             }
             if (windows != nullptr) {
-                windows->setForegroundElevated(line.what ==
-                                               PhysicalLine::What::ElevatedForeground);
+                windows->setForegroundElevated(line.what == PhysicalLine::What::ElevatedForeground);
             }
             return;
         }
