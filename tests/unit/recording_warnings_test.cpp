@@ -9,6 +9,9 @@
 
 #include "agent_probe.h"
 #include "base/json.h"
+#include "input/recorder.h"
+#include "platform/hotkeys.h"
+#include "platform/win32/win32_input_records.h"
 #include "running_agent.h"
 
 namespace {
@@ -56,6 +59,46 @@ std::set<std::pair<std::int64_t, std::string>> leftDown(const timeline::Timeline
         if (e.type == "key_up" || e.type == "mouse_up") held.erase({e.key, e.button});
     }
     return held;
+}
+
+// What the Windows hooks report, and whether it counts as input no macro stores: the press of
+// an X button, a turn of the horizontal wheel, the press of key 0 or 255, each of real input.
+TEST(NotRecordable, CountsThePressesAndTurnsNoMacroStoresOfRealInputOnce) {
+    namespace win = platform::win32;
+    const auto xButton = [](std::uint32_t message, std::uint32_t button, std::uint32_t flags = 0) {
+        return win::seenFromMouse(win::MouseHookRecord{message, 1, 2, button << 16, flags});
+    };
+    const auto wheel = [](std::uint32_t message) {
+        return win::seenFromMouse(win::MouseHookRecord{message, 1, 2, 120u << 16});
+    };
+    const auto keyRecord = [](std::uint32_t message, std::uint32_t code) {
+        return win::seenFromKeyboard(win::KeyboardHookRecord{message, code});
+    };
+    struct Case {
+        const char* name;
+        std::optional<platform::Seen> seen;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"X1 pressed", xButton(win::kWmXButtonDown, win::kXButton1), true},
+        {"X2 pressed", xButton(win::kWmXButtonDown, win::kXButton2), true},
+        {"X1 released", xButton(win::kWmXButtonUp, win::kXButton1), false},
+        {"X1 pressed by a program",
+         xButton(win::kWmXButtonDown, win::kXButton1, win::kLlmhfInjected), false},
+        {"the horizontal wheel", wheel(win::kWmMouseHWheel), true},
+        {"the wheel", wheel(win::kWmMouseWheel), false},
+        {"key 0 pressed", keyRecord(win::kWmKeyDown, 0), true},
+        {"key 255 pressed", keyRecord(win::kWmKeyDown, 255), true},
+        {"key 255 released", keyRecord(win::kWmKeyUp, 255), false},
+        {"A pressed", keyRecord(win::kWmKeyDown, 0x41), false},
+        {"F8 pressed", keyRecord(win::kWmKeyDown, platform::kVkF8), false},
+        {"a text unit", keyRecord(win::kWmKeyDown, win::kVkPacket), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.seen) << c.name;
+        EXPECT_EQ(input::notRecordable(*c.seen), c.counted) << c.name;
+        if (c.counted) EXPECT_FALSE(input::recordedAction(*c.seen)) << c.name << " is not recorded";
+    }
 }
 
 TEST_F(RecordingWarningsTest, EachWarningIsCountedWhileRecordingAndKeptAfterTheStop) {
