@@ -111,9 +111,7 @@ xdotool click 5
 sleep 0.1
 # A side button and a turn of the horizontal wheel: no macro stores them, the recording says so.
 xdotool click 8
-sleep 0.1
 xdotool click 6
-sleep 0.1
 xdotool type --delay 50 ab
 xdotool key alt+d
 sleep 0.2
