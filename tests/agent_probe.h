@@ -73,6 +73,10 @@ public:
         agent_.macro_.appendRecorded(action, at);
     }
 
+    // Keeps every drain of the hooks' queue waiting while it is held, as a drain that falls
+    // behind would: the queue fills.
+    std::unique_lock<std::mutex> holdDrain() { return std::unique_lock(agent_.hookDrain_); }
+
     void setStartShortcut(const shortcuts::Config& config) {
         agent_.preferences_.setStartShortcut(config);
     }

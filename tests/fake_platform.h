@@ -41,6 +41,7 @@ struct FakePlatform {
         platform.windows = std::move(w);
         platform.input = std::move(i);
         auto k = std::make_unique<platform::sim::SimHooks>(*input);
+        k->attachWindows(*windows);
         hooks = k.get();
         platform.hooks = std::move(k);
         platform.timers = std::make_unique<platform::ConditionTimers>();

@@ -256,6 +256,8 @@ async function refresh() {
     if (epoch === modeEpoch) {
       const previous = state.mode;
       applyMode(typeof status.mode === "string" && status.mode ? status.mode : "idle", status.continuous);
+      // What the recording could not see, live and once more at its end.
+      if (state.mode === "recording" || previous === "recording") await loadRecordWarnings();
       if (previous !== "idle" && state.mode === "idle") {
         noticeStop();
         // A recording, playback or overlay ended at the agent: its timeline is the truth now,

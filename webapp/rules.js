@@ -113,6 +113,12 @@ const TEXT = {
   oneRecordCount: "ui.2ebc30c59d5e", // <span id='recordCount' class='record-count__number'>1</span> 개의 동작
   nothingRecorded: "ui.ec768d3495b1", // 아직 기록된 동작이 없어요.
   moreRecorded: "ui.8638aa02a84b", // 외 ${v0}개 동작
+  // what a recording could not see
+  recordWarningsTitle: "ui.40d408029254", // 녹화에서 빠진 부분이 있어요
+  warnElevatedTarget: "ui.336a6fab0b9f", // 관리자 권한으로 실행 중인 창에서 한 입력은 녹화되지 않아요 (${v0}번)
+  warnInputDropped: "ui.38fc132360b0", // 입력이 한꺼번에 몰려 ${v0}개를 녹화하지 못했어요
+  warnNotRecordable: "ui.1133aae7b27b", // 녹화할 수 없는 입력 ${v0}개(옆 버튼, 가로 스크롤, 특수 키)는 빠졌어요
+  warnHooksReinstalled: "ui.1275c590e2ea", // 입력 감지를 ${v0}번 다시 연결했어요. 그 사이의 입력은 빠졌을 수 있어요
   sequenceMore: "ui.f87579dafbc9", // 처음 300개만 표시돼요. 전체 ${v0}개 동작
   handleLabel: "ui.2a65f25c55d9", // 이 동작을 드래그해 순서 변경 (Alt+방향키 가능)
   handleTip: "ui.103ee12c1eb5", // 드래그해 순서 변경
@@ -481,6 +487,27 @@ function recordCountMarkup(count, t) {
   return count === 1 ? t(TEXT.oneRecordCount) : t(TEXT.recordCount, { v0: Math.trunc(Number(count)) || 0 });
 }
 
+// The lines the record screen shows for the warnings of the diagnostics reply's "recording"
+// member: one per code it knows with a positive count, in the reply's order; anything else is
+// left out, so that an agent with more codes than this page never shows a key in brackets.
+const RECORD_WARNING_TEXTS = {
+  elevatedTarget: TEXT.warnElevatedTarget,
+  inputDropped: TEXT.warnInputDropped,
+  notRecordable: TEXT.warnNotRecordable,
+  hooksReinstalled: TEXT.warnHooksReinstalled,
+};
+function recordWarningLines(recording, t) {
+  const warnings = recording && Array.isArray(recording.warnings) ? recording.warnings : [];
+  const lines = [];
+  for (const warning of warnings) {
+    const key = warning && Object.prototype.hasOwnProperty.call(RECORD_WARNING_TEXTS, warning.code)
+      ? RECORD_WARNING_TEXTS[warning.code] : null;
+    const count = warning ? Math.trunc(Number(warning.count)) : 0;
+    if (key && count > 0) lines.push(t(key, { v0: count }));
+  }
+  return lines;
+}
+
 // ---- run settings ----
 // The F7 settings of the active editor; the agent keeps them apart from the page.
 function shortcutPayload(editor, controls) {
@@ -832,7 +859,7 @@ const rules = {
   startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
   errorOnce, agentErrorKey, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick,
   fieldValue, positionValue, waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary,
-  actionCountText, recordedText, recordCountMarkup, shortcutPayload, playSettings, pacingPayload, runOptions, stopNoticeKey, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
+  actionCountText, recordedText, recordCountMarkup, recordWarningLines, shortcutPayload, playSettings, pacingPayload, runOptions, stopNoticeKey, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
   normalizedImport, macroKey, MAX_IMPORT_BYTES,
 };
 Object.assign(rules, { SCREEN_TEXT, screenRect, madeOnRecord, screenMismatch, fitEvents, rectText });

@@ -116,13 +116,7 @@ void Agent::drainRecordedInput() {
     bool person = false;
     {
         std::lock_guard draining(hookDrain_);
-        while (const auto entry = hookQueue_.pop()) {
-            if (personWatch_.personal(entry->seen)) person = true;
-            const auto action = input::recordedAction(entry->seen);
-            // Outside a recording (the hooks keep firing between a stop and their removal) the
-            // macro adds nothing.
-            if (action) macro_.appendRecorded(*action, entry->at);
-        }
+        person = recordedInput_.drain(hookQueue_, macro_, personWatch_);
     }
     // Outside the drain's lock: the stop drains once more. The watch answers true once per
     // run, and only a playback listens to it.
@@ -144,12 +138,15 @@ std::optional<bool> Agent::foregroundElevated() {
 }
 
 Agent::Diagnostics Agent::diagnostics() {
+    // The warnings as of what the hooks have queued so far.
+    drainRecordedInput();
     return Diagnostics{hookHealth_.snapshot(hookQueue_),
                        foregroundElevated(),
                        desktop_,
                        desktopReason_,
                        held(),
-                       run_.lastStop()};
+                       run_.lastStop(),
+                       macro_.recordingWarnings()};
 }
 
 void Agent::publishHeld(const Held& held) {
@@ -187,6 +184,12 @@ void Agent::desktopLocked() {
     // its key-ups and a playback would type into nothing. Both stop; the recording is kept.
     stopAll(StopReason::DesktopLocked);
     if (playing) markErr(base::Error(std::string(kDesktopLockedText)));
+}
+
+void Agent::secureDesktop() {
+    if (!run_.playing()) return;
+    stopAll(StopReason::DesktopLocked);
+    markErr(base::Error(std::string(kDesktopLockedText)));
 }
 
 void Agent::endSession() {

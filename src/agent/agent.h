@@ -12,6 +12,7 @@
 
 #include "agent/data_files.h"
 #include "agent/preferences.h"
+#include "agent/recording.h"
 #include "agent/run.h"
 #include "agent/ui_tasks.h"
 #include "agent/working_macro.h"
@@ -124,6 +125,10 @@ public:
     // ends, balanced and saved; a playback stops, releases what it holds and says why in
     // lastError. Called on the UI thread when the system reports the lock.
     void desktopLocked();
+    // The secure desktop took the input (a UAC prompt, Ctrl+Alt+Del), on the UI thread: a
+    // playback stops as at a lock, since what it sends reaches nothing; a recording goes on (it
+    // has released what it held at the switch, in order with its input).
+    void secureDesktop();
     // The user's session ends (log off, restart, shut down), on the UI thread when Windows asks:
     // a recording or an overlay edit stops and is saved, as a stop does; a playback stops, and
     // has released what it held when this returns (or kSessionEndRelease has passed), because
@@ -174,6 +179,8 @@ public:
         std::string desktopReason;  // why that one
         Held held;
         std::optional<LastStop> lastStop;
+        // The open recording's warnings, or the last one's until the next begins.
+        input::RecordingWarnings recordingWarnings;
     };
     Diagnostics diagnostics();
     // Which desktop the agent acts on and why it was chosen. Written once before the HTTP
@@ -313,6 +320,8 @@ private:
     input::PersonInputWatch personWatch_;
     // One consumer of hookQueue_ at a time; taken before the macro's lock, never inside it.
     std::mutex hookDrain_;
+    // Used under hookDrain_.
+    RecordedInputDrain recordedInput_{*this};
     std::atomic<StartSide*> startSide_{nullptr};
     mutable std::mutex heldLock_;
     Held held_;

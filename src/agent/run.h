@@ -27,8 +27,10 @@ inline constexpr std::uint32_t kMsgQuit = platform::kWmApp + 0x14;
 inline constexpr std::uint32_t kMsgRefreshIndicator = platform::kWmApp + 0x16;
 inline constexpr std::uint32_t kMsgArmStartHotkey = platform::kWmApp + 0x17;
 inline constexpr std::uint32_t kMsgDisarmStartHotkey = platform::kWmApp + 0x18;
-// From the hook thread's watch: the session was locked.
+// From the hook thread's watch: the session was locked, or, with wParam kSecureDesktopSwitch, the
+// secure desktop took the input.
 inline constexpr std::uint32_t kMsgDesktopLocked = platform::kWmApp + 0x19;
+inline constexpr std::uintptr_t kSecureDesktopSwitch = 1;
 // From the hook thread: a re-install could not put the recording's hooks back (lastError says
 // why); the recording ends, saved.
 inline constexpr std::uint32_t kMsgHooksLost = platform::kWmApp + 0x1A;

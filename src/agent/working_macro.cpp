@@ -80,6 +80,42 @@ void WorkingMacro::closeRecording() {
     ++revision_;
 }
 
+std::optional<std::uint64_t> WorkingMacro::openRecording() const {
+    std::lock_guard guard(lock_);
+    if (!recording_) return std::nullopt;
+    return serial_;
+}
+
+std::vector<timeline::Event> WorkingMacro::heldByRecording() const {
+    std::lock_guard guard(lock_);
+    if (!recording_) return {};
+    return clock_.pendingReleases;
+}
+
+void WorkingMacro::releaseRecorded(
+    const std::function<bool(const timeline::Event& release)>& comesUp) {
+    std::lock_guard guard(lock_);
+    if (!recording_) return;
+    const auto before = events_.size();
+    input::releaseHeld(events_, clock_, comesUp);
+    if (events_.size() != before) ++revision_;
+}
+
+void WorkingMacro::countWarnings(const input::RecordingWarnings& more) {
+    std::lock_guard guard(lock_);
+    if (!recording_) return;
+    auto& w = clock_.warnings;
+    w.elevatedTarget += more.elevatedTarget;
+    w.inputDropped += more.inputDropped;
+    w.notRecordable += more.notRecordable;
+    w.hooksReinstalled += more.hooksReinstalled;
+}
+
+input::RecordingWarnings WorkingMacro::recordingWarnings() const {
+    std::lock_guard guard(lock_);
+    return clock_.warnings;
+}
+
 timeline::Timeline WorkingMacro::copyInSlices(std::uint64_t* revision) const {
     timeline::Timeline copy;
     std::uint64_t serial = 0;

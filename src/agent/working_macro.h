@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "input/recorder.h"
@@ -59,6 +60,19 @@ public:
     // The end of a recording, however it ends: the release of everything still held is
     // appended, and appendRecorded adds nothing more. Nothing when no recording is open.
     void closeRecording();
+
+    // Which recording is open (each has its own number); nothing when none is.
+    std::optional<std::uint64_t> openRecording() const;
+    // The release of every key and button the open recording holds down, in the order they
+    // went down; nothing when no recording is open.
+    std::vector<timeline::Event> heldByRecording() const;
+    // Appends, while the recording goes on, the release of every key and button it holds that
+    // `comesUp` is true for (input::releaseHeld). Nothing when no recording is open.
+    void releaseRecorded(const std::function<bool(const timeline::Event& release)>& comesUp);
+    // Adds `more` to the open recording's warnings; nothing when none is open.
+    void countWarnings(const input::RecordingWarnings& more);
+    // The warnings of the open recording, or of the last one until the next begins.
+    input::RecordingWarnings recordingWarnings() const;
 
     // A copy that never holds the lock long enough to keep the recording waiting: while a
     // recording is open it is taken in short slices, each under its own brief hold, and

@@ -99,6 +99,22 @@ void diagnostics(agent::Agent& agent, const Request& /*request*/, Response& resp
     } else {
         w.null();
     }
+    // What the open recording, or the last one, could not see or keep: only the warnings met.
+    w.key("recording").beginObject();
+    w.key("warnings").beginArray();
+    const auto& warnings = d.recordingWarnings;
+    for (const auto& [code, count] : {std::pair{"elevatedTarget", warnings.elevatedTarget},
+                                      std::pair{"inputDropped", warnings.inputDropped},
+                                      std::pair{"notRecordable", warnings.notRecordable},
+                                      std::pair{"hooksReinstalled", warnings.hooksReinstalled}}) {
+        if (count == 0) continue;
+        w.beginObject();
+        w.key("code").string(code);
+        w.key("count").integer(static_cast<std::int64_t>(count));
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
     // Connections the server closed because something threw while it read or answered them.
     w.key("server").beginObject();
     w.key("connectionFaults").integer(static_cast<std::int64_t>(http::processConnectionFaults()));

@@ -37,8 +37,9 @@ void markRevision(Response& response, std::uint64_t revision);
 void status(agent::Agent& agent, const Request& request, Response& response);
 // GET /api/diagnostics: the desktop acted on and why, the hook thread's re-installs (count, last
 // reason and time in ms since 1970), its queue's high-water mark and drops, and whether the
-// foreground window runs elevated (null when unknown). Read-only: only the host guard, like
-// /api/status.
+// foreground window runs elevated (null when unknown), and the warnings of the open or last
+// recording ("recording": {"warnings": [{"code", "count"}]}). Read-only: only the host guard,
+// like /api/status.
 void diagnostics(agent::Agent& agent, const Request& request, Response& response);
 void events(agent::Agent& agent, const Request& request, Response& response);
 void record(agent::Agent& agent, const Request& request, Response& response);

@@ -66,7 +66,13 @@ bool UiThread::handle(const platform::Message& message) {
     // Thread messages are recognised by number alone, whatever window the record names.
     switch (message.message) {
         case agent::kMsgQuit: return false;
-        case agent::kMsgDesktopLocked: agent_.desktopLocked(); return true;
+        case agent::kMsgDesktopLocked:
+            if (message.wParam == agent::kSecureDesktopSwitch) {
+                agent_.secureDesktop();
+            } else {
+                agent_.desktopLocked();
+            }
+            return true;
         case agent::kMsgHooksLost:
             // Only the recording whose hooks are gone: a later one that has its own goes on.
             if (agent_.mode() == agent::Mode::Recording && !recording_.installed()) {

@@ -244,7 +244,20 @@ void HookThread::reinstallLocked(ReinstallReason reason) {
     removeLocked();
     const auto again = installLocked();
     health_.reinstalled(reason, callbacks_.unixMs ? callbacks_.unixMs() : 0);
+    // Behind everything the old hooks queued: a key-up that went by while they were out is
+    // looked for from there on.
+    mark(HookEntryKind::Reinstalled);
     if (!again && callbacks_.reinstallFailed) callbacks_.reinstallFailed(again.error());
+}
+
+void HookThread::mark(HookEntryKind kind) {
+    HookEntry entry;
+    entry.at = now_();
+    entry.kind = kind;
+    // Not the person's: a reader that looks only at what was seen passes over it.
+    entry.seen.injected = true;
+    // The hook thread is the queue's one producer: the procedures run on it too.
+    (void)queue_.push(entry);
 }
 
 void HookThread::onRawInput(platform::HookKind kind, bool fromDevice) noexcept {
@@ -276,6 +289,16 @@ void HookThread::onNotice(platform::DesktopNotice notice) noexcept {
                 watchdog_.clear();
                 guard.unlock();
                 if (callbacks_.desktopLocked) callbacks_.desktopLocked();
+                break;
+            case platform::DesktopNotice::SecureDesktop:
+                watchdog_.clear();
+                // Whatever is held now comes up where no hook of ours sees it.
+                if (mouseHook_ != 0 && keyboardHook_ != 0) mark(HookEntryKind::SecureDesktop);
+                guard.unlock();
+                if (callbacks_.secureDesktop) callbacks_.secureDesktop();
+                break;
+            case platform::DesktopNotice::NormalDesktop:
+                // The hooks were never out: what is held again now goes down where they see it.
                 break;
         }
     } catch (...) {

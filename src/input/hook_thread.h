@@ -28,10 +28,20 @@
 
 namespace input {
 
-// One call of a hook procedure: what it saw and when the procedure ran.
+// What an entry of the queue stands for. Besides input, the hook thread marks the points in the
+// stream where what a recording holds down may no longer be what the hooks saw go down, so that
+// whoever drains deals with them in order with the input around them.
+enum class HookEntryKind : std::uint8_t {
+    Input,          // one call of a hook procedure
+    SecureDesktop,  // the secure desktop has the input from here on: no key-up reaches a hook
+    Reinstalled,    // the hooks were put in again: key-ups may have gone by while they were out
+};
+
+// One call of a hook procedure (what it saw and when the procedure ran), or one of the marks.
 struct HookEntry {
     platform::Seen seen;
     RecordClock::time_point at{};
+    HookEntryKind kind = HookEntryKind::Input;
 };
 
 // How many entries the queue holds: half a minute of a 1000 Hz mouse with nobody draining.
@@ -157,6 +167,10 @@ public:
         // A re-install could not put the hooks back: nothing is recorded any more. Called on the
         // hook thread, with the install's failure; it only hands the news on.
         std::function<void(const base::Error&)> reinstallFailed;
+        // The secure desktop has the input now (a UAC prompt, Ctrl+Alt+Del): what we send reaches
+        // nothing. Called on the hook thread; it only hands the news on. A recording learns it
+        // through the queue.
+        std::function<void()> secureDesktop;
     };
 
     // Starts the backend's hook thread and the watch on it. A watch that cannot start is
@@ -186,6 +200,8 @@ private:
     base::Status installLocked();
     void removeLocked();
     void reinstallLocked(ReinstallReason reason);
+    // Puts a mark into the queue behind the input the hooks have queued so far. Hook thread.
+    void mark(HookEntryKind kind);
 
     platform::Hooks& hooks_;
     HookQueue& queue_;

@@ -23,6 +23,7 @@ void startRecordingClock(RecordingClock& clock, RecordClock::time_point now) {
     clock.lastEventAt = now;
     clock.lastMoveAt.reset();
     clock.pendingReleases.clear();
+    clock.warnings = {};
     // At most every key and the three buttons: no allocation while the hooks append.
     clock.pendingReleases.reserve(256 + 3);
 }
@@ -122,8 +123,18 @@ bool addEvent(timeline::Timeline& events, RecordingClock& clock, const timeline:
 }
 
 void closeRecording(timeline::Timeline& events, RecordingClock& clock) {
+    releaseHeld(events, clock, [](const timeline::Event&) { return true; });
+}
+
+void releaseHeld(timeline::Timeline& events, RecordingClock& clock,
+                 const std::function<bool(const timeline::Event& release)>& comesUp) {
     // The last press first: Ctrl goes up after the key it modified, as a hand would do it.
-    for (auto it = clock.pendingReleases.rbegin(); it != clock.pendingReleases.rend(); ++it) {
+    auto& held = clock.pendingReleases;
+    for (auto it = held.rbegin(); it != held.rend();) {
+        if (!comesUp(*it)) {
+            ++it;
+            continue;
+        }
         auto release = *it;
         if (release.type == "mouse_up") {
             release.x = clock.lastX;
@@ -131,8 +142,8 @@ void closeRecording(timeline::Timeline& events, RecordingClock& clock) {
         }
         // addEvent kept room for each of these.
         append(events, release, 0);
+        it = std::make_reverse_iterator(held.erase(std::next(it).base()));
     }
-    clock.pendingReleases.clear();
 }
 
 namespace {
@@ -183,6 +194,34 @@ std::optional<timeline::Event> recordedAction(const platform::Seen& seen) {
             e.delta = action.amount;
             return e;
         }
+    }
+    return std::nullopt;
+}
+
+bool notRecordable(const platform::Seen& seen) {
+    if (seen.injected) return false;
+    const platform::Action& action = seen.action;
+    switch (action.kind) {
+        case platform::InputKind::Key:
+            return !action.release &&
+                   (action.key < timeline::kMinKeyCode || action.key > timeline::kMaxKeyCode);
+        case platform::InputKind::Button:
+            return !action.release && buttonName(action.button) == nullptr;
+        case platform::InputKind::Wheel: return action.horizontal;
+        case platform::InputKind::Text:
+        case platform::InputKind::Move: return false;
+    }
+    return false;
+}
+
+std::optional<platform::Action> pressOf(const timeline::Event& release) {
+    if (release.type == "key_up") {
+        return platform::keyAction(static_cast<std::uint32_t>(release.key), false);
+    }
+    if (release.type != "mouse_up") return std::nullopt;
+    for (const auto button :
+         {platform::Button::Left, platform::Button::Right, platform::Button::Middle}) {
+        if (release.button == buttonName(button)) return platform::buttonAction(button, false);
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,21 @@ using RecordClock = std::chrono::steady_clock;
 inline constexpr std::chrono::milliseconds kMoveInterval{35};
 // The longest pause an action records; a longer idle stretch is cut to it.
 inline constexpr std::int64_t kMaxRecordedPauseMs = 600000;
+
+// What a recording could not see or keep, each with a count; kept after the recording ends
+// until the next one begins.
+struct RecordingWarnings {
+    // Elevated windows that came to the foreground: the system keeps their input from our hooks.
+    std::uint64_t elevatedTarget = 0;
+    // Hook records the full queue dropped.
+    std::uint64_t inputDropped = 0;
+    // Presses and wheel turns no macro stores: the X buttons, the horizontal wheel, keys 0 and
+    // 255.
+    std::uint64_t notRecordable = 0;
+    // Times the hooks were put in again while recording: input may be lost while they are out.
+    std::uint64_t hooksReinstalled = 0;
+    bool operator==(const RecordingWarnings&) const = default;
+};
 
 // The recorder's timing and what the recording holds down, guarded by the same lock as the
 // working macro.
@@ -37,6 +53,7 @@ struct RecordingClock {
     // Where the pointer was last seen: a button still held is released there.
     std::int64_t lastX = 0;
     std::int64_t lastY = 0;
+    RecordingWarnings warnings;
 };
 
 // A new recording starts at `now`.
@@ -58,11 +75,26 @@ bool addEvent(timeline::Timeline& events, RecordingClock& clock, const timeline:
 // held (no pause before them; buttons at the last point seen) and forgets them.
 void closeRecording(timeline::Timeline& events, RecordingClock& clock);
 
+// The same, while the recording goes on, for each held key and button whose release `comesUp`
+// (a "key_up" or "mouse_up") is true for: the last press first, no pause, buttons at the last
+// point seen. Its room was kept when it went down.
+void releaseHeld(timeline::Timeline& events, RecordingClock& clock,
+                 const std::function<bool(const timeline::Event& release)>& comesUp);
+
 // The macro action of what a hook saw: key presses and releases (Alt combinations included),
 // moves, left/right/middle buttons and the vertical wheel, of real input; nothing for injected
 // input, F7, F8, key codes outside 1-254, which no macro can store (a key's press and release are
 // dropped alike), text units, the X buttons and the horizontal wheel. Mouse actions are at the
 // point the hook saw.
 std::optional<timeline::Event> recordedAction(const platform::Seen& seen);
+
+// Whether what a hook saw is real input the person made that no macro can store, and counts as
+// one: a press of an X button, a turn of the horizontal wheel, a press of key 0 or 255. Their
+// releases are not counted again.
+bool notRecordable(const platform::Seen& seen);
+
+// The press of a held key or button, as the system's key state is asked about it, for its
+// release as the recording keeps it ("key_up" or "mouse_up").
+std::optional<platform::Action> pressOf(const timeline::Event& release);
 
 }  // namespace input

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "base/result.h"
 #include "platform/input_events.h"
@@ -27,6 +28,11 @@ enum class DesktopNotice {
     SessionLock,    // WM_WTSSESSION_CHANGE WTS_SESSION_LOCK
     SessionUnlock,  // WM_WTSSESSION_CHANGE WTS_SESSION_UNLOCK
     TimeChange,     // WM_TIMECHANGE
+    // EVENT_SYSTEM_DESKTOPSWITCH (SetWinEventHook, out of context): the input desktop is now
+    // the secure one (a UAC prompt, Ctrl+Alt+Del), which no hook of ours sees, or the user's
+    // own again.
+    SecureDesktop,
+    NormalDesktop,
 };
 
 // Receives what the watch window gets, on the thread that made it, while it waits for messages.
@@ -93,6 +99,15 @@ public:
     virtual void killWatchTimer(WatchHandle watch, std::uint32_t id) = 0;
     // Unregisters everything startWatch and watchSessions registered and destroys the windows.
     virtual void stopWatch(WatchHandle watch) = 0;
+
+    // The system's own key state (GetAsyncKeyState): whether the key or mouse button that
+    // `press` presses is down now, whoever pressed it and wherever the key-up went (the secure
+    // desktop's, which no hook sees). Nothing for anything else, and where the desktop cannot
+    // say. Any thread.
+    virtual std::optional<bool> systemHolds(const Action& press) {
+        (void)press;
+        return std::nullopt;
+    }
 };
 
 }  // namespace platform

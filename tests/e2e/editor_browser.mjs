@@ -858,6 +858,56 @@ test("a macro recorded at 1920×1080 and loaded on a 2560×1440 screen is flagge
   }
 });
 
+test("the record screen says what the recording could not see, live and after the stop, in four languages", async () => {
+  await resetAgent();
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=record");
+  assert.equal(await page.isVisible("#recordWarnings"), false);
+  await page.click("#recordButton");
+  await until("the agent recording", async () => (await agentMode()) === "recording");
+  // A side button, an administrator's window in front and back, and an ordinary key.
+  physical(["mouse x1down 10 10", "mouse x1up 10 10", "foreground elevated", "key down 66", "key up 66"]);
+  const warned = async (code) => ((await getJSON("/api/diagnostics")).recording.warnings || []).some((w) => w.code === code);
+  await until("the agent to see the window in front", () => warned("elevatedTarget"));
+  physical(["foreground normal", "key down 65", "key up 65"]);
+  const lines = () => page.$$eval("#recordWarningList li", (els) => els.map((el) => el.textContent));
+  const korean = ["관리자 권한으로 실행 중인 창에서 한 입력은 녹화되지 않아요 (1번)",
+    "녹화할 수 없는 입력 1개(옆 버튼, 가로 스크롤, 특수 키)는 빠졌어요"];
+  await until("the live warnings", async () => JSON.stringify(await lines()) === JSON.stringify(korean));
+  assert.equal(await page.textContent("#recordWarnings .stage__warnings-title"), "⚠ 녹화에서 빠진 부분이 있어요");
+  assert.ok(await page.isVisible("#recordWarnings"));
+  assert.equal(await agentMode(), "recording");
+  await page.click("#recordStop");
+  await until("the agent idle", async () => (await agentMode()) === "idle");
+  await until("the summary", async () => (await page.textContent("#recordSummaryLine")) === "2개의 동작이 기록되어 있어요.");
+  // Only the key the hooks could see was recorded; the warnings stay after the stop.
+  assert.deepEqual((await agentEvents()).map((e) => [e.type, e.key]), [["key_down", 65], ["key_up", 65]]);
+  assert.deepEqual(await lines(), korean);
+  const translated = {
+    en: ["Input into windows running as administrator isn't recorded (1×)",
+      "Inputs that can't be recorded (side buttons, sideways scrolling, special keys), left out: 1"],
+    ja: ["管理者として実行中のウィンドウへの入力は記録されません（1 回）",
+      "記録できない入力 1 件（サイドボタン、横スクロール、特殊キー）は含まれていません"],
+    "zh-CN": ["在以管理员身份运行的窗口中的输入不会被录制（1 次）",
+      "有 1 个无法录制的输入（侧键、横向滚动、特殊按键）未包含在内"],
+  };
+  for (const [lang, want] of Object.entries(translated)) {
+    await page.selectOption("[data-language-selector]", lang);
+    await until(`the warnings in ${lang}`, async () => JSON.stringify(await lines()) === JSON.stringify(want));
+  }
+  await page.selectOption("[data-language-selector]", "ko");
+  await until("the agent to take ko", async () => (await getJSON("/api/language")).lang === "ko");
+  await page.screenshot({ path: path.join(artifacts, "record-warnings-ko.png") });
+  // The next recording starts without them.
+  page.on("dialog", (d) => d.accept());
+  await page.click("#recordButton");
+  await until("the agent recording again", async () => (await agentMode()) === "recording");
+  await until("the warnings gone", async () => !(await page.isVisible("#recordWarnings")));
+  await page.click("#recordStop");
+  await until("the agent idle again", async () => (await agentMode()) === "idle");
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
 test("saved macros: save, overwrite after asking, load, export, import, delete", async () => {
   await resetAgent();
   const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");

@@ -185,10 +185,16 @@ TEST_F(HookThreadTest, AHookTakenOutSilentlyIsPutBackWhenRawInputGoesUnanswered)
     EXPECT_EQ(report.lastReason, "keyboard-hook-silent");
     EXPECT_EQ(report.lastAtUnixMs, 1234);
 
-    // The new hook sees the user again.
+    // The re-install is marked in the queue, where a recording looks again at what it holds;
+    // then the new hook sees the user again.
+    const auto mark = queue.pop();
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->kind, input::HookEntryKind::Reinstalled);
+    EXPECT_TRUE(mark->seen.injected) << "nobody takes a mark for the person's input";
     hooks.physicalKey(0x43, false);
     const auto entry = queue.pop();
     ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->kind, input::HookEntryKind::Input);
     EXPECT_EQ(entry->seen.action.key, 0x43u);
 
     // The mouse the same way.
@@ -227,6 +233,9 @@ TEST_F(HookThreadTest, ResumeUnlockAndAClockChangePutBothHooksBackWhileTheyAreIn
         const auto report = health.snapshot(queue);
         EXPECT_EQ(report.reinstalls, ++count);
         EXPECT_EQ(report.lastReason, c.reason);
+        const auto mark = queue.pop();
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->kind, input::HookEntryKind::Reinstalled);
     }
 
     // A lock re-installs nothing and is handed on.
@@ -234,6 +243,36 @@ TEST_F(HookThreadTest, ResumeUnlockAndAClockChangePutBothHooksBackWhileTheyAreIn
     hooks.notice(platform::DesktopNotice::SessionLock);
     EXPECT_EQ(installs(), before);
     EXPECT_EQ(locks.load(), 1);
+}
+
+// The secure desktop is handed on whether or not the hooks are in; only hooks that are in get
+// the mark a recording releases its held keys at, behind what they queued before the switch.
+TEST_F(HookThreadTest, TheSecureDesktopIsMarkedBehindTheInputBeforeItAndHandedOn) {
+    std::atomic<int> switches{0};
+    thread.emplace(
+        hooks, queue, health, [this] { return now.load(); },
+        input::HookThread::Callbacks{[] {}, [] { return 0; }, nullptr, [&] { ++switches; }});
+    hooks.notice(platform::DesktopNotice::SecureDesktop);
+    EXPECT_EQ(switches.load(), 1);
+    EXPECT_EQ(drained(), 0u) << "no hooks, no recording to mark";
+
+    ASSERT_TRUE(thread->install().ok());
+    hooks.physicalKey(0x11, false);
+    now = kStart + 3ms;
+    hooks.switchDesktop(true);
+    hooks.physicalKey(0x11, true);  // on the secure desktop: no hook sees it
+    hooks.switchDesktop(false);
+    EXPECT_EQ(switches.load(), 2) << "a return to the user's desktop is not handed on";
+    const auto press = queue.pop();
+    const auto mark = queue.pop();
+    ASSERT_TRUE(press && mark);
+    EXPECT_EQ(press->seen.action, platform::keyAction(0x11, false));
+    EXPECT_EQ(mark->kind, input::HookEntryKind::SecureDesktop);
+    EXPECT_EQ(mark->at, kStart + 3ms);
+    EXPECT_FALSE(queue.pop()) << "the key-up on the secure desktop reached no hook";
+    EXPECT_EQ(hooks.systemHolds(platform::keyAction(0x11, false)), false)
+        << "but the system's key state has it";
+    EXPECT_EQ(installs(), 2u) << "nothing re-installed";
 }
 
 TEST_F(HookThreadTest, SessionNotificationsAreAskedForAgainUntilTheServiceAnswers) {

@@ -32,8 +32,21 @@ TEST(SimPhysicalFeed, LinesParseIntoTheInputTheyName) {
         {"mouse rightdown 1 2",
          PhysicalLine{platform::buttonAction(platform::Button::Right, false), 1, 2}},
         {"mouse wheel 3 4 -120", PhysicalLine{platform::wheelAction(-120), 3, 4}},
-        {"key down 0", std::nullopt},  // no such key code
-        {"key down 255", std::nullopt},
+        // Codes a keyboard sends that no macro stores: the recorder counts them.
+        {"key down 0", PhysicalLine{platform::keyAction(0, false)}},
+        {"key up 255", PhysicalLine{platform::keyAction(255, true)}},
+        {"key down 256", std::nullopt},  // no such key code
+        {"key down -1", std::nullopt},
+        {"mouse x2down 5 6",
+         PhysicalLine{platform::buttonAction(platform::Button::X2, false), 5, 6}},
+        {"mouse x1up 5 6", PhysicalLine{platform::buttonAction(platform::Button::X1, true), 5, 6}},
+        {"mouse hwheel 3 4 120", PhysicalLine{platform::wheelAction(120, true), 3, 4}},
+        {"desktop secure", PhysicalLine{{}, 0, 0, PhysicalLine::What::SecureDesktop}},
+        {"desktop normal", PhysicalLine{{}, 0, 0, PhysicalLine::What::NormalDesktop}},
+        {"foreground elevated", PhysicalLine{{}, 0, 0, PhysicalLine::What::ElevatedForeground}},
+        {"foreground normal", PhysicalLine{{}, 0, 0, PhysicalLine::What::NormalForeground}},
+        {"desktop locked", std::nullopt},
+        {"desktop secure now", std::nullopt},
         {"key press 65", std::nullopt},           // not a message we know
         {"mouse wheel 3 4", std::nullopt},        // a wheel needs its amount
         {"mouse wheel 3 4 40000", std::nullopt},  // more than a signed 16-bit amount

@@ -402,3 +402,27 @@ test("preview entries: a bare list of actions counts as events without settings"
   ];
   for (const [entry, want] of cases) assert.deepEqual(page.previewEntry(entry), want, JSON.stringify(entry));
 });
+
+test("recording warnings: one line per known code with a count, in the reply's order", () => {
+  const cases = [
+    [null, [], []],
+    [{ warnings: [] }, [], []],
+    [{ warnings: [{ code: "notRecordable", count: 5 }, { code: "elevatedTarget", count: 2 }] },
+      ["녹화할 수 없는 입력 5개(옆 버튼, 가로 스크롤, 특수 키)는 빠졌어요",
+        "관리자 권한으로 실행 중인 창에서 한 입력은 녹화되지 않아요 (2번)"],
+      ["Inputs that can't be recorded (side buttons, sideways scrolling, special keys), left out: 5",
+        "Input into windows running as administrator isn't recorded (2×)"]],
+    [{ warnings: [{ code: "inputDropped", count: 3 }, { code: "hooksReinstalled", count: 1 }] },
+      ["입력이 한꺼번에 몰려 3개를 녹화하지 못했어요",
+        "입력 감지를 1번 다시 연결했어요. 그 사이의 입력은 빠졌을 수 있어요"],
+      ["Inputs that came in too fast to record: 3",
+        "Input capture was reconnected 1×; input in between may be missing"]],
+    // A code this page does not know, a count of none, and a broken entry are left out.
+    [{ warnings: [{ code: "somethingNew", count: 4 }, { code: "inputDropped", count: 0 }, null,
+      { code: "toString", count: 1 }] }, [], []],
+  ];
+  for (const [recording, korean, english] of cases) {
+    assert.deepEqual(page.recordWarningLines(recording, t), korean, JSON.stringify(recording));
+    assert.deepEqual(page.recordWarningLines(recording, tEn), english, JSON.stringify(recording));
+  }
+});

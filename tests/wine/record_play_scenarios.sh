@@ -109,6 +109,9 @@ xdotool click 3
 sleep 0.1
 xdotool click 5
 sleep 0.1
+# A side button and a turn of the horizontal wheel: no macro stores them, the recording says so.
+xdotool click 8
+xdotool click 6
 xdotool type --delay 50 ab
 xdotool key alt+d
 sleep 0.2
@@ -160,6 +163,34 @@ desk='{"left":0,"top":0,"width":1920,"height":1080}'
 check "the recording keeps the desktop it was made on" reply_is 200 \
     "{\"current\":{\"screen\":$desk,\"monitors\":[$desk]},\"made_on\":{\"screen\":$desk,\"monitors\":[$desk]}}"
 check "its side file lies beside workspace.json" test -f "${workspace%.json}.screen.json"
+# Alt+D stays a chord: the system's key state, asked at D's press, has Alt down.
+chord_kept() {
+    python3 - "$work/body" <<'PY'
+import json, sys
+events = json.load(open(sys.argv[1]))["events"]
+keys = [(e["type"], e.get("key")) for e in events if e["type"] in ("key_down", "key_up")]
+alt = [k for k in (18, 164) if ("key_down", k) in keys]
+if not alt or ("key_down", 68) not in keys:
+    print(keys); sys.exit(1)
+d = keys.index(("key_down", 68))
+up = [i for i, k in enumerate(keys) if k == ("key_up", alt[0])]
+print(keys)
+sys.exit(0 if keys.index(("key_down", alt[0])) < d and up and up[0] > d else 1)
+PY
+}
+if said=$(chord_kept); then pass "Alt is still held in the recording when D goes down"
+else fail "Alt is still held in the recording when D goes down" "$said"; fi
+get /api/diagnostics
+not_recordable_counted() {
+    python3 - "$work/body" <<'PY'
+import json, sys
+warnings = json.load(open(sys.argv[1]))["recording"]["warnings"]
+print(warnings)
+sys.exit(0 if warnings == [{"code": "notRecordable", "count": 2}] else 1)
+PY
+}
+if said=$(not_recordable_counted); then pass "the side button and the horizontal wheel are counted as not recordable"
+else fail "the side button and the horizontal wheel are counted as not recordable" "$said"; fi
 
 # === a recording ended by F8 while Shift is held ends balanced ====================================
 # The hooks never see Shift come up once F8 has ended the recording; played back, a recording

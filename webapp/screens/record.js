@@ -2,6 +2,32 @@
 // The screen's one render path: what was recorded.
 function renderRecordScreen() {
   renderRecordSummary();
+  renderRecordWarnings();
+}
+
+// ---- what the recording could not see ----
+// The agent counts it while a recording runs and keeps it after the stop, until the next
+// recording starts: the diagnostics reply's "recording" member as last read, or null.
+let recordWarnings = null;
+
+// Asked by the status poll while a recording runs and once more when it has ended.
+async function loadRecordWarnings() {
+  let diagnostics;
+  try {
+    diagnostics = await api("diagnostics");
+  } catch (_) {
+    return; // the next poll asks again
+  }
+  recordWarnings = diagnostics && diagnostics.recording ? diagnostics.recording : null;
+  renderRecordWarnings();
+}
+
+function renderRecordWarnings() {
+  const lines = recordWarningLines(recordWarnings, t);
+  $("recordWarnings").hidden = lines.length === 0;
+  const list = $("recordWarningList");
+  list.textContent = "";
+  for (const line of lines) list.append(element("li", "stage__warning", line));
 }
 
 // The run controls, from the mode: the record button, ▶ and ■, and the stage's words.
@@ -56,6 +82,7 @@ async function startRecording() {
     await startRun("record", {});
     // The recording replaces the macro at the agent; the page reads it back when it ends.
     state.events = [];
+    recordWarnings = null;
     editSerial++;
     sentSerial = editSerial;
     state.dirty = false;

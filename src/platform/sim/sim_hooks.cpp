@@ -1,5 +1,6 @@
 #include "platform/sim/sim_hooks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -39,7 +40,22 @@ std::optional<PhysicalLine> parsePhysicalLine(std::string_view line) {
                                            {"rightup", buttonAction(Button::Right, true)},
                                            {"middledown", buttonAction(Button::Middle, false)},
                                            {"middleup", buttonAction(Button::Middle, true)},
-                                           {"wheel", wheelAction(0)}};
+                                           {"x1down", buttonAction(Button::X1, false)},
+                                           {"x1up", buttonAction(Button::X1, true)},
+                                           {"x2down", buttonAction(Button::X2, false)},
+                                           {"x2up", buttonAction(Button::X2, true)},
+                                           {"wheel", wheelAction(0)},
+                                           {"hwheel", wheelAction(0, true)}};
+    struct State {
+        std::string_view device;
+        std::string_view name;
+        PhysicalLine::What what;
+    };
+    static constexpr State kStates[] = {
+        {"desktop", "secure", PhysicalLine::What::SecureDesktop},
+        {"desktop", "normal", PhysicalLine::What::NormalDesktop},
+        {"foreground", "elevated", PhysicalLine::What::ElevatedForeground},
+        {"foreground", "normal", PhysicalLine::What::NormalForeground}};
 
     std::istringstream in{std::string(line)};
     std::string device;
@@ -55,11 +71,17 @@ std::optional<PhysicalLine> parsePhysicalLine(std::string_view line) {
         }
         return false;
     };
+    const auto state = std::find_if(std::begin(kStates), std::end(kStates), [&](const State& s) {
+        return s.device == device && s.name == what;
+    });
     long long a = 0;
     long long b = 0;
     long long c = 0;
-    if (device == "key") {
-        if (!find(kKeyWords) || !(in >> a) || a < 1 || a > 254) return std::nullopt;
+    if (state != std::end(kStates)) {
+        out.what = state->what;
+    } else if (device == "key") {
+        // 0 and 255 too: keys a keyboard can send that no macro stores.
+        if (!find(kKeyWords) || !(in >> a) || a < 0 || a > 255) return std::nullopt;
         out.action.key = static_cast<std::uint32_t>(a);
     } else if (device == "mouse") {
         if (!find(kMouseWords) || !(in >> a >> b)) return std::nullopt;
@@ -107,11 +129,7 @@ void SimHooks::startFeed() {
                 std::size_t newline = 0;
                 while ((newline = pending.find('\n')) != std::string::npos) {
                     if (const auto line = parsePhysicalLine(pending.substr(0, newline))) {
-                        if (isKeyboardAction(line->action)) {
-                            physicalKey(line->action.key, line->action.release);
-                        } else {
-                            physicalMouse(line->action, line->x, line->y);
-                        }
+                        play(*line);
                     }
                     pending.erase(0, newline + 1);
                 }
@@ -181,10 +199,90 @@ void SimHooks::duringInstall(std::function<void(Kind)> action) {
     duringInstall_ = std::move(action);
 }
 
+void SimHooks::play(const PhysicalLine& line) {
+    switch (line.what) {
+        case PhysicalLine::What::Input:
+            if (isKeyboardAction(line.action)) {
+                physicalKey(line.action.key, line.action.release);
+            } else {
+                physicalMouse(line.action, line.x, line.y);
+            }
+            return;
+        case PhysicalLine::What::SecureDesktop: switchDesktop(true); return;
+        case PhysicalLine::What::NormalDesktop: switchDesktop(false); return;
+        case PhysicalLine::What::ElevatedForeground:
+        case PhysicalLine::What::NormalForeground: {
+            SimWindows* windows = nullptr;
+            {
+                std::lock_guard guard(lock_);
+                windows = windows_;
+            }
+            if (windows != nullptr) {
+                windows->setForegroundElevated(line.what == PhysicalLine::What::ElevatedForeground);
+            }
+            return;
+        }
+    }
+}
+
+void SimHooks::attachWindows(SimWindows& windows) {
+    std::lock_guard guard(lock_);
+    windows_ = &windows;
+}
+
+void SimHooks::switchDesktop(bool secure) {
+    {
+        std::lock_guard guard(lock_);
+        secureDesktop_ = secure;
+    }
+    notice(secure ? DesktopNotice::SecureDesktop : DesktopNotice::NormalDesktop);
+}
+
+std::optional<bool> SimHooks::systemHolds(const Action& press) {
+    std::lock_guard guard(lock_);
+    if (press.kind == InputKind::Key) return systemKeys_.count(press.key) != 0;
+    if (press.kind == InputKind::Button) return systemButtons_.count(press.button) != 0;
+    return std::nullopt;
+}
+
+void SimHooks::noteKeyState(const Action& action) {
+    std::lock_guard guard(lock_);
+    if (action.kind == InputKind::Key) {
+        if (action.release) {
+            systemKeys_.erase(action.key);
+        } else {
+            systemKeys_.insert(action.key);
+        }
+    } else if (action.kind == InputKind::Button) {
+        if (action.release) {
+            systemButtons_.erase(action.button);
+        } else {
+            systemButtons_.insert(action.button);
+        }
+    }
+}
+
+bool SimHooks::personInputHidden(const Action& action) {
+    noteKeyState(action);
+    SimWindows* windows = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        if (secureDesktop_) return true;
+        windows = windows_;
+    }
+    if (windows == nullptr) return false;
+    const auto front = windows->foreground();
+    if (front == 0) return false;
+    const auto theirs = windows->windowIntegrity(front);
+    const auto ours = windows->ownIntegrity();
+    return theirs && ours && *theirs > *ours;
+}
+
 void SimHooks::physicalKey(std::uint32_t vkCode, bool release) {
     Seen seen;
     seen.action = keyAction(vkCode, release);
     std::lock_guard turn(deliverLock_);
+    if (personInputHidden(seen.action)) return;
     deliver(seen);
     deliverRaw(Kind::Keyboard, true);
 }
@@ -196,11 +294,13 @@ void SimHooks::physicalMouse(const Action& action, std::int32_t x, std::int32_t 
     seen.x = x;
     seen.y = y;
     std::lock_guard turn(deliverLock_);
+    if (personInputHidden(action)) return;
     deliver(seen);
     deliverRaw(Kind::Mouse, true);
 }
 
 void SimHooks::observeInjected(const Action& action) {
+    noteKeyState(action);
     std::lock_guard turn(deliverLock_);
     Seen seen;
     seen.action = action;

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,8 +23,11 @@
 #include "platform/hooks.h"
 #include "platform/sim/sim_input.h"
 #include "platform/sim/sim_journal.h"
+#include "platform/sim/sim_windows.h"
 
 namespace platform::sim {
+
+struct PhysicalLine;
 
 class SimHooks final : public Hooks {
 public:
@@ -46,6 +50,9 @@ public:
                        std::chrono::milliseconds delay) override;
     void killWatchTimer(WatchHandle watch, std::uint32_t id) override;
     void stopWatch(WatchHandle watch) override;
+    // The keys and buttons down now by every input the desktop got, the person's (seen by the
+    // hooks or not) and what was sent.
+    std::optional<bool> systemHolds(const Action& press) override;
 
     using Kind = HookKind;
     struct Call {
@@ -62,6 +69,14 @@ public:
     // Runs inside every successful installation, before it returns: what else happens while
     // the UI thread is busy installing.
     void duringInstall(std::function<void(Kind)> action);
+
+    // The desktop's windows: while the program in front runs elevated, the person's input
+    // reaches no hook of ours, as Windows keeps a higher integrity level's input from them.
+    void attachWindows(SimWindows& windows);
+    // The secure desktop (a UAC prompt, Ctrl+Alt+Del) takes the input, or gives it back: the
+    // watch hears of the switch, and while it is secure the person's keys and buttons change
+    // the system's key state but reach no hook and no raw input.
+    void switchDesktop(bool secure);
 
     // The user presses or releases a key.
     void physicalKey(std::uint32_t vkCode, bool release);
@@ -102,10 +117,15 @@ public:
     bool watching() const;
 
 private:
+    // Whether the person's input is kept from the hooks now (the secure desktop, an elevated
+    // program in front), after it has changed the system's key state.
+    bool personInputHidden(const Action& action);
+    void noteKeyState(const Action& action);
     void deliver(const Seen& seen);
     void observeInjected(const Action& action);
     base::Result<HookHandle> install(Kind kind, HookHandler& handler);
     void startFeed();
+    void play(const PhysicalLine& line);
     void deliverRaw(Kind kind, bool fromDevice);
 
     SimInput& input_;
@@ -123,6 +143,10 @@ private:
     bool watchingSessions_ = false;
     int sessionRefusals_ = 0;
     std::map<std::uint32_t, std::chrono::milliseconds> timers_;
+    SimWindows* windows_ = nullptr;
+    bool secureDesktop_ = false;
+    std::set<std::uint32_t> systemKeys_;
+    std::set<Button> systemButtons_;
 
     std::mutex threadLock_;
     std::condition_variable threadWake_;
@@ -138,13 +162,26 @@ private:
 };
 
 // One line of a physical-input file:
-//   key down|up|sysdown|sysup VK          (sysdown and sysup, Alt combinations, are down and up)
+//   key down|up|sysdown|sysup VK          (sysdown and sysup, Alt combinations, are down and up;
+//                                          VK 0-255)
 //   mouse move|leftdown|leftup|rightdown|rightup|middledown|middleup X Y
-//   mouse wheel X Y DELTA
+//   mouse x1down|x1up|x2down|x2up X Y
+//   mouse wheel|hwheel X Y DELTA          (hwheel: the horizontal wheel)
+//   desktop secure|normal                 (the secure desktop takes the input, or gives it back)
+//   foreground elevated|normal            (an elevated program comes to the front, or one of
+//                                          our own level)
 struct PhysicalLine {
-    Action action;
+    enum class What : std::uint8_t {
+        Input,
+        SecureDesktop,
+        NormalDesktop,
+        ElevatedForeground,
+        NormalForeground
+    };
+    Action action;       // for an input line
     std::int32_t x = 0;  // where the pointer is, for a mouse line
     std::int32_t y = 0;
+    What what = What::Input;
     bool operator==(const PhysicalLine&) const = default;
 };
 std::optional<PhysicalLine> parsePhysicalLine(std::string_view line);

@@ -229,6 +229,8 @@ Platform makeNativePlatform() {
         if (auto monitors = sim::parseMonitorList(desk)) input->setMonitors(std::move(*monitors));
     }
     auto hooks = std::make_unique<sim::SimHooks>(*input);
+    auto windows = std::make_unique<sim::SimWindows>();
+    hooks->attachWindows(*windows);
     // The end-to-end tests play the user through a file: the simulated desktop has no keyboard
     // or mouse of its own. Never an HTTP route: nothing a page sends may pose as the user.
     if (const char* feed = std::getenv("QV_SIM_PHYSICAL_INPUT"); feed != nullptr && *feed != 0) {
@@ -238,7 +240,7 @@ Platform makeNativePlatform() {
     p.timers = std::make_unique<ConditionTimers>();
     p.input = std::move(input);
     p.hotkeys = std::make_unique<sim::SimHotkeys>(static_cast<sim::SimMessageQueue&>(*p.messages));
-    p.windows = std::make_unique<sim::SimWindows>();
+    p.windows = std::move(windows);
     p.dialogs = std::make_unique<sim::SimDialogs>();
     p.accounts = std::make_unique<sim::ProcAccounts>();
     return p;
