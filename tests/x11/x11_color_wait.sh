@@ -160,7 +160,7 @@ fi
 check "the run ends" poll 10 mode_is idle
 no_error() {
     get /api/status
-    status_is 200 '"lastError":""'
+    status_is 200 '"error":""'
 }
 check "without an error" no_error
 
@@ -190,7 +190,7 @@ ended_after=$(($(now_ms) - started))
 summary+=("time-out 700 ms: idle after $ended_after ms (polled every 100 ms)")
 timed_out() {
     get /api/status
-    status_is 200 '"lastError":"1: 색상을 기다리다 제한 시간이 지났습니다"'
+    status_is 200 '"error":"1: 색상을 기다리다 제한 시간이 지났습니다"'
 }
 check "the status names the step and the time-out" timed_out
 check "the move after it never played" cursor_at 20 20
