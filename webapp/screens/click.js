@@ -257,7 +257,8 @@ async function openOverlay() {
     }
     return;
   }
-  if (!state.events.some((step) => step && step.type === "click")) append(centreClick(state.screen));
+  // A colour wait's point is placed on the overlay as a click's is: it needs no click of its own.
+  if (!state.events.some((step) => step && (step.type === "click" || step.type === "wait_color"))) append(centreClick(state.screen));
   try {
     await syncEvents();
     await startRun("overlay", {});
