@@ -116,7 +116,7 @@ function colorWaitFields(step, index) {
   });
 
   const untilLabel = element("label", "field");
-  const until = element("select", "input input--field");
+  const until = element("select", "input input--field input--until");
   until.dataset.focus = `timeline-${index}-until`;
   until.append(new Option(t(TEXT.untilShown), "shown"), new Option(t(TEXT.untilGone), "gone"));
   until.value = step.until === "gone" ? "gone" : "shown";
