@@ -1,8 +1,9 @@
 // A topmost window that shows one colour over a rectangle of the screen, for the colour-wait
 // scenarios under Wine (tests/x11/x11_color_wait.sh): it reads the file named by the first
 // argument every few milliseconds and repaints when the "#rrggbb" there changes; "quit" there
-// ends it with exit code 0. Arguments: FILE X Y WIDTH HEIGHT. Prints "ready" once the window
-// shows its first colour. Exit code 1 when the window cannot be made, 2 on a bad command line.
+// ends it with exit code 0. Arguments: FILE X Y WIDTH HEIGHT. Once the window shows its first
+// colour, writes "ready" to FILE.ready (a Wine program's standard output may go to a console of
+// its own rather than to the file the scenario gave it). Exit code 1 when the window cannot be made, 2 on a bad command line.
 #include <windows.h>
 
 #include <cstdio>
@@ -82,8 +83,11 @@ int wmain(int argc, wchar_t** argv) {
     if (window == nullptr) return 1;
     UpdateWindow(window);
     SetTimer(window, kReadTimer, 5, nullptr);
-    std::printf("ready\n");
-    std::fflush(stdout);
+    const std::wstring readyPath = std::wstring(colorPath) + L".ready";
+    if (FILE* f = _wfopen(readyPath.c_str(), L"wb")) {
+        std::fputs("ready\n", f);
+        std::fclose(f);
+    }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

@@ -51,10 +51,12 @@ if ((wine)); then
     export DISPLAY=$display
     # The probe's window covers the point; it repaints with whatever colour the file names.
     echo "#000000" >"$work/color.txt"
-    timeout -k 5 300 wine "$color_probe" "$(winepath -w "$work/color.txt")" \
+    # Wine's drive Z: is the Linux root; winepath itself would be one more Wine start.
+    color_file_windows="Z:${work//\//\\}\\color.txt"
+    timeout -k 5 300 wine "$color_probe" "$color_file_windows" \
         $((px - 40)) $((py - 40)) 80 80 </dev/null >"$work/probe.out" 2>&1 &
     probe_pid=$!
-    check "the colour probe shows its window" poll 30 grep -qx ready "$work/probe.out"
+    check "the colour probe shows its window" poll 30 grep -qsx ready "$work/color.txt.ready"
     paint() { echo "$1" >"$work/color.txt.new" && mv "$work/color.txt.new" "$work/color.txt"; }
 else
     start_xvfb || exit 1
@@ -155,7 +157,11 @@ if after=$(paint_and_time "#f00808" 300 310); then
     pass "the move follows once the point turns red (within the tolerance)"
     summary+=("shown: the move $after ms after the paint")
 else
-    fail "the move follows once the point turns red (within the tolerance)"
+    get /api/status
+    fail "the move follows once the point turns red (within the tolerance)" \
+        "status: $(cat "$work/body")" \
+        "pixel: $(curl -s -H "X-Macro-Token: $token" "$base/api/pixel?x=$px&y=$py")" \
+        "pointer: $(xdotool getmouselocation)"
 fi
 check "the run ends" poll 10 mode_is idle
 no_error() {
@@ -164,19 +170,24 @@ no_error() {
 }
 check "without an error" no_error
 
-# Until gone: the point is red now and the run waits until it is not.
-post /api/events "$(macro "#f00808" gone 20000 20 20)"
+# Until gone: the point is red now and the run waits until it is not. The move goes to a point
+# the pointer has not been at: under Wine a SetCursorPos back to where xdotool put the pointer
+# before the first run makes no motion at all.
+post /api/events "$(macro "#f00808" gone 20000 200 220)"
 check "the wait for the red to go is accepted" reply_is 200 '{"ok":true}'
 check "the run starts" play
 still_gone_waiting() {
     mode_is playing && cursor_at 300 310 || { why="mode or cursor changed while waiting"; return 1; }
 }
 check "the run waits while the point is red" still_gone_waiting
-if after=$(paint_and_time "#000000" 20 20); then
+if after=$(paint_and_time "#000000" 200 220); then
     pass "the move follows once the red is gone"
     summary+=("gone: the move $after ms after the paint")
 else
-    fail "the move follows once the red is gone"
+    get /api/status
+    fail "the move follows once the red is gone" "status: $(cat "$work/body")" \
+        "pixel: $(curl -s -H "X-Macro-Token: $token" "$base/api/pixel?x=$px&y=$py")" \
+        "pointer: $(xdotool getmouselocation)"
 fi
 check "the run ends" poll 10 mode_is idle
 
@@ -193,7 +204,7 @@ timed_out() {
     status_is 200 '"error":"1: 색상을 기다리다 제한 시간이 지났습니다"'
 }
 check "the status names the step and the time-out" timed_out
-check "the move after it never played" cursor_at 20 20
+check "the move after it never played" cursor_at 200 220
 
 stop_recorder() {
     local rc
