@@ -3,7 +3,8 @@
 // argument every few milliseconds and repaints when the "#rrggbb" there changes; "quit" there
 // ends it with exit code 0. Arguments: FILE X Y WIDTH HEIGHT. Once the window shows its first
 // colour, writes "ready" to FILE.ready (a Wine program's standard output may go to a console of
-// its own rather than to the file the scenario gave it). Exit code 1 when the window cannot be made, 2 on a bad command line.
+// its own rather than to the file the scenario gave it). Exit code 1 when the window cannot be
+// made, 2 on a bad command line.
 #include <windows.h>
 
 #include <cstdio>
