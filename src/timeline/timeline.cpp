@@ -123,6 +123,11 @@ const json::Field<Event> kEventFields[] = {
     {"ms", [](const json::Value& v, Event& e) { return json::readInt(v, e.ms, "ms"); }},
     {"text", [](const json::Value& v, Event& e) { return json::readString(v, e.text, "text"); }},
     {"keys", [](const json::Value& v, Event& e) { return json::readIntList(v, e.keys, "keys"); }},
+};
+
+// Read for a colour wait alone: on every other action they stay keys the format does not know,
+// ignored whatever they hold, as an agent before the colour wait ignores them.
+const json::Field<Event> kColorWaitFields[] = {
     {"color", [](const json::Value& v, Event& e) { return json::readString(v, e.color, "color"); }},
     {"tolerance",
      [](const json::Value& v, Event& e) { return json::readInt(v, e.tolerance, "tolerance"); }},
@@ -178,14 +183,8 @@ void writeTimeline(json::Writer& w, const Timeline& events) {
 
 base::Status readEvent(const json::Value& value, Event& out) {
     if (auto read = json::readObject<Event>(value, out, kEventFields, "Event"); !read) return read;
-    // The colour keys belong to the colour wait alone; on any other action they are ignored
-    // like any key the file format does not know.
-    if (out.type != kWaitColor) {
-        out.color.clear();
-        out.tolerance = 0;
-        out.until.clear();
-    }
-    return {};
+    if (out.type != kWaitColor) return {};
+    return json::readObject<Event>(value, out, kColorWaitFields, "Event");
 }
 
 base::Status readTimeline(const json::Value& value, Timeline& out) {

@@ -209,11 +209,12 @@ TEST(TimelineJson, ColourKeysOnlyOnTheColourWait) {
     ASSERT_TRUE(timeline::readTimeline(*value, back).ok());
     EXPECT_EQ(back, (Timeline{shown, gone}));
 
-    // On any other action the colour keys are dropped on reading, so the macro is written as
-    // one without them.
+    // On any other action the colour keys are not read, so the macro is written as one without
+    // them.
+    // Whatever they hold: a number where the colour wait has text is no error there.
     const std::string clickText =
-        R"([{"type":"click","x":1,"button":"left","delay_ms":0,"color":"#ffffff",)"
-        R"("tolerance":3,"until":"gone"}])";
+        R"([{"type":"click","x":1,"button":"left","delay_ms":0,"color":5,)"
+        R"("tolerance":"x","until":["gone"]}])";
     auto clickValue = json::parseFirst(clickText);
     ASSERT_TRUE(clickValue.ok());
     ASSERT_TRUE(timeline::readTimeline(*clickValue, back).ok());
