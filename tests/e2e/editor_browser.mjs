@@ -609,6 +609,13 @@ test("a colour wait on the detailed editor: added mid-screen, pick reads the scr
   await untilAgentHolds([shownWait], "until shown");
   await page.selectOption('[data-focus="timeline-0-until"]', "gone");
   await untilAgentHolds([picked], "until gone again");
+  // Its point is placed on the overlay, which opens without adding a click of its own.
+  await page.click('[data-focus="timeline-0-place"]');
+  await until("the overlay", async () => (await agentMode()) === "overlay");
+  await agentPost("/api/stop", {});
+  await until("the agent idle", async () => (await agentMode()) === "idle");
+  await until("the page back to idle", async () => (await page.textContent("#clickReady")) === "실행 준비");
+  assert.deepEqual(await agentEvents(), asAgentHolds([picked]));
   // The click screen's list names it with its colour and point.
   await page.click("#timelineBack");
   assert.deepEqual(await pageEvents(page), [`색 기다리기 ${shown.color} (12, 34)`]);
