@@ -21,6 +21,7 @@ function wire() {
   });
   $("addShortcut").addEventListener("click", addShortcut);
   $("addWait").addEventListener("click", addWait);
+  $("addWaitColor").addEventListener("click", addColorWait);
   $("addPosition").addEventListener("click", addPosition);
   $("openOverlay").addEventListener("click", openOverlay);
   $("positionList").addEventListener("scroll", onPositionsScroll, { passive: true });

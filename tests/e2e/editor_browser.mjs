@@ -571,12 +571,20 @@ test("a colour wait on the detailed editor: added mid-screen, pick reads the scr
   await resetAgent();
   const { screen } = await getJSON("/api/status");
   const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
-  await page.click('#view-click [data-route="timeline"] >> nth=0');
-  await page.click("#tlAddWaitColor");
+  // From the click editor: the step is added and shown in the detailed editor, its colour box
+  // focused.
+  await page.click("#addWaitColor");
   await waitToast(page, "색 기다리기를 추가했어요. 위치와 색을 정하세요.");
+  assert.ok(await page.isVisible("#view-timeline"));
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), "timeline-0-color");
   const added = { type: "wait_color", x: screen.left + Math.round(screen.width / 2), y: screen.top + Math.round(screen.height / 2),
     delay_ms: 0, ms: 10000, color: "#000000", tolerance: 16 };
   await untilAgentHolds([added], "the colour wait added");
+  // The detailed editor's own button adds the same step.
+  await page.click("#tlAddWaitColor");
+  await untilAgentHolds([added, added], "a second one from the detailed editor");
+  await page.click('[data-focus="timeline-remove-1"]');
+  await untilAgentHolds([added], "the second one removed");
   // The point typed, a colour chosen in the swatch, the other fields set.
   await page.fill('[data-focus="timeline-0-x"]', "12");
   await page.fill('[data-focus="timeline-0-y"]', "34");

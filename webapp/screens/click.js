@@ -12,7 +12,7 @@ function renderClickScreen(editing) {
 // The run controls, from the mode.
 function renderClickControls() {
   const busy = state.mode !== "idle";
-  for (const id of ["clickSaveTop", "clickPlay", "openOverlay", "addWait", "clickContinuous"]) $(id).disabled = busy;
+  for (const id of ["clickSaveTop", "clickPlay", "openOverlay", "addWait", "addWaitColor", "clickContinuous"]) $(id).disabled = busy;
   $("clickStop").disabled = !busy;
   const ready = $("clickReady");
   setKeyed(ready, busy ? (state.continuousRunning ? TEXT.readyForever : TEXT.readyBusy) : TEXT.readyIdle);
@@ -241,6 +241,17 @@ function addWait() {
   const last = state.events.length - 1;
   revealStep("sequence", last, `sequence-wait-${last}`, true);
   toastKey(TEXT.waitAdded);
+}
+
+// A colour wait from the click editor: added at the middle of the screen and shown in the
+// detailed editor, where its point, colour and time-out are set.
+function addColorWait() {
+  if (!requireIdle()) return;
+  append(centreColorWait(state.screen));
+  navigate("timeline");
+  const last = state.events.length - 1;
+  revealStep("timeline", last, `timeline-${last}-color`);
+  toastKey(TEXT.waitColorAdded);
 }
 
 function addPosition() {
