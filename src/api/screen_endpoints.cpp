@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -41,12 +42,6 @@ std::optional<std::int32_t> queryInteger(std::string_view query, std::string_vie
     return found;
 }
 
-bool inside(const platform::ScreenRect& screen, std::int32_t x, std::int32_t y) {
-    return x >= screen.left && y >= screen.top &&
-           static_cast<std::int64_t>(x) - screen.left < screen.width &&
-           static_cast<std::int64_t>(y) - screen.top < screen.height;
-}
-
 }  // namespace
 
 Handler pixelHandler(agent::Agent& agent) {
@@ -58,7 +53,7 @@ Handler pixelHandler(agent::Agent& agent) {
             return;
         }
         auto& platform = agent.platform();
-        if (!inside(platform.input->virtualScreen(), *x, *y)) {
+        if (!platform::onScreen(platform.input->virtualScreen(), *x, *y)) {
             httpError(response, 400, kOffScreen);
             return;
         }

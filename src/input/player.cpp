@@ -19,6 +19,7 @@ namespace {
 // User-facing texts of the colour wait; the position of the action goes in front.
 constexpr std::string_view kColorTimedOut = "색상을 기다리다 제한 시간이 지났습니다";
 constexpr std::string_view kScreenUnreadable = "화면 색상을 읽을 수 없습니다";
+constexpr std::string_view kPointOffScreen = "색을 기다릴 위치가 화면 밖에 있습니다";
 
 base::Error atPosition(std::size_t position, std::string_view message) {
     return base::Error(std::to_string(position) + ": " + std::string(message));
@@ -26,9 +27,15 @@ base::Error atPosition(std::size_t position, std::string_view message) {
 
 // Plays a colour wait inside the run: the time it takes counts as the action's own, like the
 // sending of input, so that the pause after it starts when the colour came, not when the wait
-// began. Nothing: go on; an error: the run ends with it; `stopped`: the run ends quietly.
-base::Status playColorWait(platform::Screen* screen, platform::PauseTimer& timer, Pacer& pacer,
-                           const timeline::Event& event, std::size_t position, bool& stopped) {
+// began. Nothing: go on; an error: the run ends with it; `stopped`: the run ends quietly. A point
+// off the virtual screen (a monitor unplugged since the macro was made) ends the run at once:
+// what the system answers there is no colour anyone sees, and the wait would only run out.
+base::Status playColorWait(platform::Input& input, platform::Screen* screen,
+                           platform::PauseTimer& timer, Pacer& pacer, const timeline::Event& event,
+                           std::size_t position, bool& stopped) {
+    if (!platform::onScreen(input.virtualScreen(), event.x, event.y)) {
+        return atPosition(position, kPointOffScreen);
+    }
     return pacer.send([&]() -> base::Status {
         auto waited =
             waitForColor(screen, timer, event, position, [&pacer] { return pacer.now(); });
@@ -146,7 +153,8 @@ base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
             if (event.type == timeline::kWaitColor) {
                 bool stopped = false;
                 const auto position = static_cast<std::size_t>(&event - events.data()) + 1;
-                if (auto waited = playColorWait(screen, timer, pacer, event, position, stopped);
+                if (auto waited =
+                        playColorWait(input, screen, timer, pacer, event, position, stopped);
                     !waited || stopped) {
                     return leave(waited);
                 }

@@ -34,4 +34,9 @@ bool colorMatches(Color seen, Color wanted, std::int64_t tolerance) {
            near(seen.blue, wanted.blue);
 }
 
+bool onScreen(const ScreenRect& screen, std::int64_t x, std::int64_t y) {
+    return x >= screen.left && y >= screen.top && x - screen.left < screen.width &&
+           y - screen.top < screen.height;
+}
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "platform/input_events.h"
 
 namespace platform {
 
@@ -26,6 +27,9 @@ std::optional<Color> parseColor(std::string_view text);
 std::string colorText(Color color);
 // True when no channel of `seen` is further than `tolerance` from the same channel of `wanted`.
 bool colorMatches(Color seen, Color wanted, std::int64_t tolerance);
+
+// True when (x, y) is a point of `screen` (Input::virtualScreen): the points that can be read.
+bool onScreen(const ScreenRect& screen, std::int64_t x, std::int64_t y);
 
 class Screen {
 public:

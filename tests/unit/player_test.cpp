@@ -391,7 +391,7 @@ TEST(PlayRun, AColourWaitSamplesUntilTheColourOrItsTimeOut) {
     }
 }
 
-TEST(PlayRun, AStopOrAnUnreadableScreenEndsAColourWait) {
+TEST(PlayRun, AStopAnUnreadableScreenOrAPointOffItEndsAColourWait) {
     // Stopped during the wait: the run ends quietly, the key after it never plays.
     {
         ScriptedTimer timer;
@@ -425,6 +425,15 @@ TEST(PlayRun, AStopOrAnUnreadableScreenEndsAColourWait) {
         const auto unread = input::playRun(input, timer, {1, 0, false, 1.0}, events, pacer);
         ASSERT_FALSE(unread.ok());
         EXPECT_EQ(unread.error().text(), "2: 화면 색상을 읽을 수 없습니다");
+        // A point off the virtual screen is not read at all.
+        const auto reads = screen.reads();
+        Event offScreen = colorWait("#ff0000", 100);
+        offScreen.x = 1920;
+        const auto off =
+            input::playRun(input, timer, {1, 0, false, 1.0}, {offScreen}, pacer, &screen);
+        ASSERT_FALSE(off.ok());
+        EXPECT_EQ(off.error().text(), "1: 색을 기다릴 위치가 화면 밖에 있습니다");
+        EXPECT_EQ(screen.reads(), reads);
         EXPECT_EQ(input.journal(),
                   (std::vector<Action>{keyRecord(65, false), keyRecord(65, true),
                                        keyRecord(65, false), keyRecord(65, true)}));
