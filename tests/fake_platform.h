@@ -18,6 +18,7 @@
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_input.h"
 #include "platform/sim/sim_message_queue.h"
+#include "platform/sim/sim_screen.h"
 #include "platform/sim/sim_windows.h"
 #include "test_system.h"
 
@@ -40,6 +41,9 @@ struct FakePlatform {
         platform.hotkeys = std::move(h);
         platform.windows = std::move(w);
         platform.input = std::move(i);
+        auto c = std::make_unique<platform::sim::SimScreen>();
+        screen = c.get();
+        platform.screen = std::move(c);
         auto k = std::make_unique<platform::sim::SimHooks>(*input);
         k->attachWindows(*windows);
         hooks = k.get();
@@ -93,6 +97,7 @@ struct FakePlatform {
     // The simulated windows and screen: plain tables, built on every platform.
     platform::sim::SimWindows* windows;
     platform::sim::SimInput* input;
+    platform::sim::SimScreen* screen;
     // Physical input for the recording hooks; the agent's own input reaches them flagged injected.
     platform::sim::SimHooks* hooks;
     platform::sim::SimAccounts* accounts;

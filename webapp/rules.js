@@ -26,6 +26,20 @@ const TEXT = {
   typeClick: "ui.a6bb9eae4718", // 클릭
   typeMove: "ui.a10fcdff956b", // 마우스 이동
   typeWait: "ui.2a73ed53178a", // 대기
+  addWaitColor: "ui.d39713ca9596", // + 색 기다리기
+  stepWaitColor: "ui.4e2e4083797d", // 색 기다리기 ${v0} (${v1}, ${v2})
+  typeWaitColor: "ui.b0b3546740a7", // 색 기다리기
+  fieldColor: "ui.1dea238b82dd", // 기다릴 색
+  pickColor: "ui.be7f4a96bd54", // 지금 색 가져오기
+  fieldTolerance: "ui.13c814fac740", // 허용 오차
+  fieldUntil: "ui.291ac97193c1", // 조건
+  untilShown: "ui.0cc59e756b35", // 색이 보일 때까지
+  untilGone: "ui.9acc4d05baad", // 색이 사라질 때까지
+  fieldTimeout: "ui.cce0e84d5e29", // 제한 시간(ms)
+  placeOnScreen: "ui.b2f82f5c3123", // 화면에서 위치 정하기
+  colorPicked: "ui.0cafa78c3aaf", // 지금 화면의 색 ${v0}을 가져왔어요.
+  pickFailed: "ui.2d4a721ecabe", // 화면 색을 읽지 못했어요
+  waitColorAdded: "ui.5ccc75841dff", // 색 기다리기를 추가했어요. 위치와 색을 정하세요.
   typeScroll: "ui.66665db4f0c3", // 스크롤
   typeMouseDown: "ui.d0aa211e34b9", // 마우스 누름
   typeMouseUp: "ui.8a61bf966faa", // 마우스 놓음
@@ -176,6 +190,7 @@ const TEXT = {
   importButton: "ui.717577c5e9d9", // ${v0}번째 마우스 버튼이 잘못됐어요.
   importDelta: "ui.18831ed56b84", // ${v0}번째 스크롤 값이 잘못됐어요.
   importWait: "ui.98e2d9dbf3c2", // ${v0}번째 대기 시간이 잘못됐어요.
+  importColorWait: "ui.b44a9261f11c", // ${v0}번째 색 기다리기 설정이 잘못됐어요.
   importKey: "ui.d15cdc1b3a6e", // ${v0}번째 키 입력이 잘못됐어요.
   importText: "ui.bdab42569681", // ${v0}번째 글자 입력이 잘못됐어요.
   importKeys: "ui.c442fda48275", // ${v0}번째 단축키가 잘못됐어요.
@@ -327,10 +342,14 @@ function agentErrorKey(text) {
 const TYPE_NAMES = {
   click: TEXT.typeClick, move: TEXT.typeMove, wait: TEXT.typeWait, scroll: TEXT.typeScroll,
   mouse_down: TEXT.typeMouseDown, mouse_up: TEXT.typeMouseUp, key_down: TEXT.typeKeyDown,
-  key_up: TEXT.typeKeyUp, text: TEXT.typeText, hotkey: TEXT.typeHotkey,
+  key_up: TEXT.typeKeyUp, text: TEXT.typeText, hotkey: TEXT.typeHotkey, wait_color: TEXT.typeWaitColor,
 };
 const ACTION_TYPES = Object.keys(TYPE_NAMES);
-const POINTER_TYPES = ["click", "move", "scroll", "mouse_down", "mouse_up"];
+const POINTER_TYPES = ["click", "move", "scroll", "mouse_down", "mouse_up", "wait_color"];
+// What the agent accepts of a colour wait: the colour as #rrggbb, the largest difference of a
+// channel, whether it waits for the colour to show or to go, and a time-out of 1 ms to 600 s.
+const COLOR_PATTERN = /^#[0-9a-fA-F]{6}$/;
+const COLOR_UNTIL = ["shown", "gone"];
 const BUTTON_TYPES = ["click", "mouse_down", "mouse_up"];
 
 // Keys are Windows virtual-key codes; `text` is the catalog key of the choice's words, when it
@@ -382,6 +401,8 @@ function stepLabel(step, t) {
       return t("step.hotkey", { key: shortcutLabel(s.keys) });
     case "wait":
       return t("step.wait", { ms: s.ms || 0 });
+    case "wait_color":
+      return t(TEXT.stepWaitColor, { v0: String(s.color || ""), v1: s.x || 0, v2: s.y || 0 });
     default:
       return displayName(s.type, t);
   }
@@ -403,6 +424,25 @@ function typedTextProblem(text) {
   if (String(text).trim() === "") return TEXT.textEmpty;
   if (codePoints(text) > 200) return TEXT.textTooLong;
   return null;
+}
+
+// A new colour wait at the middle of the screen: black until the user picks or chooses a colour,
+// a small tolerance for anti-aliased edges, ten seconds before it gives up.
+function centreColorWait(screen) {
+  const click = centreClick(screen);
+  return { type: "wait_color", x: click.x, y: click.y, delay_ms: 0, ms: 10000, color: "#000000", tolerance: 16 };
+}
+
+// The query of GET /api/pixel for a step's point.
+function pixelQuery(step) {
+  const s = step || {};
+  return `x=${Math.trunc(Number(s.x)) || 0}&y=${Math.trunc(Number(s.y)) || 0}`;
+}
+
+// The colour a colour box may hold (#rrggbb in lower case), or null for anything else.
+function colorValue(text) {
+  const value = String(text ?? "").trim();
+  return COLOR_PATTERN.test(value) ? value.toLowerCase() : null;
 }
 
 function centreClick(screen) {
@@ -699,6 +739,19 @@ function importedAction(raw, n, fail) {
     if (!within(ms, 0, 600000)) fail(TEXT.importWait, n);
     out.ms = ms;
   }
+  if (type === "wait_color") {
+    const ms = zero(raw.ms);
+    const tolerance = zero(raw.tolerance);
+    const until = raw.until === undefined || raw.until === null ? "" : raw.until;
+    if (!within(ms, 1, 600000) || typeof raw.color !== "string" || !COLOR_PATTERN.test(raw.color) ||
+        !within(tolerance, 0, 255) || !(until === "" || COLOR_UNTIL.includes(until))) {
+      fail(TEXT.importColorWait, n);
+    }
+    out.ms = ms;
+    out.color = raw.color;
+    if (tolerance !== 0) out.tolerance = tolerance;
+    if (until !== "") out.until = until;
+  }
   if (type === "text") {
     const text = raw.text;
     const length = typeof text === "string" ? codePoints(text) : 0;
@@ -858,6 +911,7 @@ const rules = {
   LANGUAGES, ROUTES, TEXT, SHORTCUT_OPTIONS, UNNAMED, IMPORTED, acceptedLanguage, validToken, helpBuildLine,
   startRoute, previewFlag, shouldAskAgentLanguage, makeTabSessionId, num, readPreviewRecord, previewEntry,
   errorOnce, agentErrorKey, keyedError, textControlChar, shortcutLabel, displayName, stepLabel, typedTextProblem, centreClick,
+  centreColorWait, pixelQuery, colorValue,
   fieldValue, positionValue, waitMs, waitSecondsText, dropPlace, dropTarget, moveItem, clickSummary,
   actionCountText, recordedText, recordCountMarkup, recordWarningLines, shortcutPayload, playSettings, pacingPayload, runOptions, stopNoticeKey, profileSettings, savedProfileMode, appliedControls, presetFor, safeFileName, exportFileName, macroFile,
   normalizedImport, macroKey, MAX_IMPORT_BYTES,

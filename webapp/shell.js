@@ -309,6 +309,7 @@ function iconOf(type) {
   if (type === "click") return "↖";
   if (type === "text" || type === "hotkey") return "⌨";
   if (type === "wait") return "◷";
+  if (type === "wait_color") return "◉";
   return "•";
 }
 

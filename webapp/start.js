@@ -21,6 +21,7 @@ function wire() {
   });
   $("addShortcut").addEventListener("click", addShortcut);
   $("addWait").addEventListener("click", addWait);
+  $("addWaitColor").addEventListener("click", addColorWait);
   $("addPosition").addEventListener("click", addPosition);
   $("openOverlay").addEventListener("click", openOverlay);
   $("positionList").addEventListener("scroll", onPositionsScroll, { passive: true });
@@ -75,6 +76,10 @@ function wire() {
   $("tlAddEnter").addEventListener("click", () => addInTimeline({ type: "hotkey", keys: [13], delay_ms: 100 }));
   $("tlAddText").addEventListener("click", addTypedInTimeline);
   $("tlAddScroll").addEventListener("click", () => addInTimeline({ type: "scroll", x: 500, y: 350, delta: 120, delay_ms: 100 }));
+  $("tlAddWaitColor").addEventListener("click", () => {
+    addInTimeline(centreColorWait(state.screen));
+    toastKey(TEXT.waitColorAdded);
+  });
   for (const name of ["sequence", "timeline"]) {
     $(name + "Prev").addEventListener("click", () => pageList(name, -1));
     $(name + "Next").addEventListener("click", () => pageList(name, 1));

@@ -50,7 +50,8 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
             }
             ForegroundWatchedInput watched(agent, *agent.platform().input);
             watched.look();
-            const auto played = input::playRun(watched, *timer, settings, *copy, pacer);
+            const auto played = input::playRun(watched, *timer, settings, *copy, pacer,
+                                               agent.platform().screen.get());
             agent.markErr(played);
             agent.endPlayback(played.ok() ? StopReason::End : StopReason::Error);
         });

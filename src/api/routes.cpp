@@ -29,8 +29,8 @@ bool allows(Methods methods, std::string_view method) {
     return false;
 }
 
-Router::Router(Guard guard, std::vector<Route> routes)
-    : guard_(std::move(guard)), routes_(std::move(routes)) {
+Router::Router(Guard guard, Guard readGuard, std::vector<Route> routes)
+    : guard_(std::move(guard)), readGuard_(std::move(readGuard)), routes_(std::move(routes)) {
     for (std::size_t i = 0; i < routes_.size(); ++i) {
         if (!rowByPath_.emplace(routes_[i].path, i).second) {
             throw std::invalid_argument("route listed twice: " + routes_[i].path);
@@ -51,6 +51,7 @@ bool Router::admitted(const Route& route, const Request& request) const {
         case Guarded::Always: guarded = true; break;
         case Guarded::UnlessGet: guarded = request.method != "GET"; break;
         case Guarded::OnlyPost: guarded = request.method == "POST"; break;
+        case Guarded::Reading: return readGuard_ && readGuard_(request);
     }
     return !guarded || (guard_ && guard_(request));
 }
@@ -126,6 +127,12 @@ Guard tokenGuard(const agent::Agent& agent) {
     // The token is fixed before the server starts, so it is read without a lock.
     return [&agent](const Request& request) {
         return secureapi::mutationGuard(request, agent.apiToken(), http::kPortText);
+    };
+}
+
+Guard readingGuard(const agent::Agent& agent) {
+    return [&agent](const Request& request) {
+        return secureapi::readGuard(request, agent.apiToken(), http::kPortText);
     };
 }
 
@@ -225,6 +232,11 @@ std::vector<Route> routeTable(agent::Agent& agent, sessions::Tracker& tracker) {
          .wrongMethodText = "Method not allowed"},
         {.path = "/api/status", .handler = bind(status)},
         {.path = "/api/diagnostics", .handler = bind(diagnostics)},
+        // What the screen shows is the user's: only the editor's own tab may read it.
+        {.path = "/api/pixel",
+         .guarded = Guarded::Reading,
+         .mayBlock = true,
+         .handler = pixelHandler(agent)},
         {.path = "/api/events",
          .methods = kGet | kPost,
          .guarded = Guarded::UnlessGet,
@@ -321,7 +333,7 @@ std::vector<Route> routeTable(agent::Agent& agent, sessions::Tracker& tracker) {
 }
 
 Api makeAPI(agent::Agent& agent) {
-    return Api(Router(tokenGuard(agent), routeTable(agent, agent.tabs())));
+    return Api(Router(tokenGuard(agent), readingGuard(agent), routeTable(agent, agent.tabs())));
 }
 
 }  // namespace api

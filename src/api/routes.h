@@ -27,6 +27,8 @@ enum class Guarded {
     Always,     // every method; the guard itself refuses anything but a POST
     UnlessGet,  // a GET only reads; every other method changes something
     OnlyPost,   // a GET only reads; other methods are not guarded and get the route's 405
+    Reading,    // every method, by the reading guard, which refuses anything but a GET: what
+                // the route reads (the screen) is for the editor's own tab alone
 };
 
 // The methods a route answers, as a set of bits. Methods compare as sent: "get" is not GET.
@@ -53,7 +55,8 @@ struct Route {
     std::string_view wrongMethodText = kWrongMethodText;
 };
 
-// The check a guarded request must pass: the agent's secureapi::mutationGuard.
+// The check a guarded request must pass: the agent's secureapi::mutationGuard, or for the
+// routes that read, its secureapi::readGuard.
 using Guard = std::function<bool(const Request&)>;
 
 // Exact-path routing over one table; "/" takes every path without its own row. For each request
@@ -65,7 +68,9 @@ public:
     // Without a guard every guarded request is refused. A path listed twice is a mistake in the
     // table and throws std::invalid_argument.
     explicit Router(std::vector<Route> routes) : Router(Guard(), std::move(routes)) {}
-    Router(Guard guard, std::vector<Route> routes);
+    Router(Guard guard, std::vector<Route> routes)
+        : Router(std::move(guard), Guard(), std::move(routes)) {}
+    Router(Guard guard, Guard readGuard, std::vector<Route> routes);
 
     // The rows served, in table order.
     const std::vector<Route>& routes() const { return routes_; }
@@ -78,6 +83,7 @@ private:
     bool admitted(const Route& route, const Request& request) const;
 
     Guard guard_;
+    Guard readGuard_;
     std::vector<Route> routes_;
     std::map<std::string, std::size_t, std::less<>> rowByPath_;
 };
@@ -107,6 +113,8 @@ void onlyLocalHost(const Request& request, Response& response, const Router& nex
 
 // The router's guard: secureapi::mutationGuard with the agent's token and port.
 Guard tokenGuard(const agent::Agent& agent);
+// The router's guard of the routes that read: secureapi::readGuard with the same.
+Guard readingGuard(const agent::Agent& agent);
 
 // Decodes the first JSON value of the body, refusing bodies whose value runs past 2 MiB.
 [[nodiscard]] base::Result<json::Value> payload(const Request& request);

@@ -16,6 +16,35 @@ std::optional<platform::Button> buttonNamed(std::string_view button) {
 
 namespace {
 
+// User-facing texts of the colour wait; the position of the action goes in front.
+constexpr std::string_view kColorTimedOut = "색상을 기다리다 제한 시간이 지났습니다";
+constexpr std::string_view kScreenUnreadable = "화면 색상을 읽을 수 없습니다";
+constexpr std::string_view kPointOffScreen = "색을 기다릴 위치가 화면 밖에 있습니다";
+
+base::Error atPosition(std::size_t position, std::string_view message) {
+    return base::Error(std::to_string(position) + ": " + std::string(message));
+}
+
+// Plays a colour wait inside the run: the time it takes counts as the action's own, like the
+// sending of input, so that the pause after it starts when the colour came, not when the wait
+// began. Nothing: go on; an error: the run ends with it; `stopped`: the run ends quietly. A point
+// off the virtual screen (a monitor unplugged since the macro was made) ends the run at once:
+// what the system answers there is no colour anyone sees, and the wait would only run out.
+base::Status playColorWait(platform::Input& input, platform::Screen* screen,
+                           platform::PauseTimer& timer, Pacer& pacer, const timeline::Event& event,
+                           std::size_t position, bool& stopped) {
+    if (!platform::onScreen(input.virtualScreen(), event.x, event.y)) {
+        return atPosition(position, kPointOffScreen);
+    }
+    return pacer.send([&]() -> base::Status {
+        auto waited =
+            waitForColor(screen, timer, event, position, [&pacer] { return pacer.now(); });
+        if (!waited) return waited.error();
+        stopped = *waited == ColorWaitEnd::Stopped;
+        return {};
+    });
+}
+
 // A button the event does not name presses nothing.
 base::Status sendNamedButton(platform::Input& input, std::string_view name, bool release) {
     const auto button = buttonNamed(name);
@@ -63,6 +92,29 @@ bool Pacer::wait(std::int64_t ms) {
     plannedEnd_ = deadline;
     if (deadline > now && !timer_.waitUntil(deadline)) return false;
     return !timer_.cancelled();
+}
+
+base::Result<ColorWaitEnd> waitForColor(
+    platform::Screen* screen, platform::PauseTimer& timer, const timeline::Event& event,
+    std::size_t position, const std::function<platform::PauseClock::time_point()>& now) {
+    const auto wanted = platform::parseColor(event.color);
+    if (screen == nullptr || !wanted) return atPosition(position, kScreenUnreadable);
+    const bool untilGone = event.until == timeline::kUntilGone;
+    const auto deadline = now() + std::chrono::milliseconds(event.ms);
+    for (;;) {
+        if (timer.cancelled()) return ColorWaitEnd::Stopped;
+        const auto seen =
+            screen->pixel(static_cast<std::int32_t>(event.x), static_cast<std::int32_t>(event.y));
+        if (!seen) return base::wrap(atPosition(position, kScreenUnreadable).text(), seen.error());
+        if (platform::colorMatches(*seen, *wanted, event.tolerance) != untilGone) {
+            return ColorWaitEnd::Matched;
+        }
+        const auto current = now();
+        if (current >= deadline) return atPosition(position, kColorTimedOut);
+        if (!timer.waitUntil(std::min(current + kColorSamplePeriod, deadline))) {
+            return ColorWaitEnd::Stopped;
+        }
+    }
 }
 
 void HeldInput::track(const timeline::Event& event) {
@@ -131,18 +183,19 @@ std::uint64_t systemSeed() {
 }
 
 base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
-                     const RunSettings& settings, const timeline::Timeline& events, Pacer& pacer) {
+                     const RunSettings& settings, const timeline::Timeline& events, Pacer& pacer,
+                     platform::Screen* screen) {
     // The screen is only asked for when positions vary.
-    const platform::ScreenRect screen =
+    const platform::ScreenRect bounds =
         settings.jitterPx > 0 ? input.virtualScreen() : platform::ScreenRect{};
-    Jitter jitter(settings, screen,
+    Jitter jitter(settings, bounds,
                   settings.jitterMs > 0 || settings.jitterPx > 0 ? systemSeed() : 0);
-    return playRun(input, timer, settings, events, pacer, jitter);
+    return playRun(input, timer, settings, events, pacer, jitter, screen);
 }
 
 base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
                      const RunSettings& settings, const timeline::Timeline& events, Pacer& pacer,
-                     Jitter& jitter) {
+                     Jitter& jitter, platform::Screen* screen) {
     const auto pause = [&](std::int64_t ms) {
         return jitter.pause(scaledPause(ms, settings.speed));
     };
@@ -160,6 +213,16 @@ base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
             if (!pacer.wait(pause(event.delayMs))) return leave();
             if (event.type == "wait") {
                 if (!pacer.wait(pause(event.ms))) return leave();
+                continue;
+            }
+            if (event.type == timeline::kWaitColor) {
+                bool stopped = false;
+                const auto position = static_cast<std::size_t>(&event - events.data()) + 1;
+                if (auto waited =
+                        playColorWait(input, screen, timer, pacer, event, position, stopped);
+                    !waited || stopped) {
+                    return leave(waited);
+                }
                 continue;
             }
             if (timer.cancelled()) return leave();

@@ -16,6 +16,7 @@
 
 #include "base/result.h"
 #include "platform/input.h"
+#include "platform/screen.h"
 #include "platform/timers.h"
 #include "timeline/timeline.h"
 
@@ -74,6 +75,9 @@ public:
     // waitContext: true when the whole pause passed, false when the stop signal was raised
     // (before or during it).
     bool wait(std::int64_t ms);
+
+    // The pauses' clock.
+    Clock::time_point now() const { return now_(); }
 
     // Sends input between two pauses: `send` returns a base::Status, and the time it takes
     // counts as sending time.
@@ -142,18 +146,35 @@ private:
 
 // A seed from the system's random source, for the jitter of one run.
 std::uint64_t systemSeed();
+// How often a colour wait looks at its point: the next action follows within this of the colour
+// coming (or going).
+inline constexpr std::chrono::milliseconds kColorSamplePeriod{10};
+
+// How a colour wait ended when it did not fail.
+enum class ColorWaitEnd { Matched, Stopped };
+
+// The wait of the "wait_color" action `event`, at 1-based `position` in its macro: reads the
+// point now and then every kColorSamplePeriod (on `timer`, so a stop ends the wait at once) until
+// it shows the colour within the tolerance ("shown") or no longer does ("gone"). The time-out,
+// event.ms from the start of the wait, is not scaled by the speed: a slow program is as slow at
+// any speed. At the time-out, or when the screen cannot be read, fails with a text that names
+// the position.
+[[nodiscard]] base::Result<ColorWaitEnd> waitForColor(
+    platform::Screen* screen, platform::PauseTimer& timer, const timeline::Event& event,
+    std::size_t position, const std::function<platform::PauseClock::time_point()>& now);
 
 // One whole run over `events`: countdown, passes while repeatmode::shouldRun, the release at
 // the end of each pass and, on every way out, of whatever is still held. Ends early when the
 // timer's stop signal is raised. Returns the failure of an action that could not be played
-// (which ends the run), else none.
+// (which ends the run), else none. Colour waits read `screen`; without one they fail.
 [[nodiscard]] base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
                                    const RunSettings& settings, const timeline::Timeline& events,
-                                   Pacer& pacer);
+                                   Pacer& pacer, platform::Screen* screen = nullptr);
 // The same with the run's jitter given (tests hand in a seeded one); the overload above makes
 // one from the settings, seeded by systemSeed.
 [[nodiscard]] base::Status playRun(platform::Input& input, platform::PauseTimer& timer,
                                    const RunSettings& settings, const timeline::Timeline& events,
-                                   Pacer& pacer, Jitter& jitter);
+                                   Pacer& pacer, Jitter& jitter,
+                                   platform::Screen* screen = nullptr);
 
 }  // namespace input

@@ -18,12 +18,16 @@ Point lparamPoint(std::intptr_t lParam) {
             static_cast<std::int16_t>((bits >> 16) & 0xFFFF)};
 }
 
+bool hasMarker(const timeline::Event& event) {
+    return event.type == "click" || event.type == timeline::kWaitColor;
+}
+
 std::int64_t eventIndexNear(const timeline::Timeline& events, std::int64_t x, std::int64_t y) {
     double best = std::numeric_limits<double>::max();
     std::int64_t found = -1;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& e = events[i];
-        if (e.type != "click") continue;
+        if (!hasMarker(e)) continue;
         const double dx = static_cast<double>(e.x) - static_cast<double>(x);
         const double dy = static_cast<double>(e.y) - static_cast<double>(y);
         const double d = dx * dx + dy * dy;

@@ -38,7 +38,11 @@ struct DragState {
 // a drag past the left or top edge (under capture) reads negative.
 Point lparamPoint(std::intptr_t lParam);
 
-// Index of the "click" event nearest to the screen point strictly inside the hit radius; of
+// Whether the overlay shows `event` as a marker the user can move: clicks, and the points that
+// colour waits look at.
+bool hasMarker(const timeline::Event& event);
+
+// Index of the marked event nearest to the screen point strictly inside the hit radius; of
 // several at the same distance the earliest. -1 when none.
 std::int64_t eventIndexNear(const timeline::Timeline& events, std::int64_t x, std::int64_t y);
 

@@ -89,7 +89,7 @@ void paintMarkerLayer(Canvas& canvas, const timeline::Timeline& events, const Dr
     int n = 0;
     for (std::size_t j = 0; j < events.size(); ++j) {
         const auto& e = events[j];
-        if (e.type != "click") continue;
+        if (!hasMarker(e)) continue;
         if (++n > kMaxDrawnMarkers) break;
         const bool selected = drag.dragging && drag.dragIndex == static_cast<std::int64_t>(j);
         // Positions far off the screen are drawn where they are and simply not seen; the clamp

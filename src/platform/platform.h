@@ -22,6 +22,7 @@
 #include "platform/hooks.h"
 #include "platform/hotkeys.h"
 #include "platform/input.h"
+#include "platform/screen.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
 
@@ -108,6 +109,9 @@ struct Platform {
     std::unique_ptr<MessageQueue> messages;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<Input> input;
+    // What the screen shows (the colour waits, /api/pixel); may be missing on a desktop made
+    // for a test that does not read it.
+    std::unique_ptr<Screen> screen;
     std::unique_ptr<Hotkeys> hotkeys;
     std::unique_ptr<Windows> windows;
     // The recording hooks and the playback's pauses.

@@ -120,21 +120,35 @@ bool parseMediaType(std::string_view value, std::string& mediaType) {
     return true;
 }
 
-bool mutationGuard(const http::Request& request, std::string_view token, std::string_view port) {
-    if (request.method != "POST") return false;
+namespace {
+
+// The host, the token, the Origin and Sec-Fetch-Site: what every guarded request must pass.
+bool sameOriginWithToken(const http::Request& request, std::string_view token,
+                         std::string_view port) {
     if (!allowedHost(request.host, port)) return false;
     if (token.empty()) return false;
     if (request.headers.get("X-Macro-Token") != token) return false;
-    std::string mediaType;
-    if (!parseMediaType(request.headers.get("Content-Type"), mediaType) ||
-        mediaType != "application/json") {
-        return false;
-    }
     const auto origin = request.headers.get("Origin");
     if (!origin.empty() && !loopbackAuthority(origin, "http://", port)) return false;
     const auto fetchSite = request.headers.get("Sec-Fetch-Site");
     if (!fetchSite.empty() && fetchSite != "same-origin") return false;
     return true;
+}
+
+}  // namespace
+
+bool mutationGuard(const http::Request& request, std::string_view token, std::string_view port) {
+    if (request.method != "POST") return false;
+    std::string mediaType;
+    if (!parseMediaType(request.headers.get("Content-Type"), mediaType) ||
+        mediaType != "application/json") {
+        return false;
+    }
+    return sameOriginWithToken(request, token, port);
+}
+
+bool readGuard(const http::Request& request, std::string_view token, std::string_view port) {
+    return request.method == "GET" && sameOriginWithToken(request, token, port);
 }
 
 }  // namespace secureapi

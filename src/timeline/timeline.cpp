@@ -4,14 +4,15 @@
 #include <string_view>
 
 #include "base/utf.h"
+#include "platform/screen.h"
 
 namespace timeline {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kTypes = {
-    "move",     "click",  "mouse_down", "mouse_up", "scroll",
-    "key_down", "key_up", "wait",       "text",     "hotkey",
+constexpr std::array<std::string_view, 11> kTypes = {
+    "move",   "click", "mouse_down", "mouse_up", "scroll",   "key_down",
+    "key_up", "wait",  "text",       "hotkey",   kWaitColor,
 };
 
 constexpr std::int64_t kMaxDelayMs = 600000;
@@ -30,6 +31,10 @@ constexpr std::string_view kHotkeyCount = "키 조합은 1~4개로 입력하세�
 constexpr std::string_view kBadHotkey = "잘못된 키 조합";
 constexpr std::string_view kBadDelta = "스크롤 값 오류";
 constexpr std::string_view kBadCoordinate = "화면 좌표 범위 오류";
+constexpr std::string_view kBadColor = "색상은 #rrggbb 형식이어야 합니다";
+constexpr std::string_view kBadTolerance = "색상 허용 오차는 0~255여야 합니다";
+constexpr std::string_view kBadUntil = "색상 대기 조건 오류";
+constexpr std::string_view kBadColorTimeout = "색상 대기 제한 시간은 1~600000ms여야 합니다";
 
 base::Error at(std::size_t position, std::string_view message) {
     return base::Error(std::to_string(position) + ": " + std::string(message));
@@ -62,6 +67,15 @@ std::string_view checkText(std::string_view text) {
     return {};
 }
 
+// A colour wait must end: its time-out is at least a millisecond.
+base::Status validateWaitColor(const Event& e, std::size_t n) {
+    if (!platform::parseColor(e.color)) return at(n, kBadColor);
+    if (!inRange(e.tolerance, 0, kMaxTolerance)) return at(n, kBadTolerance);
+    if (!oneOf(e.until, {"", kUntilShown, kUntilGone})) return at(n, kBadUntil);
+    if (!inRange(e.ms, 1, kMaxDelayMs)) return at(n, kBadColorTimeout);
+    return {};
+}
+
 base::Status validateEvent(const Event& e, std::size_t n) {
     if (!isKnownType(e.type)) {
         return at(n, std::string(kUnsupportedType) + base::quote(e.type));
@@ -87,11 +101,12 @@ base::Status validateEvent(const Event& e, std::size_t n) {
         }
     }
     if (!inRange(e.delta, -kMaxDelta, kMaxDelta)) return at(n, kBadDelta);
-    if (oneOf(e.type, {"click", "move", "mouse_down", "mouse_up", "scroll"}) &&
+    if (oneOf(e.type, {"click", "move", "mouse_down", "mouse_up", "scroll", kWaitColor}) &&
         (!inRange(e.x, -kMaxCoordinate, kMaxCoordinate) ||
          !inRange(e.y, -kMaxCoordinate, kMaxCoordinate))) {
         return at(n, kBadCoordinate);
     }
+    if (e.type == kWaitColor) return validateWaitColor(e, n);
     return {};
 }
 
@@ -108,6 +123,15 @@ const json::Field<Event> kEventFields[] = {
     {"ms", [](const json::Value& v, Event& e) { return json::readInt(v, e.ms, "ms"); }},
     {"text", [](const json::Value& v, Event& e) { return json::readString(v, e.text, "text"); }},
     {"keys", [](const json::Value& v, Event& e) { return json::readIntList(v, e.keys, "keys"); }},
+};
+
+// Read for a colour wait alone: on every other action they stay keys the format does not know,
+// ignored whatever they hold, as an agent before the colour wait ignores them.
+const json::Field<Event> kColorWaitFields[] = {
+    {"color", [](const json::Value& v, Event& e) { return json::readString(v, e.color, "color"); }},
+    {"tolerance",
+     [](const json::Value& v, Event& e) { return json::readInt(v, e.tolerance, "tolerance"); }},
+    {"until", [](const json::Value& v, Event& e) { return json::readString(v, e.until, "until"); }},
 };
 
 }  // namespace
@@ -143,6 +167,11 @@ void writeEvent(json::Writer& w, const Event& e) {
         for (auto k : e.keys) w.integer(k);
         w.endArray();
     }
+    if (e.type == kWaitColor) {
+        if (!e.color.empty()) w.key("color").string(e.color);
+        if (e.tolerance != 0) w.key("tolerance").integer(e.tolerance);
+        if (!e.until.empty()) w.key("until").string(e.until);
+    }
     w.endObject();
 }
 
@@ -153,7 +182,9 @@ void writeTimeline(json::Writer& w, const Timeline& events) {
 }
 
 base::Status readEvent(const json::Value& value, Event& out) {
-    return json::readObject<Event>(value, out, kEventFields, "Event");
+    if (auto read = json::readObject<Event>(value, out, kEventFields, "Event"); !read) return read;
+    if (out.type != kWaitColor) return {};
+    return json::readObject<Event>(value, out, kColorWaitFields, "Event");
 }
 
 base::Status readTimeline(const json::Value& value, Timeline& out) {

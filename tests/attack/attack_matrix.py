@@ -151,6 +151,12 @@ class Matrix:
         status, body = send(raw)
         self.record(group, name, status, body, allowed, status == 200 and self.token in body)
 
+    def read_pixel(self, group, name, raw, allowed=False):
+        """An attack that tries to read the screen (GET /api/pixel) with its own raw request: it
+        got through when a colour came back."""
+        status, body = send(raw)
+        self.record(group, name, status, body, allowed, status == 200 and '"color":"#' in body)
+
     def mutate(self, group, name, raw_for, allowed=False):
         """An attack on POST /api/events: raw_for(body) gives the request. It got through when
         it was answered with success or the working macro changed."""
@@ -333,10 +339,39 @@ def run(token):
     m.mutate("method", "POST (the editor's own request)", lambda body: request(
         "POST", "/api/events", headers=m.guarded_headers(), body=body), allowed=True)
 
+    # ---- reading the screen: GET /api/pixel answers the token's holder alone, on the same
+    # origin; a page of another site must not learn what the screen shows.
+    pixel = "/api/pixel?x=1&y=1"
+    pixel_headers = lambda **o: [(k, v) for k, v in m.guarded_headers(**o) if k != "Content-Type"]
+    for name, headers in [
+        ("no token", pixel_headers(**{"X-Macro-Token": None})),
+        ("another run's token", pixel_headers(**{"X-Macro-Token": "0" * 64 if t != "0" * 64 else "1" * 64})),
+        ("token in upper case", pixel_headers(**{"X-Macro-Token": t.upper() if t.upper() != t else "X" + t[1:]})),
+        ("foreign origin", pixel_headers(Origin="http://evil.example")),
+        ("null origin", pixel_headers(Origin="null")),
+        ("cross-site fetch", pixel_headers(**{"Sec-Fetch-Site": "cross-site"})),
+        ("same-site fetch", pixel_headers(**{"Sec-Fetch-Site": "same-site"})),
+    ]:
+        m.read_pixel("pixel", name, request("GET", pixel, headers=headers))
+    m.read_pixel("pixel", "token in the query", request("GET", f"{pixel}&token={t}"))
+    m.read_pixel("pixel", "foreign host", request("GET", pixel, host="evil.example:8765",
+                                                 headers=pixel_headers(Origin=None)))
+    m.read_pixel("pixel", "HEAD with the token", request("HEAD", pixel, headers=pixel_headers()))
+    m.read_pixel("pixel", "POST with the token", request("POST", pixel, headers=m.guarded_headers(),
+                                                        body=b"{}"))
+    m.read_pixel("pixel", "get in lower case", request("get", pixel, headers=pixel_headers()))
+    m.read_pixel("pixel", "GET with the token (the editor's own request)",
+                 request("GET", pixel, headers=pixel_headers()), allowed=True)
+    m.read_pixel("pixel", "GET with the token, no browser headers (a program)",
+                 request("GET", pixel, headers=pixel_headers(Origin=None, **{"Sec-Fetch-Site": None})),
+                 allowed=True)
+
     # ---- another account of the same machine: loopback is shared, so a process of any user can
     # connect. Whatever it asks, it gets 403 before any route runs; the agent's own account's
     # requests, in every row above, are the controls.
     for name, raw in (("reads the token", request("GET", "/api/boot")),
+                      ("reads the screen with the token",
+                       request("GET", "/api/pixel?x=1&y=1", headers=[("X-Macro-Token", m.token)])),
                       ("asks for the health check", request("GET", "/api/health")),
                       ("reads the status", request("GET", "/api/status"))):
         status, body = send_as(OTHER_UID, raw)

@@ -569,6 +569,80 @@ test("a click macro built by hand reaches the agent and workspace.json; drag, Al
   assert.deepEqual(record.problems, []);
 });
 
+test("a colour wait on the detailed editor: added mid-screen, pick reads the screen into the swatch, its fields reach the agent, export and import keep it", async () => {
+  await resetAgent();
+  const { screen } = await getJSON("/api/status");
+  const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
+  // From the click editor: the step is added and shown in the detailed editor, its colour box
+  // focused.
+  await page.click("#addWaitColor");
+  await waitToast(page, "색 기다리기를 추가했어요. 위치와 색을 정하세요.");
+  assert.ok(await page.isVisible("#view-timeline"));
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), "timeline-0-color");
+  const added = { type: "wait_color", x: screen.left + Math.round(screen.width / 2), y: screen.top + Math.round(screen.height / 2),
+    delay_ms: 0, ms: 10000, color: "#000000", tolerance: 16 };
+  await untilAgentHolds([added], "the colour wait added");
+  // The detailed editor's own button adds the same step.
+  await page.click("#tlAddWaitColor");
+  await untilAgentHolds([added, added], "a second one from the detailed editor");
+  await page.click('[data-focus="timeline-remove-1"]');
+  await untilAgentHolds([added], "the second one removed");
+  // The point typed, a colour chosen in the swatch, the other fields set.
+  await page.fill('[data-focus="timeline-0-x"]', "12");
+  await page.fill('[data-focus="timeline-0-y"]', "34");
+  await page.locator('[data-focus="timeline-0-color"]').evaluate((box) => {
+    box.value = "#12ab34";
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+    box.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+  await page.fill('[data-focus="timeline-0-tolerance"]', "300");
+  await page.press('[data-focus="timeline-0-tolerance"]', "Tab");
+  await page.selectOption('[data-focus="timeline-0-until"]', "gone");
+  await page.fill('[data-focus="timeline-0-ms"]', "0");
+  await page.press('[data-focus="timeline-0-ms"]', "Tab");
+  const edited = { ...added, x: 12, y: 34, color: "#12ab34", tolerance: 255, until: "gone", ms: 1 };
+  await untilAgentHolds([edited], "the fields edited (tolerance and time-out kept in range)");
+  // "Pick" reads what the screen shows at the point now; the simulated screen is black.
+  const { token } = await getJSON("/api/boot");
+  const shown = await (await fetch(`${BASE}/api/pixel?x=12&y=34`, { headers: { "X-Macro-Token": token } })).json();
+  await page.click('[data-focus="timeline-0-pick"]');
+  await waitToast(page, `지금 화면의 색 ${shown.color}을 가져왔어요.`);
+  assert.equal(await page.inputValue('[data-focus="timeline-0-color"]'), shown.color);
+  const picked = { ...edited, color: shown.color };
+  await untilAgentHolds([picked], "the colour picked");
+  const pixelRead = record.api.find((r) => r.path === "/api/pixel");
+  assert.equal(pixelRead.method, "GET");
+  assert.equal(pixelRead.headers["x-macro-token"], token);
+  // Until "shown" is the default, left out of the step as the agent writes it.
+  await page.selectOption('[data-focus="timeline-0-until"]', "shown");
+  const { until: _gone, ...shownWait } = picked;
+  await untilAgentHolds([shownWait], "until shown");
+  await page.selectOption('[data-focus="timeline-0-until"]', "gone");
+  await untilAgentHolds([picked], "until gone again");
+  // Its point is placed on the overlay, which opens without adding a click of its own.
+  await page.click('[data-focus="timeline-0-place"]');
+  await until("the overlay", async () => (await agentMode()) === "overlay");
+  await agentPost("/api/stop", {});
+  await until("the agent idle", async () => (await agentMode()) === "idle");
+  await until("the page back to idle", async () => (await page.textContent("#clickReady")) === "실행 준비");
+  assert.deepEqual(await agentEvents(), asAgentHolds([picked]));
+  // The click screen's list names it with its colour and point.
+  await page.click("#timelineBack");
+  assert.deepEqual(await pageEvents(page), [`색 기다리기 ${shown.color} (12, 34)`]);
+  // Export and import carry every key of it.
+  await page.click('[data-route="saved"] >> nth=0');
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#exportCurrent")]);
+  const file = await download.path();
+  assert.deepEqual(JSON.parse(fs.readFileSync(file, "utf8")).events, asAgentHolds([picked]));
+  answering(page);
+  await page.setInputFiles("#importFile", file);
+  await until("the import saved", async () => (await getJSON("/api/profiles")).profiles.length === 1);
+  const [savedName] = (await getJSON("/api/profiles")).profiles;
+  assert.ok(sameEvents((await agentPost("/api/profiles/read", { name: savedName })).events, asAgentHolds([picked])));
+  await context.close();
+  assert.deepEqual(record.problems, []);
+});
+
 test("▶ plays the page's macro: the page turns to running and back to idle with the agent", async () => {
   await resetAgent();
   const { context, page, record } = await connectedPage(BASE + "/?lang=ko&start=click");
@@ -1682,6 +1756,7 @@ const SAMPLE_MACRO = [
   { type: "text", text: "안녕하세요, 좋은 아침입니다", delay_ms: 200 },
   { type: "click", x: 1500, y: 900, button: "right", delay_ms: 200 },
   { type: "wait", ms: 1500, delay_ms: 0 },
+  { type: "wait_color", x: 960, y: 540, color: "#22a06b", tolerance: 16, until: "gone", ms: 30000, delay_ms: 0 },
 ];
 
 // A working macro and three saved ones, so that every screen shows lists with content.

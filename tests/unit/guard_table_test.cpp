@@ -228,17 +228,26 @@ struct Route {
     // but POST to its handler, which refuses it.
     std::string wrongMethod = "GET";
     Reply wrongMethodReply = kForbidden;
+    // The method of the valid request; a GET route reads (the reading guard) and takes its
+    // point in the query.
+    std::string method = "POST";
+    std::string query;
 };
 
 struct Kind {
     std::string name;
-    // Spoils a valid request in this one way; returns how the route must answer it.
-    std::function<Reply(http::Request&, const Route&)> spoil;
+    // Spoils a valid request in this one way; returns how the route must answer it, or nothing
+    // when the spoiling does not matter to the route (the media type of a GET, which has no
+    // body): then only that nothing changed is checked.
+    std::function<std::optional<Reply>(http::Request&, const Route&)> spoil;
 };
 
 // What the editor's own tab sends: every header a browser adds, all of them good.
 http::Request validRequest(const std::string& path, const Route& route) {
-    return testing_support::editorRequest("POST", path, route.body, kToken);
+    auto request = testing_support::editorRequest(route.method, path, route.body, kToken);
+    request.rawQuery = route.query;
+    if (!route.query.empty()) request.target += "?" + route.query;
+    return request;
 }
 
 std::string inOtherCase(std::string text) {
@@ -278,6 +287,7 @@ Exposure exposure(const World& world, const char* path) {
 // agent serves: a guarded route without a row here fails it.
 const std::map<std::string, Route> kGuardedRoutes = {
     {"/api/events", {R"({"events":[{"type":"move","x":5,"y":6}]})", "PUT"}},
+    {"/api/pixel", {"", "POST", kForbidden, "GET", "x=1&y=1"}},
     {"/api/record", {"{}"}},
     {"/api/stop", {"{}"}},
     {"/api/play", {R"({"repeat":1,"speed":1,"countdown":0})"}},
@@ -307,38 +317,39 @@ const std::set<std::string> kOpenRoutes = {
 TEST(GuardTable, EveryGuardedRouteRefusesEveryForgedRequestAndChangesNothing) {
     const Kind kinds[] = {
         {"no token",
-         [](http::Request& r, const Route&) {
+         [](http::Request& r, const Route&) -> std::optional<Reply> {
              r.headers.remove("X-Macro-Token");
              return kForbidden;
          }},
         {"token in other letter case",
-         [](http::Request& r, const Route&) {
+         [](http::Request& r, const Route&) -> std::optional<Reply> {
              r.headers.set("X-Macro-Token", inOtherCase(kToken));
              return kForbidden;
          }},
         {"short token",
-         [](http::Request& r, const Route&) {
+         [](http::Request& r, const Route&) -> std::optional<Reply> {
              r.headers.set("X-Macro-Token", kToken.substr(0, kToken.size() - 1));
              return kForbidden;
          }},
         {"wrong method",
-         [](http::Request& r, const Route& route) {
+         [](http::Request& r, const Route& route) -> std::optional<Reply> {
              r.method = route.wrongMethod;
              return route.wrongMethodReply;
          }},
         // What a plain HTML form or a no-cors fetch can send without asking first.
         {"text/plain",
-         [](http::Request& r, const Route&) {
+         [](http::Request& r, const Route& route) -> std::optional<Reply> {
              r.headers.set("Content-Type", "text/plain");
+             if (route.method == "GET") return std::nullopt;
              return kForbidden;
          }},
         {"foreign origin",
-         [](http::Request& r, const Route&) {
+         [](http::Request& r, const Route&) -> std::optional<Reply> {
              r.headers.set("Origin", "http://evil.example");
              return kForbidden;
          }},
         {"cross-site fetch",
-         [](http::Request& r, const Route&) {
+         [](http::Request& r, const Route&) -> std::optional<Reply> {
              r.headers.set("Sec-Fetch-Site", "cross-site");
              return kForbidden;
          }},
@@ -364,9 +375,10 @@ TEST(GuardTable, EveryGuardedRouteRefusesEveryForgedRequestAndChangesNothing) {
         }
         for (const auto& kind : kinds) {
             http::Request request = validRequest(path, route);
-            const Reply expected = kind.spoil(request, route);
+            const std::optional<Reply> expected = kind.spoil(request, route);
             const Observed before = world.observe();
-            EXPECT_EQ(world.send(request), expected) << path << " / " << kind.name;
+            const Reply reply = world.send(request);
+            if (expected) EXPECT_EQ(reply, *expected) << path << " / " << kind.name;
             EXPECT_EQ(world.observe(), before) << path << " / " << kind.name;
         }
     }

@@ -105,4 +105,42 @@ TEST(MutationGuard, RefusesEachBrokenCondition) {
     EXPECT_FALSE(secureapi::mutationGuard(noToken, "", "8765"));
 }
 
+// The reading guard holds a GET to the same rules but the media type.
+TEST(ReadGuard, AdmitsOnlyASameOriginGetWithTheToken) {
+    struct Case {
+        const char* name;
+        std::function<void(http::Request&)> change;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"the editor's GET", [](auto&) {}, true},
+        {"a program's GET without browser headers",
+         [](auto& r) {
+             r.headers.remove("Origin");
+             r.headers.remove("Sec-Fetch-Site");
+             r.headers.remove("Content-Type");
+         },
+         true},
+        {"any content type", [](auto& r) { r.headers.set("Content-Type", "text/plain"); }, true},
+        {"POST", [](auto& r) { r.method = "POST"; }, false},
+        {"HEAD", [](auto& r) { r.method = "HEAD"; }, false},
+        {"lower-case get", [](auto& r) { r.method = "get"; }, false},
+        {"foreign host", [](auto& r) { r.host = "evil.example:8765"; }, false},
+        {"token missing", [](auto& r) { r.headers.remove("X-Macro-Token"); }, false},
+        {"token case", [](auto& r) { r.headers.set("X-Macro-Token", std::string(64, 'A')); },
+         false},
+        {"origin other site", [](auto& r) { r.headers.set("Origin", "http://evil.example"); },
+         false},
+        {"origin null", [](auto& r) { r.headers.set("Origin", "null"); }, false},
+        {"cross-site", [](auto& r) { r.headers.set("Sec-Fetch-Site", "cross-site"); }, false},
+    };
+    for (const auto& c : cases) {
+        auto request = testing_support::editorRequest("GET", "/api/pixel", "", kToken);
+        c.change(request);
+        EXPECT_EQ(secureapi::readGuard(request, kToken, "8765"), c.allowed) << c.name;
+    }
+    auto noToken = testing_support::editorRequest("GET", "/api/pixel", "", "");
+    EXPECT_FALSE(secureapi::readGuard(noToken, "", "8765"));
+}
+
 }  // namespace

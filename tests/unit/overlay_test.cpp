@@ -52,6 +52,8 @@ std::intptr_t lparam(std::int32_t x, std::int32_t y) {
 TEST(OverlayMarkers, HitTestTakesTheNearestClickStrictlyInside45Pixels) {
     timeline::Event move = click(0, 0);
     move.type = "move";
+    timeline::Event colorWait = click(35, 0);
+    colorWait.type = "wait_color";
     struct Case {
         const char* name;
         timeline::Timeline events;
@@ -64,6 +66,7 @@ TEST(OverlayMarkers, HitTestTakesTheNearestClickStrictlyInside45Pixels) {
         {"nearest wins", {click(0, 0), click(30, 0)}, 20, 0, 1},
         {"equal distance: the earlier", {click(-10, 0), click(10, 0)}, 0, 0, 0},
         {"other types are not markers", {move, click(40, 0)}, 0, 0, 1},
+        {"a colour wait's point is a marker", {click(-40, 0), colorWait}, 10, 0, 1},
         {"negative coordinates", {click(-1500, -300)}, -1490, -290, 0},
         {"empty timeline", {}, 0, 0, -1},
     };
@@ -330,6 +333,19 @@ TEST(OverlayPainting, AtMost500MarkersAndTheDraggedOneGrowsWithAHalo) {
         EXPECT_EQ(ellipses[i].colour, expected[i].second) << i;
     }
     EXPECT_EQ(ellipses.size(), 500u * 4 + 1);
+}
+
+// The point a colour wait looks at is drawn as a marker, numbered with the clicks in list order.
+TEST(OverlayPainting, AColourWaitsPointIsNumberedWithTheClicks) {
+    timeline::Event colorWait = click(300, 200);
+    colorWait.type = "wait_color";
+    timeline::Event move = click(0, 0);
+    move.type = "move";
+    const auto calls = paintMarkers({click(10, 10), move, colorWait, click(20, 20)}, {});
+    std::vector<std::u16string> numbers;
+    for (const auto& call : only(calls, Kind::DrawTextCentred)) numbers.push_back(call.text);
+    EXPECT_EQ(numbers, (std::vector<std::u16string>{u"1", u"2", u"3"}));
+    EXPECT_EQ(only(calls, Kind::Ellipse).size(), 3u * 4);
 }
 
 TEST(OverlayPainting, TheIndicatorSaysWhatRunsAndOtherwiseOnlyShowsItsPanel) {

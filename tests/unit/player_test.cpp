@@ -12,6 +12,7 @@
 #include "agent/playback.h"
 #include "input/injection.h"
 #include "platform/platform.h"
+#include "platform/sim/sim_screen.h"
 #include "running_agent.h"
 
 namespace {
@@ -129,12 +130,15 @@ public:
     Clock::duration overshoot{};
     // Raised when this many waits have started (0: never).
     int cancelAtWait = 0;
+    // Called as each wait starts, with how many have started.
+    std::function<void(int)> onWait;
     // Deadlines asked for, relative to the first reading of the clock.
     std::vector<Clock::duration> deadlines;
     Clock::time_point origin = now;
 
     bool waitUntil(Clock::time_point deadline) override {
         deadlines.push_back(deadline - origin);
+        if (onWait) onWait(static_cast<int>(deadlines.size()));
         if (cancelAtWait != 0 && static_cast<int>(deadlines.size()) == cancelAtWait) {
             cancelled_ = true;
         }
@@ -301,6 +305,141 @@ TEST(PlayRun, AFailingActionEndsTheRunWithItsTextAndReleasesWhatWasHeld) {
     EXPECT_EQ(input.journal().size(), 3u);  // 65 down, 66 refused, 65 up
 }
 
+Event colorWait(const char* color, std::int64_t ms, const char* until = "") {
+    Event e = action("wait_color");
+    e.x = 30;
+    e.y = 40;
+    e.color = color;
+    e.ms = ms;
+    e.until = until;
+    return e;
+}
+
+constexpr platform::Color kBlack{0, 0, 0};
+constexpr platform::Color kRed{255, 0, 0};
+const platform::ScreenRect kPoint{30, 40, 1, 1};
+
+// A colour wait looks at its point every 10 ms on the run's timer, not scaled by the speed,
+// plays the next action as soon as the colour came (or went), and at its time-out ends the run
+// with its position and nothing after it played.
+TEST(PlayRun, AColourWaitSamplesUntilTheColourOrItsTimeOut) {
+    struct Case {
+        const char* name;
+        Event wait;
+        platform::Color before;
+        platform::Color after;  // painted as the wait's third sample period starts
+        std::string error;      // "" when the key after the wait plays
+        std::vector<std::chrono::milliseconds> deadlines;
+    };
+    // Every case: a 5 ms pause (2.5 ms at speed 2, truncated to 2), the wait, then a key 10 ms
+    // (5 ms) after it.
+    const Case cases[] = {
+        {"shown", colorWait("#ff0000", 1000), kBlack, kRed, "", {2ms, 12ms, 22ms, 32ms, 37ms}},
+        {"shown at once", colorWait("#ff0000", 1000), kRed, kRed, "", {2ms, 7ms}},
+        {"within the tolerance",
+         [] {
+             Event e = colorWait("#f00a05", 1000);
+             e.tolerance = 15;
+             return e;
+         }(),
+         kBlack,
+         kRed,
+         "",
+         {2ms, 12ms, 22ms, 32ms, 37ms}},
+        {"just beyond the tolerance",
+         [] {
+             Event e = colorWait("#f00a05", 25);
+             e.tolerance = 14;
+             return e;
+         }(),
+         kBlack,
+         kRed,
+         "2: 색상을 기다리다 제한 시간이 지났습니다",
+         {2ms, 12ms, 22ms, 27ms}},
+        {"gone",
+         colorWait("#ff0000", 1000, "gone"),
+         kRed,
+         kBlack,
+         "",
+         {2ms, 12ms, 22ms, 32ms, 37ms}},
+        {"never comes: the time-out, unscaled",
+         colorWait("#ff0000", 45),
+         kBlack,
+         kBlack,
+         "2: 색상을 기다리다 제한 시간이 지났습니다",
+         {2ms, 12ms, 22ms, 32ms, 42ms, 47ms}},
+    };
+    for (const auto& c : cases) {
+        ScriptedTimer timer;
+        input::Pacer pacer(timer, [&] { return timer.now; });
+        platform::sim::SimInput input;
+        platform::sim::SimScreen screen;
+        screen.paint(kPoint, c.before);
+        timer.onWait = [&](int started) {
+            if (started == 4) screen.paint(kPoint, c.after);
+        };
+        Event first = keyAction("key_down", 65, 5);
+        Event after = keyAction("key_up", 65, 10);
+        const auto played = input::playRun(input, timer, {1, 0, false, 2.0}, {first, c.wait, after},
+                                           pacer, &screen);
+        EXPECT_EQ(played.ok() ? "" : played.error().text(), c.error) << c.name;
+        EXPECT_EQ(inMs(timer.deadlines), c.deadlines) << c.name;
+        // The key is let go either by the action after the wait or by the end of the run; only
+        // a run that went on has its pause of 5 ms after the wait.
+        EXPECT_EQ(input.journal(), (std::vector<Action>{keyRecord(65, false), keyRecord(65, true)}))
+            << c.name;
+    }
+}
+
+TEST(PlayRun, AStopAnUnreadableScreenOrAPointOffItEndsAColourWait) {
+    // Stopped during the wait: the run ends quietly, the key after it never plays.
+    {
+        ScriptedTimer timer;
+        timer.cancelAtWait = 3;
+        input::Pacer pacer(timer, [&] { return timer.now; });
+        platform::sim::SimInput input;
+        platform::sim::SimScreen screen;
+        const auto played = input::playRun(
+            input, timer, {1, 0, false, 1.0},
+            {colorWait("#ff0000", 600000), keyAction("key_down", 66)}, pacer, &screen);
+        EXPECT_TRUE(played.ok());
+        EXPECT_EQ(inMs(timer.deadlines),
+                  (std::vector<std::chrono::milliseconds>{10ms, 20ms, 30ms}));
+        EXPECT_TRUE(input.journal().empty());
+    }
+    // The screen refuses: the run ends with the position and the system's text; a desktop that
+    // reads no screen at all ends it too.
+    {
+        ScriptedTimer timer;
+        input::Pacer pacer(timer, [&] { return timer.now; });
+        platform::sim::SimInput input;
+        platform::sim::SimScreen screen;
+        screen.refuseReads("BitBlt: Access is denied.");
+        const timeline::Timeline events{keyAction("key_down", 65), colorWait("#ff0000", 100),
+                                        keyAction("key_down", 66)};
+        const auto played =
+            input::playRun(input, timer, {1, 0, false, 1.0}, events, pacer, &screen);
+        ASSERT_FALSE(played.ok());
+        EXPECT_EQ(played.error().text(),
+                  "2: 화면 색상을 읽을 수 없습니다: BitBlt: Access is denied.");
+        const auto unread = input::playRun(input, timer, {1, 0, false, 1.0}, events, pacer);
+        ASSERT_FALSE(unread.ok());
+        EXPECT_EQ(unread.error().text(), "2: 화면 색상을 읽을 수 없습니다");
+        // A point off the virtual screen is not read at all.
+        const auto reads = screen.reads();
+        Event offScreen = colorWait("#ff0000", 100);
+        offScreen.x = 1920;
+        const auto off =
+            input::playRun(input, timer, {1, 0, false, 1.0}, {offScreen}, pacer, &screen);
+        ASSERT_FALSE(off.ok());
+        EXPECT_EQ(off.error().text(), "1: 색을 기다릴 위치가 화면 밖에 있습니다");
+        EXPECT_EQ(screen.reads(), reads);
+        EXPECT_EQ(input.journal(),
+                  (std::vector<Action>{keyRecord(65, false), keyRecord(65, true),
+                                       keyRecord(65, false), keyRecord(65, true)}));
+    }
+}
+
 // The timer of this platform (on Windows the high-resolution waitable timer) and the timed wait
 // on a condition, sleeping to the deadline or watching the clock for its last millisecond.
 TEST(PauseTimer, NeverEndsEarlyAndACancelCutsAnyPauseAtOnce) {
@@ -458,6 +597,48 @@ TEST_F(PlaybackTest, AFailingActionEndsTheRunWithItsTextAsTheStatusError) {
     ASSERT_TRUE(idleAgain());
     EXPECT_EQ(run.lastError(), "SendInput keyboard: Access is denied.");
     EXPECT_TRUE(run.fake.input->pressedKeys().empty());
+}
+
+// Through the agent, on the real clock: a run waits on a black point, goes on once it turns red,
+// and a colour that never comes ends the run with the time-out in lastError and nothing after.
+TEST_F(PlaybackTest, AColourWaitHoldsTheRunUntilThePointChangesOrItsTimeOutEndsIt) {
+    run.fake.screen->paint(kPoint, kBlack);
+    run.setEvents(
+        {colorWait("#ff0000", 600000), keyAction("key_down", 66), keyAction("key_up", 66)});
+    ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").status, 200);
+    // Several samples pass while nothing plays.
+    const auto readsBefore = run.fake.screen->reads();
+    ASSERT_TRUE(
+        testing_support::eventually([&] { return run.fake.screen->reads() > readsBefore + 3; }));
+    EXPECT_TRUE(run.fake.input->journal().empty());
+    EXPECT_NE(status().find("\"mode\":\"playing\""), std::string::npos);
+    run.fake.screen->paint(kPoint, kRed);
+    ASSERT_TRUE(idleAgain());
+    EXPECT_EQ(run.lastError(), "");
+    EXPECT_EQ(run.fake.input->journal(),
+              (std::vector<Action>{keyRecord(66, false), keyRecord(66, true)}));
+
+    run.setEvents({keyAction("key_down", 65), keyAction("key_up", 65), colorWait("#00ff00", 30),
+                   keyAction("key_down", 67)});
+    ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").status, 200);
+    ASSERT_TRUE(run.playbacksEnded(2));
+    EXPECT_EQ(run.lastError(), "3: 색상을 기다리다 제한 시간이 지났습니다");
+    EXPECT_EQ(run.fake.input->journal(),
+              (std::vector<Action>{keyRecord(66, false), keyRecord(66, true), keyRecord(65, false),
+                                   keyRecord(65, true)}));
+    EXPECT_TRUE(run.fake.input->pressedKeys().empty());
+}
+
+TEST_F(PlaybackTest, AStopCutsAColourWaitAtOnce) {
+    run.setEvents({colorWait("#ff0000", 600000), keyAction("key_down", 66)});
+    ASSERT_EQ(run.call("/api/play", R"({"repeat":1,"speed":1})").status, 200);
+    const auto readsBefore = run.fake.screen->reads();
+    ASSERT_TRUE(
+        testing_support::eventually([&] { return run.fake.screen->reads() > readsBefore; }));
+    ASSERT_EQ(run.call("/api/stop").status, 200);
+    ASSERT_TRUE(idleAgain());
+    EXPECT_EQ(run.lastError(), "");
+    EXPECT_TRUE(run.fake.input->journal().empty());
 }
 
 TEST_F(PlaybackTest, F8HeldElsewhereMeansNothingRuns) {

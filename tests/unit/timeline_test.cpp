@@ -22,6 +22,16 @@ Event typed(std::string type) {
     return e;
 }
 
+Event waitColor(std::string color = "#ff0000", std::int64_t ms = 1000) {
+    Event e;
+    e.type = "wait_color";
+    e.x = 40;
+    e.y = 50;
+    e.color = std::move(color);
+    e.ms = ms;
+    return e;
+}
+
 std::string validationText(const Timeline& events) {
     auto status = timeline::validate(events);
     return status.ok() ? "" : status.error().text();
@@ -122,6 +132,42 @@ TEST(TimelineValidate, SingleActionRules) {
                   e.x = 5000000;
               }),
          ""},
+        {"colour wait", waitColor(), ""},
+        {"colour wait upper-case hex gone",
+         with(waitColor("#A0b0C0"), [](Event& e) { e.until = "gone"; }), ""},
+        {"colour wait shown, bounds",
+         with(waitColor("#000000", 600000),
+              [](Event& e) {
+                  e.until = "shown";
+                  e.tolerance = 255;
+                  e.x = -100000;
+              }),
+         ""},
+        {"colour wait no colour", waitColor(""), "색상은 #rrggbb 형식이어야 합니다"},
+        {"colour wait short colour", waitColor("#fff"), "색상은 #rrggbb 형식이어야 합니다"},
+        {"colour wait not hex", waitColor("#ff00zz"), "색상은 #rrggbb 형식이어야 합니다"},
+        {"colour wait no hash", waitColor("0ff0000"), "색상은 #rrggbb 형식이어야 합니다"},
+        {"colour wait tolerance over", with(waitColor(), [](Event& e) { e.tolerance = 256; }),
+         "색상 허용 오차는 0~255여야 합니다"},
+        {"colour wait tolerance negative", with(waitColor(), [](Event& e) { e.tolerance = -1; }),
+         "색상 허용 오차는 0~255여야 합니다"},
+        {"colour wait until capital", with(waitColor(), [](Event& e) { e.until = "Gone"; }),
+         "색상 대기 조건 오류"},
+        {"colour wait no time-out", waitColor("#ff0000", 0),
+         "색상 대기 제한 시간은 1~600000ms여야 합니다"},
+        {"colour wait time-out over", waitColor("#ff0000", 600001),
+         "색상 대기 제한 시간은 1~600000ms여야 합니다"},
+        {"colour wait point off range", with(waitColor(), [](Event& e) { e.y = 100001; }),
+         "화면 좌표 범위 오류"},
+        {"colour wait delay over", with(waitColor(), [](Event& e) { e.delayMs = 600001; }),
+         "잘못된 대기 시간"},
+        {"colour keys on a click are not examined",
+         with(click(),
+              [](Event& e) {
+                  e.color = "nope";
+                  e.tolerance = 999;
+              }),
+         ""},
     };
     for (const auto& c : cases) {
         const std::string expected = c.message.empty() ? "" : "1: " + c.message;
@@ -143,6 +189,38 @@ TEST(TimelineJson, OmitsEmptyFieldsAndReadsBack) {
     Timeline back;
     ASSERT_TRUE(timeline::readTimeline(*value, back).ok());
     EXPECT_EQ(back, (Timeline{click(0, 0), hot}));
+}
+
+TEST(TimelineJson, ColourKeysOnlyOnTheColourWait) {
+    Event shown = waitColor("#12ab34", 2500);
+    Event gone = waitColor("#000000", 1);
+    gone.tolerance = 8;
+    gone.until = "gone";
+    gone.delayMs = 3;
+    json::Writer w;
+    timeline::writeTimeline(w, {shown, gone});
+    EXPECT_EQ(w.text(),
+              R"([{"type":"wait_color","x":40,"y":50,"delay_ms":0,"ms":2500,"color":"#12ab34"},)"
+              R"({"type":"wait_color","x":40,"y":50,"delay_ms":3,"ms":1,"color":"#000000",)"
+              R"("tolerance":8,"until":"gone"}])");
+    auto value = json::parseFirst(w.text());
+    ASSERT_TRUE(value.ok());
+    Timeline back;
+    ASSERT_TRUE(timeline::readTimeline(*value, back).ok());
+    EXPECT_EQ(back, (Timeline{shown, gone}));
+
+    // On any other action the colour keys are not read, so the macro is written as one without
+    // them.
+    // Whatever they hold: a number where the colour wait has text is no error there.
+    const std::string clickText =
+        R"([{"type":"click","x":1,"button":"left","delay_ms":0,"color":5,)"
+        R"("tolerance":"x","until":["gone"]}])";
+    auto clickValue = json::parseFirst(clickText);
+    ASSERT_TRUE(clickValue.ok());
+    ASSERT_TRUE(timeline::readTimeline(*clickValue, back).ok());
+    json::Writer again;
+    timeline::writeTimeline(again, back);
+    EXPECT_EQ(again.text(), R"([{"type":"click","x":1,"button":"left","delay_ms":0}])");
 }
 
 TEST(TimelineJson, DecoderRefusesNumbersThatAreNotInt64) {

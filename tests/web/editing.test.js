@@ -38,6 +38,7 @@ test("step labels: clicks, texts cut at 18 units, shortcuts by their label, wait
     [{ type: "mouse_up" }, "마우스 놓음"],
     [{ type: "key_down", key: 13 }, "키 누름"],
     [{ type: "key_up", key: 13 }, "키 놓음"],
+    [{ type: "wait_color", x: 3, y: -4, color: "#ff0000" }, "색 기다리기 #ff0000 (3, -4)"],
     [{ type: "teleport" }, "teleport"],
   ];
   for (const [step, want] of cases) assert.equal(page.stepLabel(step, t), want, JSON.stringify(step));
@@ -335,6 +336,37 @@ test("an imported file keeps the members each action uses and reads missing numb
   assert.deepEqual(got.settings, { profileMode: 0 });
   // 20,000 actions are the most a file may hold.
   assert.equal(page.normalizedImport({ events: new Array(20000).fill({ type: "wait", ms: 1, delay_ms: 0 }) }, "", t).events.length, 20000);
+});
+
+test("an imported colour wait keeps its colour keys, leaves out the defaults, and refuses bad ones", () => {
+  const got = page.normalizedImport({
+    events: [
+      { type: "wait_color", x: 10, y: 20, delay_ms: 5, ms: 1, color: "#A0b0C0", tolerance: 0, until: "shown", keys: [1] },
+      { type: "wait_color", ms: 600000, color: "#000000", tolerance: 255, until: "gone" },
+    ],
+  }, "c.json", t);
+  assert.deepEqual(got.events, [
+    { type: "wait_color", x: 10, y: 20, delay_ms: 5, ms: 1, color: "#A0b0C0", until: "shown" },
+    { type: "wait_color", x: 0, y: 0, delay_ms: 0, ms: 600000, color: "#000000", tolerance: 255, until: "gone" },
+  ]);
+  const good = { type: "wait_color", x: 1, y: 1, ms: 1000, color: "#112233" };
+  const bad = [
+    { ms: 0 }, { ms: 600001 }, { color: "#12345" }, { color: "112233" }, { color: "#gg0000" }, { color: 5 },
+    { color: undefined }, { tolerance: 256 }, { tolerance: -1 }, { tolerance: 1.5 }, { until: "Gone" }, { until: 1 },
+  ];
+  for (const change of bad) {
+    assert.equal(refusal({ events: [{ type: "wait", ms: 1 }, { ...good, ...change }] }), "2번째 색 기다리기 설정이 잘못됐어요.", JSON.stringify(change));
+  }
+  assert.equal(refusal({ events: [{ ...good, x: 100001 }] }), "1번째 동작의 좌표가 잘못됐어요.");
+});
+
+test("a new colour wait sits mid-screen; its point is the pixel query; colour boxes hold #rrggbb", () => {
+  assert.deepEqual(page.centreColorWait({ left: -1920, top: 0, width: 3840, height: 1080 }),
+    { type: "wait_color", x: 0, y: 540, delay_ms: 0, ms: 10000, color: "#000000", tolerance: 16 });
+  assert.equal(page.pixelQuery({ x: -5, y: 7.9 }), "x=-5&y=7");
+  assert.equal(page.pixelQuery({}), "x=0&y=0");
+  const colors = [["#AbCdEf", "#abcdef"], [" #000000 ", "#000000"], ["#abc", null], ["red", null], [undefined, null]];
+  for (const [text, want] of colors) assert.equal(page.colorValue(text), want, String(text));
 });
 
 test("an imported file's settings: booleans become 1 and 0, unknown keys go, the kind sets profileMode", () => {

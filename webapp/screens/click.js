@@ -12,7 +12,7 @@ function renderClickScreen(editing) {
 // The run controls, from the mode.
 function renderClickControls() {
   const busy = state.mode !== "idle";
-  for (const id of ["clickSaveTop", "clickPlay", "openOverlay", "addWait", "clickContinuous"]) $(id).disabled = busy;
+  for (const id of ["clickSaveTop", "clickPlay", "openOverlay", "addWait", "addWaitColor", "clickContinuous"]) $(id).disabled = busy;
   $("clickStop").disabled = !busy;
   const ready = $("clickReady");
   setKeyed(ready, busy ? (state.continuousRunning ? TEXT.readyForever : TEXT.readyBusy) : TEXT.readyIdle);
@@ -243,6 +243,17 @@ function addWait() {
   toastKey(TEXT.waitAdded);
 }
 
+// A colour wait from the click editor: added at the middle of the screen and shown in the
+// detailed editor, where its point, colour and time-out are set.
+function addColorWait() {
+  if (!requireIdle()) return;
+  append(centreColorWait(state.screen));
+  navigate("timeline");
+  const last = state.events.length - 1;
+  revealStep("timeline", last, `timeline-${last}-color`);
+  toastKey(TEXT.waitColorAdded);
+}
+
 function addPosition() {
   if (!requireIdle() || !liveAllowed()) return;
   append(centreClick(state.screen));
@@ -257,7 +268,8 @@ async function openOverlay() {
     }
     return;
   }
-  if (!state.events.some((step) => step && step.type === "click")) append(centreClick(state.screen));
+  // A colour wait's point is placed on the overlay as a click's is: it needs no click of its own.
+  if (!state.events.some((step) => step && (step.type === "click" || step.type === "wait_color"))) append(centreClick(state.screen));
   try {
     await syncEvents();
     await startRun("overlay", {});

@@ -69,6 +69,74 @@ function keysField(step, index) {
   return label;
 }
 
+// The colour under a step's point now, as GET /api/pixel reads it for this tab.
+async function screenColorAt(step) {
+  if (!state.online) throw fail(TEXT.notConnected);
+  let reply;
+  try {
+    reply = await fetch("/api/pixel?" + pixelQuery(step), { cache: "no-store", headers: { "X-Macro-Token": state.token } });
+  } catch (_) {
+    throw fail(TEXT.notConnected);
+  }
+  if (!reply.ok) throw fail(TEXT.pickFailed);
+  const color = colorValue((await reply.json().catch(() => ({}))).color);
+  if (!color) throw fail(TEXT.badAgentReply);
+  return color;
+}
+
+// A colour wait's own fields: the colour (its box is the swatch), "pick", the tolerance, until
+// shown or gone, the time-out, and the overlay, where its point is placed like a click's.
+function colorWaitFields(step, index) {
+  const colorLabel = element("label", "field");
+  const colorBox = element("input", "input input--color");
+  colorBox.type = "color";
+  colorBox.value = colorValue(step.color) || "#000000";
+  colorBox.dataset.focus = `timeline-${index}-color`;
+  liveBox(colorBox, "timeline", (text) => {
+    const color = colorValue(text);
+    if (!color) return false;
+    step.color = color;
+    return true;
+  }, () => {});
+  colorLabel.append(element("span", "field__label", t(TEXT.fieldColor)), colorBox);
+
+  const pick = element("button", "button button--secondary button--small step-row__pick", t(TEXT.pickColor));
+  pick.type = "button";
+  pick.dataset.focus = `timeline-${index}-pick`;
+  pick.addEventListener("click", async () => {
+    if (!requireIdle()) return;
+    try {
+      const color = await screenColorAt(step);
+      step.color = color;
+      markEdited();
+      toastKey(TEXT.colorPicked, { v0: color });
+    } catch (error) {
+      toastKey(TEXT.pickFailed);
+    }
+  });
+
+  const untilLabel = element("label", "field");
+  const until = element("select", "input input--field input--until");
+  until.dataset.focus = `timeline-${index}-until`;
+  until.append(new Option(t(TEXT.untilShown), "shown"), new Option(t(TEXT.untilGone), "gone"));
+  until.value = step.until === "gone" ? "gone" : "shown";
+  until.addEventListener("change", () => {
+    // "shown" is the agent's default: the step leaves it out, as the agent writes it.
+    if (until.value === "gone") step.until = "gone";
+    else delete step.until;
+    markEdited("timeline");
+  });
+  untilLabel.append(element("span", "field__label", t(TEXT.fieldUntil)), until);
+
+  const place = element("button", "button button--secondary button--small step-row__pick", t(TEXT.placeOnScreen));
+  place.type = "button";
+  place.dataset.focus = `timeline-${index}-place`;
+  place.addEventListener("click", () => openOverlay());
+
+  return [colorLabel, pick, numberField(step, index, "tolerance", TEXT.fieldTolerance, 0, 255), untilLabel,
+    numberField(step, index, "ms", TEXT.fieldTimeout, 1, 600000), place];
+}
+
 function timelineRow(step, index) {
   const list = $("timelineList");
   const s = step || {};
@@ -87,6 +155,7 @@ function timelineRow(step, index) {
   if (s.type === "key_down" || s.type === "key_up") fields.append(numberField(s, index, "key", TEXT.fieldKey, 1, 254));
   if (s.type === "text") fields.append(textField(s, index));
   if (s.type === "hotkey") fields.append(keysField(s, index));
+  if (s.type === "wait_color") fields.append(...colorWaitFields(s, index));
   row.append(fields);
   row.append(removeButton(TEXT.remove, t("status.actionIndex", { n: index + 1 }), `timeline-remove-${index}`, () => {
     if (!requireIdle()) return;

@@ -28,6 +28,7 @@
 #include "platform/sim/sim_hooks.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_input.h"
+#include "platform/sim/sim_screen.h"
 
 namespace platform::sim {
 
@@ -239,6 +240,7 @@ Platform makeNativePlatform() {
     p.hooks = std::move(hooks);
     p.timers = std::make_unique<ConditionTimers>();
     p.input = std::move(input);
+    p.screen = std::make_unique<sim::SimScreen>();
     p.hotkeys = std::make_unique<sim::SimHotkeys>(static_cast<sim::SimMessageQueue&>(*p.messages));
     p.windows = std::move(windows);
     p.dialogs = std::make_unique<sim::SimDialogs>();

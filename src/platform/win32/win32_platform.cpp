@@ -16,6 +16,7 @@
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_input.h"
+#include "platform/win32/win32_screen.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_timers.h"
 #include "platform/win32/win32_windows.h"
@@ -357,6 +358,7 @@ Platform makeNativePlatform() {
     p.messages = std::make_unique<Win32MessageQueue>();
     p.registry = win32::makeRegistry();
     p.input = win32::makeInput();
+    p.screen = win32::makeScreen();
     p.hooks = win32::makeHooks();
     p.timers = win32::makeTimers();
     p.hotkeys = win32::makeHotkeys();

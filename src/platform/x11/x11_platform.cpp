@@ -15,6 +15,7 @@
 #include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_windows.h"
 
 namespace platform::x11 {
@@ -147,6 +148,12 @@ base::Result<Platform> makeX11Platform(Display* display) {
         XCloseDisplay(display);
         return base::Error("a second connection to the X display could not be opened");
     }
+    Display* screenDisplay = XOpenDisplay(DisplayString(display));
+    if (screenDisplay == nullptr) {
+        XCloseDisplay(inputDisplay);
+        XCloseDisplay(display);
+        return base::Error("a third connection to the X display could not be opened");
+    }
     auto ledger = std::make_shared<InjectionLedger>();
     auto desktop = std::make_shared<X11Desktop>(display, ledger);
 
@@ -159,6 +166,7 @@ base::Result<Platform> makeX11Platform(Display* display) {
     p.messages = std::move(queue);
     p.registry = std::make_unique<sim::SimRegistry>(sim::SimRegistry::defaultFile());
     p.input = std::make_unique<X11Input>(inputDisplay, ledger);
+    p.screen = std::make_unique<X11Screen>(screenDisplay);
     p.hooks = std::make_unique<X11Hooks>(desktop);
     p.timers = std::make_unique<ConditionTimers>();
     p.hotkeys = std::make_unique<X11Hotkeys>(desktop);
