@@ -127,9 +127,14 @@ struct Desktop {
     Platform platform;
     std::string name;    // "Windows", "X11" or "simulated"
     std::string reason;  // one line: what was found or missing
+    // Linux: DISPLAY names an X display that cannot be used. The agent does not start then:
+    // on the simulated desktop every record and play would answer ok and do nothing.
+    bool refused = false;
 };
 // Windows: the native platform. Linux: the X11 desktop when the display named by DISPLAY opens
-// (with XTEST and XInput 2.1) and QV_DESKTOP is not "sim"; otherwise the simulated desktop.
+// (with XTEST and XInput 2.1) and QV_DESKTOP is not "sim"; the simulated desktop with
+// QV_DESKTOP=sim, without DISPLAY or under Wayland without X; refused (with the reason) when
+// DISPLAY is set but its display cannot be used.
 Desktop chooseDesktop();
 
 }  // namespace platform

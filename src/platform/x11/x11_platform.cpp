@@ -192,14 +192,16 @@ Desktop chooseDesktop() {
     XInitThreads();
     x11::installErrorHandler();
     Display* connection = XOpenDisplay(display.c_str());
+    // A display that is named but unusable is the person's mistake or a broken session: the
+    // simulated desktop would quietly record and play nothing, so only QV_DESKTOP=sim picks it.
     if (connection == nullptr) {
-        return {makeNativePlatform(), "simulated",
-                "the X display " + display + " could not be opened"};
+        return {makeNativePlatform(), "", "the X display " + display + " could not be opened",
+                true};
     }
     auto x11 = x11::makeX11Platform(connection);
     if (!x11) {
-        return {makeNativePlatform(), "simulated",
-                "the X display " + display + " cannot be used: " + x11.error().text()};
+        return {makeNativePlatform(), "",
+                "the X display " + display + " cannot be used: " + x11.error().text(), true};
     }
     return {std::move(*x11), "X11", "on the X display " + display};
 }
