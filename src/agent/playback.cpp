@@ -30,7 +30,12 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
             *copy = macro.copy();
             if (copy->empty()) return base::Error(std::string(kNothingToPlay));
             if (auto valid = timeline::validate(*copy); !valid) return valid;
-            run.beginPlayback([timer] { timer->cancel(); }, settings.continuous);
+            run.beginPlayback(
+                [timer, &agent] {
+                    timer->cancel();
+                    agent.platform().input->interruptWaits();
+                },
+                settings.continuous);
             run.clearError();
             return {};
         });
@@ -38,10 +43,13 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
 
     // The agent going away stops the run like F8 does: the tasks cancel its timer first.
     agent.playbackTasks().startPlayback(
-        [timer] { timer->cancel(); },
+        [timer, &agent] {
+            timer->cancel();
+            agent.platform().input->interruptWaits();
+        },
         [&agent, timer, copy, settings] {
             input::Pacer pacer(*timer);
-            ForegroundWatchedInput watched(agent, *agent.platform().input);
+            ForegroundWatchedInput watched(agent, *agent.platform().input, timer.get());
             watched.look();
             const auto played = input::playRun(watched, *timer, settings, *copy, pacer);
             agent.markErr(played);
@@ -76,6 +84,8 @@ void ForegroundWatchedInput::look() {
 }
 
 base::Status ForegroundWatchedInput::send(const platform::Action& action) {
+    const bool down = action.kind != platform::InputKind::Move && !action.release;
+    if (down && run_ != nullptr && run_->cancelled()) return {};
     look();
     return input_.send(action);
 }

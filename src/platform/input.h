@@ -19,6 +19,9 @@ public:
     [[nodiscard]] virtual base::Status send(const Action& action) = 0;
     // The virtual screen: all monitors together.
     virtual ScreenRect virtualScreen() = 0;
+    // A run is being stopped: a send waiting inside (a character waiting for the system to take
+    // it) returns now, without sending. Any thread; later sends wait as before.
+    virtual void interruptWaits() {}
 };
 
 }  // namespace platform

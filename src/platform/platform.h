@@ -78,6 +78,11 @@ public:
 // WM_APP: the first message number a program may use for messages of its own.
 inline constexpr std::uint32_t kWmApp = 0x8000;
 
+// The display the desktop runs on went away (the X server ended or its connection broke):
+// getMessage hands this to the thread that owns the display, once, and then goes on with the
+// thread's own messages. Windows never sends it.
+inline constexpr std::uint32_t kWmDisplayLost = kWmApp + 0x3D0;
+
 // One message taken from a thread's queue. `window` is 0 for thread messages.
 struct Message {
     std::uintptr_t window = 0;

@@ -119,6 +119,7 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             const bool press = cookie.evtype == XI_RawKeyPress;
             const auto keycode = static_cast<std::uint32_t>(raw->detail);
             const bool injected = ours(InjectionLedger::Kind::Key, keycode, press);
+            if ((raw->flags & XIKeyRepeat) == 0) rawHotkey(keycode, press);
             const KeySym keysym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0);
             if (keyboardHandler_ == nullptr) return;
             deliverMove();
@@ -179,6 +180,47 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
     }
 }
 
+bool X11Desktop::throughGrabs(unsigned keycode) const {
+    bool bare = false;
+    bool modified = false;
+    for (const auto& h : hotkeys_) {
+        if (h.keycode != keycode) continue;
+        (h.mask == 0 ? bare : modified) = true;
+    }
+    return bare && modified;
+}
+
+bool X11Desktop::anyThroughGrabs() const {
+    return std::any_of(hotkeys_.begin(), hotkeys_.end(),
+                       [this](const Hotkey& h) { return throughGrabs(h.keycode); });
+}
+
+void X11Desktop::post(const Hotkey& h) {
+    if (queue_ == nullptr) return;
+    const auto lParam =
+        static_cast<std::intptr_t>((h.virtualKey << 16) | ((h.modifiers & ~kModNoRepeat) & 0xFFFF));
+    queue_->postThreadMessage(h.thread, kWmHotkey, static_cast<std::uintptr_t>(h.id), lParam);
+}
+
+void X11Desktop::rawHotkey(unsigned keycode, bool press) {
+    if (!press) {
+        // A press the grab saw and this one are the same press: the next one fires again.
+        firedPress_.erase(keycode);
+        return;
+    }
+    // A passive grab never fires while another client holds the keyboard (an open menu, a VM
+    // viewer, a full-screen game), but the raw stream still comes. A key registered bare and
+    // with modifiers means the same whatever is held, so it fires from here, modifiers unread;
+    // whichever of the two sees the press first fires it.
+    if (!throughGrabs(keycode) || !firedPress_.insert(keycode).second) return;
+    for (const auto& h : hotkeys_) {
+        if (h.keycode == keycode && h.mask == 0) {
+            post(h);
+            return;
+        }
+    }
+}
+
 void X11Desktop::deliverMove() {
     if (!movePending_ || mouseHandler_ == nullptr) {
         movePending_ = false;
@@ -198,7 +240,7 @@ void X11Desktop::deliverMove() {
 
 void X11Desktop::selectRaw() {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    if (keyboardHandler_ != nullptr) {
+    if (keyboardHandler_ != nullptr || anyThroughGrabs()) {
         XISetMask(bits, XI_RawKeyPress);
         XISetMask(bits, XI_RawKeyRelease);
     }
@@ -302,9 +344,12 @@ base::Status X11Desktop::grabHotkey(std::int32_t id, std::uint32_t modifiers,
     XQueryKeymap(display_, keys);
     if ((keys[keycode / 8] & (1 << (keycode % 8))) != 0) {
         hotkeyKeysDown_.insert(keycode);
+        firedPress_.insert(keycode);
     } else {
         hotkeyKeysDown_.erase(keycode);
+        firedPress_.erase(keycode);
     }
+    selectRaw();
     return {};
 }
 
@@ -314,8 +359,9 @@ bool X11Desktop::ungrabHotkey(std::int32_t id) {
                                  [&](const Hotkey& h) { return h.id == id && h.thread == thread; });
     if (it == hotkeys_.end()) return false;
     ungrab(*it);
-    XFlush(display_);
     hotkeys_.erase(it);
+    selectRaw();
+    XFlush(display_);
     return true;
 }
 
@@ -324,17 +370,26 @@ bool X11Desktop::handleKey(const XKeyEvent& event, bool press) {
                                        [&](const Hotkey& h) { return h.keycode == event.keycode; });
     if (!press) {
         hotkeyKeysDown_.erase(event.keycode);
+        if (event.keycode == heldKeycode_) {
+            heldKeycode_ = 0;
+            ledger_->hotkeyHeld(false, InjectionLedger::Clock::now());
+        }
         return hotkeyKey;
     }
     const bool repeat = !hotkeyKeysDown_.insert(event.keycode).second;
     const unsigned relevant = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
     for (const auto& h : hotkeys_) {
         if (h.keycode != event.keycode || h.mask != (event.state & relevant)) continue;
+        // A press through the passive grab on the root: X now gives the grab every key until
+        // this one is up.
+        if (event.window == root_ && !repeat) {
+            heldKeycode_ = event.keycode;
+            ledger_->hotkeyHeld(true, InjectionLedger::Clock::now());
+        }
         if (repeat && (h.modifiers & kModNoRepeat) != 0) return true;
-        if (queue_ == nullptr) return true;
-        const auto lParam = static_cast<std::intptr_t>((h.virtualKey << 16) |
-                                                       ((h.modifiers & ~kModNoRepeat) & 0xFFFF));
-        queue_->postThreadMessage(h.thread, kWmHotkey, static_cast<std::uintptr_t>(h.id), lParam);
+        // The raw stream may have fired this press already.
+        if (throughGrabs(event.keycode) && !firedPress_.insert(event.keycode).second) return true;
+        post(h);
         return true;
     }
     return false;

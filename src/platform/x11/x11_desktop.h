@@ -61,6 +61,12 @@ private:
     bool handleKey(const XKeyEvent& event, bool press);
     void deliverMove();
     void selectRaw();
+    // Whether the key is registered bare and with modifiers: one that fires whatever is held,
+    // and so may fire from the raw stream, which ignores other clients' grabs.
+    bool throughGrabs(unsigned keycode) const;
+    bool anyThroughGrabs() const;
+    void rawHotkey(unsigned keycode, bool press);
+    void post(const Hotkey& h);
     std::vector<unsigned> lockCombinations() const;
     void ungrab(const Hotkey& key);
 
@@ -83,6 +89,10 @@ private:
 
     std::vector<Hotkey> hotkeys_;
     std::set<unsigned> hotkeyKeysDown_;
+    // Keys whose current press has fired its hotkey, from the grab or from the raw stream.
+    std::set<unsigned> firedPress_;
+    // The hotkey key whose press activated the passive grab, until its release.
+    unsigned heldKeycode_ = 0;
 };
 
 class X11Hooks final : public Hooks {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
 
     base::Status send(const Action& action) override;
     ScreenRect virtualScreen() override;
+    void interruptWaits() override;
 
 private:
     // A keycode with no keysyms at start, lent to one character at a time.
@@ -43,6 +45,10 @@ private:
         std::chrono::steady_clock::time_point usedAt{};
     };
 
+    static constexpr std::string_view kInterrupted = "interrupted";
+
+    base::Status dispatch(const Action& action);
+    void capsLockOff(bool release);
     base::Status sendKey(std::uint32_t virtualKey, bool release);
     base::Status sendButton(Button button, bool release);
     base::Status sendWheel(std::int32_t amount, bool horizontal);
@@ -62,6 +68,14 @@ private:
     Display* display_;
     std::shared_ptr<InjectionLedger> ledger_;
     std::mutex lock_;
+    // The lock as send holds it, so a wait inside can let go of it.
+    std::unique_lock<std::mutex>* guard_ = nullptr;
+    // interruptWaits counts here; a wait ends when the count moves past the one its send saw.
+    std::uint64_t interrupts_ = 0;
+    std::uint64_t interruptSeen_ = 0;
+    bool capsLifted_ = false;
+    int screenWidth_ = 0;
+    int screenHeight_ = 0;
     ErrorTrap trap_;
     int keysymsPerKeycode_ = 1;
     std::vector<Spare> spares_;

@@ -78,7 +78,14 @@ bool X11MessageQueue::getMessage(Message& out) {
         }
         // Xlib reads events into its own queue while it waits for replies, and then the socket
         // has nothing left to wake poll: everything already read is handled first.
-        desktop_->drain();
+        if (!lostReported_) desktop_->drain();
+        // The server is gone: the owner hears it once, and from then on waits for its own
+        // messages alone (its shutdown still comes through here).
+        if (ownsDisplay && !lostReported_ && connectionLost()) {
+            lostReported_ = true;
+            out = Message{0, kWmDisplayLost, 0, 0};
+            return true;
+        }
         {
             std::lock_guard guard(lock_);
             if (!queue->messages.empty()) continue;
@@ -88,13 +95,13 @@ bool X11MessageQueue::getMessage(Message& out) {
             return true;
         }
         pollfd fds[2] = {{queue->wakeFd, POLLIN, 0},
-                         {ConnectionNumber(desktop_->display()), POLLIN, 0}};
+                         {lostReported_ ? -1 : ConnectionNumber(desktop_->display()), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
             (void)!read(queue->wakeFd, &count, sizeof count);
         }
-        if (fds[1].revents & (POLLERR | POLLHUP)) return false;  // the X server went away
+        // A hang-up is read by the next drain, which meets the loss and reports it.
     }
 }
 
@@ -147,6 +154,8 @@ base::Result<Platform> makeX11Platform(Display* display) {
         XCloseDisplay(display);
         return base::Error("a second connection to the X display could not be opened");
     }
+    watchConnection(display);
+    watchConnection(inputDisplay);
     auto ledger = std::make_shared<InjectionLedger>();
     auto desktop = std::make_shared<X11Desktop>(display, ledger);
 
