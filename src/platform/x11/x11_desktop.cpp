@@ -69,7 +69,8 @@ X11Desktop::X11Desktop(Display* display, std::shared_ptr<InjectionLedger> ledger
     // A held hotkey repeats as presses without releases in between, so one press is one stop.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display_, True, &supported);
-    XSelectInput(display_, root_, KeyPressMask | KeyReleaseMask);
+    // The root's structure notices tell the windows when another window goes above them.
+    XSelectInput(display_, root_, KeyPressMask | KeyReleaseMask | SubstructureNotifyMask);
 }
 
 X11Desktop::~X11Desktop() { XCloseDisplay(display_); }
