@@ -61,7 +61,8 @@ check "a DISPLAY without a server stops the start with code 1" refused_start \
     "the X display :57 could not be opened" DISPLAY=:57
 Xvfb :97 -screen 0 640x480x24 -extension XTEST -nolisten tcp >"$work/xvfb-noxtest.log" 2>&1 &
 other_xvfb=$!
-check "an Xvfb without XTEST runs" poll 20 env DISPLAY=:97 xdpyinfo
+xtest_less_up() { DISPLAY=:97 xdpyinfo >/dev/null 2>&1; }
+check "an Xvfb without XTEST runs" poll 20 xtest_less_up
 check "a display without XTEST stops the start with code 1" refused_start \
     "the X display :97 cannot be used: the X server has no XTEST extension" DISPLAY=:97
 kill -TERM "$other_xvfb"
@@ -102,6 +103,7 @@ post /api/record '{}'
 check "a recording runs under the grab" poll 5 mode_is recording
 check "F8 stops the recording through the grab" stop_through_grab recording
 check "the grab probe ends cleanly" end_probe
+post /api/events '{"events":[{"type":"wait","ms":30000}]}'
 # Without a grab, F8 comes both through the agent's grab and the raw stream: one stop each press.
 post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":false}'
 check "a run plays without the grab" poll 5 mode_is playing
@@ -207,21 +209,33 @@ stays_beneath() {  # stays_beneath LABEL
     xdotool key Escape
     check "$1: Escape closes the overlay" poll 5 mode_is idle
 }
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# A window manager runs when the window its root property names exists (a manager that ended
+# leaves the property behind).
+wm_runs() {
+    local id
+    id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+    [[ -n $id ]] && xprop -id "$id" _NET_WM_NAME >/dev/null 2>&1
+}
+wm_gone() { ! wm_runs; }
 stays_beneath "no window manager"
+# xfwm4 reads its settings over a session bus; it runs under a bus of its own, as the only
+# child of dbus-run-session, and is ended itself (the bus then ends).
+export NO_AT_BRIDGE=1
 for manager in openbox "xfwm4 --compositor=off" xfwm4; do
+    xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
     # shellcheck disable=SC2086
-    $manager >"$work/wm.log" 2>&1 &
+    dbus-run-session -- $manager >"$work/wm.log" 2>&1 &
     wm=$!
     if check "$manager runs" poll 20 wm_runs; then
         stays_beneath "$manager"
     else
         show_log "$work/wm.log"
     fi
-    kill -TERM "$wm"
+    manager_pid=$(pgrep -P "$wm" -x "${manager%% *}")
+    [[ -n $manager_pid ]] && kill -TERM "$manager_pid"
     wait "$wm"
+    check "$manager ends" poll 10 wm_gone
     wm=
-    poll 10 bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 done
 
 # ---- the X server goes away mid-recording -------------------------------------------------------

@@ -142,6 +142,7 @@ void X11Input::capsLockOff(bool release) {
         }
     } else if (capsLifted_) {
         XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
+        XFlush(display_);
         capsLifted_ = false;
     }
 }
