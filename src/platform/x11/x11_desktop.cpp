@@ -371,6 +371,9 @@ bool X11Desktop::handleKey(const XKeyEvent& event, bool press) {
                                        [&](const Hotkey& h) { return h.keycode == event.keycode; });
     if (!press) {
         hotkeyKeysDown_.erase(event.keycode);
+        // The raw release does not always come (a key held across a stop and a new start):
+        // whichever release comes first ends the press.
+        firedPress_.erase(event.keycode);
         if (event.keycode == heldKeycode_) {
             heldKeycode_ = 0;
             ledger_->hotkeyHeld(false, InjectionLedger::Clock::now());

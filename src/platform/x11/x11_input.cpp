@@ -21,9 +21,9 @@ constexpr std::chrono::milliseconds kMappingDeadline{1000};
 // that arrives during that fetch is not fetched again; with every lent key in each fetched span,
 // the key after it is still right.
 // The more keycodes are lent, the faster text goes that the keyboard lacks: every empty keycode
-// within kMaxSpan is taken.
+// within kMaxSpan is taken (a wider span would rewrite more of the keyboard's own keys).
 constexpr std::size_t kMaxSpares = 48;
-constexpr std::uint32_t kMaxSpan = 128;
+constexpr std::uint32_t kMaxSpan = 64;
 // How long a key waits while a grabbed hotkey (F7 starting the run) is still held.
 constexpr std::chrono::milliseconds kHotkeyHoldLimit{500};
 
