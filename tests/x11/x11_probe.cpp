@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "managed" && argc == 6) {
-        const Window window = XCreateSimpleWindow(
-            display, root, std::atoi(argv[2]), std::atoi(argv[3]),
-            static_cast<unsigned>(std::atoi(argv[4])), static_cast<unsigned>(std::atoi(argv[5])),
-            0, 0, 0xFF0000);
+        const Window window =
+            XCreateSimpleWindow(display, root, std::atoi(argv[2]), std::atoi(argv[3]),
+                                static_cast<unsigned>(std::atoi(argv[4])),
+                                static_cast<unsigned>(std::atoi(argv[5])), 0, 0, 0xFF0000);
         XSelectInput(display, window, StructureNotifyMask);
         XMapRaised(display, window);
         loop(display, [&](XEvent& event) {

@@ -234,9 +234,8 @@ base::Result<KeyCode> X11Input::lendSpare(KeySym keysym) {
     // character is not typed.
     if (chosen->keysym != 0 && std::chrono::steady_clock::now() < chosen->usedAt + kSpareHold) {
         const auto until = chosen->usedAt + kSpareHold;
-        const bool interrupted = wake_.wait_until(*guard_, until, [&] {
-            return interrupts_ != interruptSeen_;
-        });
+        const bool interrupted =
+            wake_.wait_until(*guard_, until, [&] { return interrupts_ != interruptSeen_; });
         if (interrupted) return base::Error(std::string(kInterrupted));
         // The spares may have changed meanwhile (the restorer freed some): choose again.
         return lendSpare(keysym);
