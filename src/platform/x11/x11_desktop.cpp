@@ -73,7 +73,16 @@ X11Desktop::X11Desktop(Display* display, std::shared_ptr<InjectionLedger> ledger
     XSelectInput(display_, root_, KeyPressMask | KeyReleaseMask | SubstructureNotifyMask);
 }
 
-X11Desktop::~X11Desktop() { XCloseDisplay(display_); }
+X11Desktop::~X11Desktop() {
+    // Events that come in while XCloseDisplay runs its close hooks are queued after it has
+    // thrown the queue away, and never freed: the root's notices stop first, and what came
+    // before is dropped.
+    if (!connectionLost()) {
+        XSelectInput(display_, root_, NoEventMask);
+        XSync(display_, True);
+    }
+    XCloseDisplay(display_);
+}
 
 void X11Desktop::drain() {
     while (XPending(display_) > 0) {
