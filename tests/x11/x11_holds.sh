@@ -155,10 +155,10 @@ check "the move run ends" poll 10 mode_is idle
 
 # ---- a long text outside the keymap -------------------------------------------------------------
 : >"$typed"
-hangul=$(python3 -c 'print("".join(chr(0xAC00 + 37 * i) for i in range(200)))')
+hangul=$(python3 -c 'print("".join(chr(0xAC00 + 5 * i) for i in range(2000)))')
 post /api/events "{\"events\":[{\"type\":\"text\",\"text\":\"$hangul\"}]}"
 post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":false}'
-check "200 Hangul syllables start typing" poll 5 mode_is playing
+check "2000 Hangul syllables start typing" poll 5 mode_is playing
 typed_chars() { python3 -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$typed"; }
 poll 10 bash -c "[[ \$(wc -c <'$typed') -gt 30 ]]"
 status_while_typing() {
@@ -182,7 +182,7 @@ f8_cuts_text() {
     took=$(($(now_ms) - start))
     after=$(typed_chars)
     echo "  F8 ended the Hangul run after $took ms; $at_f8 syllables before F8, $after in all"
-    ((after < 200)) || { why="the whole text was typed"; return 1; }
+    ((after < 2000)) || { why="the whole text was typed"; return 1; }
 }
 check "F8 cuts the long text" f8_cuts_text
 check "probe ends cleanly" end_probe

@@ -11,9 +11,12 @@ namespace platform::x11 {
 
 namespace {
 
-// A character's spare keycode is restored once typing has paused this long: a client reads the
-// new mapping only when it handles the MappingNotify, so it must still be there by then.
-constexpr std::chrono::milliseconds kSpareHold{500};
+// A character's spare keycode is restored, or lent to the next character, once it has rested
+// this long after its release. The server has the release before any later change (one
+// connection, in order), but a client reads the new mapping only when it handles the
+// MappingNotify, so the character must still be there by then: this is the margin for a client
+// that is a little behind.
+constexpr std::chrono::milliseconds kSpareHold{50};
 // How long a changed mapping may take to show on the server.
 constexpr std::chrono::milliseconds kMappingDeadline{1000};
 // At most this many keycodes are lent at once, all within kMaxSpan keycodes that every change
