@@ -155,14 +155,19 @@ check "the move run ends" poll 10 mode_is idle
 
 # ---- a long text outside the keymap -------------------------------------------------------------
 : >"$typed"
-hangul=$(python3 -c 'print("".join(chr(0xAC00 + 5 * i) for i in range(2000)))')
-post /api/events "{\"events\":[{\"type\":\"text\",\"text\":\"$hangul\"}]}"
+# Ten text actions of 200 distinct syllables each (200 is the most one action holds).
+post /api/events "$(python3 -c '
+import json
+text = "".join(chr(0xAC00 + 5 * i) for i in range(2000))
+print(json.dumps({"events": [{"type": "text", "text": text[i:i + 200]} for i in range(0, 2000, 200)]}))')"
+check "the long text is accepted" reply_is 200 '{"ok":true}'
 post /api/play '{"repeat":1,"speed":1,"countdown":0,"continuous":false}'
 check "2000 Hangul syllables start typing" poll 5 mode_is playing
 typed_chars() { python3 -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$typed"; }
 poll 10 bash -c "[[ \$(wc -c <'$typed') -gt 30 ]]"
 status_while_typing() {
     local t worst=0 i
+    mode_is playing || { why="the text is not typing"; return 1; }
     for i in $(seq 1 10); do
         t=$(curl -s -o /dev/null -w '%{time_total}' "$base/api/status") || return 1
         t=$(python3 -c "print(int(float('$t') * 1000))")
@@ -182,6 +187,7 @@ f8_cuts_text() {
     took=$(($(now_ms) - start))
     after=$(typed_chars)
     echo "  F8 ended the Hangul run after $took ms; $at_f8 syllables before F8, $after in all"
+    ((at_f8 > 0)) || { why="nothing was typed before F8"; return 1; }
     ((after < 2000)) || { why="the whole text was typed"; return 1; }
 }
 check "F8 cuts the long text" f8_cuts_text
@@ -237,6 +243,25 @@ for manager in openbox "xfwm4 --compositor=off" xfwm4; do
     check "$manager ends" poll 10 wm_gone
     wm=
 done
+
+# ---- a click and a move in the same instant ----------------------------------------------------
+# Each click goes out with the move after it in one xdotool call: the click is recorded where it
+# happened, not where the pointer went next.
+clicks_where_made() {
+    local i got want
+    xdotool mousemove 300 300
+    post /api/record '{}'
+    poll 5 mode_is recording || { why="no recording"; return 1; }
+    for i in $(seq 0 9); do xdotool click 1 mousemove_relative 50 0; done
+    xdotool key F8
+    poll 5 mode_is idle || { why="F8 did not stop"; return 1; }
+    got=$(curl -s "$base/api/events" | python3 -c '
+import json, sys
+print(" ".join("%d,%d" % (e["x"], e["y"]) for e in json.load(sys.stdin)["events"] if e["type"] == "mouse_down"))')
+    want=$(python3 -c 'print(" ".join(f"{300 + 50 * i},300" for i in range(10)))')
+    [[ $got == "$want" ]] || { why="pressed at [$got]"; return 1; }
+}
+check "clicks sent with a move are recorded where they were made" clicks_where_made
 
 # ---- the X server goes away mid-recording -------------------------------------------------------
 post /api/events '{"events":[]}'

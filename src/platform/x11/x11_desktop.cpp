@@ -14,6 +14,10 @@ namespace platform::x11 {
 
 namespace {
 
+// How long a raw button event waits for its position from the record connection, which reads
+// the same server a moment later at most.
+constexpr std::chrono::milliseconds kClickPositionWait{50};
+
 // RegisterHotKey's modifier bits.
 constexpr std::uint32_t kModAlt = 0x1;
 constexpr std::uint32_t kModControl = 0x2;
@@ -168,13 +172,23 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
                 default: return;
             }
             deliverMove();
-            Window rootReturn = 0, child = 0;
-            int rootX = 0, rootY = 0, winX = 0, winY = 0;
-            unsigned state = 0;
-            XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY,
-                          &state);
-            seen.x = rootX;
-            seen.y = rootY;
+            // The button's own position, as the server saw it; the pointer now only when that
+            // cannot be had.
+            const auto at = clicks_ ? clicks_->find(static_cast<std::uint32_t>(raw->time), button,
+                                                    press, kClickPositionWait)
+                                    : std::nullopt;
+            if (at) {
+                seen.x = at->x;
+                seen.y = at->y;
+            } else {
+                Window rootReturn = 0, child = 0;
+                int rootX = 0, rootY = 0, winX = 0, winY = 0;
+                unsigned state = 0;
+                XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY,
+                              &state);
+                seen.x = rootX;
+                seen.y = rootY;
+            }
             seen.injected = injected;
             seen.time = static_cast<std::uint32_t>(raw->time);
             mouseHandler_->onInput(seen);
@@ -278,6 +292,7 @@ base::Result<HookHandle> X11Desktop::installHook(bool keyboard, HookHandler& han
     }
     const HookHandle hook = nextHook_++;
     (keyboard ? keyboardHook_ : mouseHook_) = hook;
+    if (!keyboard && !clicks_) clicks_ = ClickPositions::start(DisplayString(display_));
     return hook;
 }
 
@@ -290,6 +305,7 @@ bool X11Desktop::removeHook(HookHandle hook) {
         mouseHook_ = 0;
         mouseHandler_ = nullptr;
         movePending_ = false;
+        clicks_.reset();
     } else {
         return false;
     }

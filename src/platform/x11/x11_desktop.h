@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/x11_clicks.h"
 #include "platform/x11/x11_ledger.h"
 
 namespace platform::x11 {
@@ -84,6 +85,8 @@ private:
     HookHandle mouseHook_ = 0;
     // A person's moves are reported once per drained batch, at the pointer's position then.
     bool movePending_ = false;
+    // While the mouse is recorded: each button event's own position.
+    std::unique_ptr<ClickPositions> clicks_;
 
     std::function<bool(XEvent&)> windowEvents_;
 
