@@ -245,14 +245,16 @@ for manager in openbox "xfwm4 --compositor=off" xfwm4; do
 done
 
 # ---- a click and a move in the same instant ----------------------------------------------------
-# Each click goes out with the move after it in one xdotool call: the click is recorded where it
+# Each click goes out with the move after it in one flush: the click is recorded where it
 # happened, not where the pointer went next.
 clicks_where_made() {
     local i got want
     xdotool mousemove 300 300
     post /api/record '{}'
     poll 5 mode_is recording || { why="no recording"; return 1; }
-    for i in $(seq 0 9); do xdotool click 1 mousemove_relative 50 0; done
+    for i in $(seq 0 9); do
+        "$probe" click-move 50 0 || { why="click-move exit code $?"; return 1; }
+    done
     xdotool key F8
     poll 5 mode_is idle || { why="F8 did not stop"; return 1; }
     got=$(curl -s "$base/api/events" | python3 -c '

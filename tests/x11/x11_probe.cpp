@@ -4,6 +4,8 @@
 //                              window id ("window N") after "ready"
 //   x11_probe grab-f8          holds F8 as another program would
 //   x11_probe grab-keyboard    holds the whole keyboard, as an open menu or a VM viewer does
+//   x11_probe click-move DX DY  clicks button 1 through XTest and moves the pointer by (DX, DY)
+//                              in the same instant (one flush), then ends with 0
 //   x11_probe managed X Y W H  a red window the window manager manages (when one runs), mapped
 //                              now; prints "ready" once it is on screen
 //   x11_probe keymap           prints the server's keyboard mapping, one keycode a line
@@ -17,6 +19,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
@@ -35,7 +38,8 @@ void onTerm(int) { stopping = 1; }
 int usage() {
     std::fprintf(stderr,
                  "usage: x11_probe type FILE X Y | grab-f8 | grab-keyboard | keymap | "
-                 "clicks FILE X Y W H | managed X Y W H | backdrop R G B | compositor\n");
+                 "clicks FILE X Y W H | click-move DX DY | managed X Y W H | backdrop R G B | "
+                 "compositor\n");
     return 2;
 }
 
@@ -116,6 +120,14 @@ int main(int argc, char** argv) {
         XSync(display, False);
         sayReady();
         loop(display, [](XEvent&) {});
+        XCloseDisplay(display);
+        return 0;
+    }
+    if (mode == "click-move" && argc == 4) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XTestFakeRelativeMotionEvent(display, std::atoi(argv[2]), std::atoi(argv[3]), CurrentTime);
+        XSync(display, False);
         XCloseDisplay(display);
         return 0;
     }
