@@ -82,8 +82,8 @@ void ClickPositions::intercepted(XPointer self, XRecordInterceptData* data) {
         const auto* event = reinterpret_cast<const xEvent*>(data->data);
         const int type = event->u.u.type & 0x7F;
         if (type == ButtonPress || type == ButtonRelease) {
-            Seen seen{static_cast<std::uint32_t>(event->u.keyButtonPointer.time),
-                      event->u.u.detail, type == ButtonPress,
+            Seen seen{static_cast<std::uint32_t>(event->u.keyButtonPointer.time), event->u.u.detail,
+                      type == ButtonPress,
                       Point{event->u.keyButtonPointer.rootX, event->u.keyButtonPointer.rootY}};
             {
                 std::lock_guard guard(positions->lock_);
