@@ -53,7 +53,7 @@ refused_start() {  # refused_start EXPECTED-TEXT ENV...
     env "$@" timeout 20 "$agent_bin" --agent >"$work/refused.out" 2>"$work/refused.err"
     rc=$?
     [[ $rc -eq 1 ]] || { why="exit code $rc; $(head -3 "$work/refused.err")"; return 1; }
-    grep -qF "$text" "$work/refused.err" && grep -qF 'QV_DESKTOP=sim' "$work/refused.err" ||
+    { grep -qF "$text" "$work/refused.err" && grep -qF 'QV_DESKTOP=sim' "$work/refused.err"; } ||
         { why="stderr: $(head -3 "$work/refused.err")"; return 1; }
     ! answers_health || { why="an agent answers"; return 1; }
 }
