@@ -298,5 +298,33 @@ PY
 }
 check "killing the X server saves the recording and ends the agent with code 1" lost_server_saves
 
+# The same with an overlay edit: the click added on the overlay is in workspace.json.
+check "a new Xvfb runs" start_xvfb
+check "the agent starts again" start_agent
+post /api/events '{"events":[]}'
+post /api/overlay '{}'
+check "the overlay opens" poll 5 mode_is overlay
+xdotool mousemove 640 400 click 1
+count_is() { curl -s "$base/api/status" | grep -q "\"count\":$1," || { why="$(curl -s "$base/api/status")"; return 1; }; }
+check "a click on the overlay adds position 1" poll 10 count_is 1
+lost_server_saves_overlay() {
+    local rc
+    kill -KILL "$xvfb"
+    wait "$xvfb"
+    xvfb=
+    poll 10 ended "$agent" || { why="the agent still runs"; kill -KILL "$agent"; }
+    wait "$agent"
+    rc=$?
+    agent=
+    [[ $rc -eq 1 ]] || { why="exit code $rc"; return 1; }
+    python3 - "$LOCALAPPDATA/Quorvantile/workspace.json" <<'PY' || { why="workspace.json lacks the click"; return 1; }
+import json, sys
+events = json.load(open(sys.argv[1]))["events"]
+sys.exit(0 if [(e["type"], e["x"], e["y"]) for e in events] == [("click", 640, 400)] else 1)
+PY
+}
+check "killing the X server saves the overlay edit and ends the agent with code 1" \
+    lost_server_saves_overlay
+
 echo "x11 holds: $passed passed, $failed failed"
 ((failed == 0))

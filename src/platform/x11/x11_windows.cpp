@@ -304,6 +304,9 @@ void X11Windows::releaseCapture() {
 }
 
 void X11Windows::freeNative(Native& native) {
+    // A window's cairo surface flushes to the server when it goes, and on a connection whose
+    // server is gone that never ends: it is left to the process's end.
+    if (connectionLost()) native.target = nullptr;
     for (auto* surface : {native.target, native.scratch, native.picture}) {
         if (surface != nullptr) cairo_surface_destroy(surface);
     }
@@ -372,7 +375,7 @@ std::unique_ptr<Canvas> X11Windows::beginPaint(WindowHandle window) {
 }
 
 void X11Windows::present(Native& native) {
-    if (native.picture == nullptr) return;
+    if (native.picture == nullptr || connectionLost()) return;
     if (native.target == nullptr) {
         native.target = cairo_xlib_surface_create(display_, native.id, native.visual, native.width,
                                                   native.height);
