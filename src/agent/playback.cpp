@@ -32,7 +32,12 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
             *copy = macro.copy();
             if (copy->empty()) return base::Error(std::string(kNothingToPlay));
             if (auto valid = timeline::validate(*copy); !valid) return valid;
-            run.beginPlayback([timer] { timer->cancel(); }, settings.continuous);
+            run.beginPlayback(
+                [timer, &agent] {
+                    timer->cancel();
+                    agent.platform().input->interruptWaits();
+                },
+                settings.continuous);
             // Before the UI thread's set-up, which puts the hooks in for an armed watch.
             agent.personWatch().arm(settings.stopOnInput);
             run.clearError();
@@ -42,13 +47,16 @@ base::Status play(Agent& agent, const input::RunSettings& settings) {
 
     // The agent going away stops the run like F8 does: the tasks cancel its timer first.
     agent.playbackTasks().startPlayback(
-        [timer] { timer->cancel(); },
+        [timer, &agent] {
+            timer->cancel();
+            agent.platform().input->interruptWaits();
+        },
         [&agent, timer, copy, settings] {
             input::Pacer pacer(*timer);
             if (settings.stopOnInput) {
                 agent.personWatch().useScreen(agent.platform().input->virtualScreen());
             }
-            ForegroundWatchedInput watched(agent, *agent.platform().input);
+            ForegroundWatchedInput watched(agent, *agent.platform().input, timer.get());
             watched.look();
             const auto played = input::playRun(watched, *timer, settings, *copy, pacer,
                                                agent.platform().screen.get());
@@ -85,6 +93,8 @@ void ForegroundWatchedInput::look() {
 }
 
 base::Status ForegroundWatchedInput::send(const platform::Action& action) {
+    const bool down = action.kind != platform::InputKind::Move && !action.release;
+    if (down && run_ != nullptr && run_->cancelled()) return {};
     look();
     // Noted before the move goes out, so that its echo in the hooks always finds it.
     if (action.kind == platform::InputKind::Move) agent_.personWatch().placed(action.x, action.y);

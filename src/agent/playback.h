@@ -18,6 +18,7 @@
 #include "base/result.h"
 #include "input/player.h"
 #include "platform/input.h"
+#include "platform/timers.h"
 #include "platform/windows.h"
 
 namespace agent {
@@ -39,7 +40,11 @@ inline constexpr std::string_view kElevatedTarget =
 // tells the run's failsafe where the cursor goes.
 class ForegroundWatchedInput final : public platform::Input {
 public:
-    ForegroundWatchedInput(Agent& agent, platform::Input& input) : agent_(agent), input_(input) {}
+    // `run`, when given, is the run's stop signal: once it is cancelled nothing new goes down
+    // (a long text ends at its next character); releases still go out.
+    ForegroundWatchedInput(Agent& agent, platform::Input& input,
+                           const platform::PauseTimer* run = nullptr)
+        : agent_(agent), input_(input), run_(run) {}
 
     // Looks at the foreground window now, if it changed since the last look.
     void look();
@@ -50,6 +55,7 @@ public:
 private:
     Agent& agent_;
     platform::Input& input_;
+    const platform::PauseTimer* run_;
     std::optional<platform::WindowHandle> lastForeground_;
 };
 

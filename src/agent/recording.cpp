@@ -41,10 +41,17 @@ bool RecordingHooks::install() {
         return false;
     }
     drainStop_ = std::make_shared<base::StopSignal>();
+    // The drainer sleeps while no input comes (an idle recording costs no wake-ups), and once
+    // some came, takes what arrives within kDrainPeriod with it.
     drainer_ = std::jthread([this, stop = drainStop_] {
-        do {
+        auto& queue = agent_.hookQueue();
+        for (;;) {
+            const auto seen = queue.signals();
             agent_.drainRecordedInput();
-        } while (!stop->waitFor(kDrainPeriod));
+            if (stop->requested()) return;
+            queue.waitForPush(seen);
+            if (stop->waitFor(kDrainPeriod)) return;
+        }
     });
     return true;
 }
@@ -53,6 +60,7 @@ void RecordingHooks::remove() {
     thread_.remove();
     if (drainer_.joinable()) {
         drainStop_->request();
+        agent_.hookQueue().wake();
         drainer_.join();
     }
     // Whatever came in before the hooks went: kept while the recording still runs, else

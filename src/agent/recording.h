@@ -68,8 +68,9 @@ private:
     std::optional<platform::WindowHandle> lastForeground_;
 };
 
-// How often the recording drains the hooks' queue into the working macro. The pauses come from
-// the stamps, so this only sets how fresh the editor's copy is between its own reads.
+// How long the recording lets input gather, once some came, before draining the hooks' queue
+// into the working macro; with no input it does not wake at all. The pauses come from the
+// stamps, so this only sets how fresh the editor's copy is between its own reads.
 inline constexpr std::chrono::milliseconds kDrainPeriod{2};
 
 // The two low-level hooks of a recording, on the hook thread, and the task that drains what

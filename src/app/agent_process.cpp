@@ -137,6 +137,11 @@ base::Status AgentProcess::run() {
         // period.
         done.request();
         server.shutdown(kShutdownGrace);
+        if (parts.ui().displayLost()) {
+            return base::Error(
+                "the desktop's display went away; what was recording or being edited was "
+                "stopped and saved, and the agent ends");
+        }
     } else {
         // The message queue failed: no orderly shutdown is possible, but the tasks still end.
         done.request();

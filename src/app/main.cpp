@@ -37,7 +37,9 @@ constexpr const char* kUsage =
     "  (none)      install or update the agent for this user and start it\n"
     "On Linux the agent acts on the X11 desktop named by DISPLAY; with QV_DESKTOP=sim, without\n"
     "a display or under Wayland without X it acts on a simulated desktop. It says which at "
-    "start.\n";
+    "start.\n"
+    "A DISPLAY that cannot be used (no server, no XTEST or XInput 2.1) stops the start with\n"
+    "exit code 1 unless QV_DESKTOP=sim is set.\n";
 #endif
 
 // The process's exit code: 0, 1 when the agent could not run at all, 2 for an unknown argument.
@@ -72,6 +74,13 @@ int runRole(const std::vector<std::string>& args) {
     // The installer asks on the X display when the agent would act on it.
     if (role.empty()) (void)platform::x11::useX11Boxes(platform);
 #endif
+    if (agentRole && desktop.refused) {
+        std::fprintf(stderr,
+                     "QuorvantileAgent: %s; the agent does not start (QV_DESKTOP=sim runs it on "
+                     "the simulated desktop)\n",
+                     desktop.reason.c_str());
+        return 1;
+    }
     if (agentRole) {
         std::fprintf(stderr, "QuorvantileAgent: desktop: %s (%s)\n", desktop.name.c_str(),
                      desktop.reason.c_str());

@@ -73,6 +73,12 @@ bool UiThread::handle(const platform::Message& message) {
                 agent_.desktopLocked();
             }
             return true;
+        case platform::kWmDisplayLost:
+            // Nothing reaches the desktop any more: what records or edits is stopped and saved
+            // as at the end of the session, and the loop ends.
+            displayLost_ = true;
+            agent_.endSession();
+            return false;
         case agent::kMsgHooksLost:
             // Only the recording whose hooks are gone: a later one that has its own goes on.
             if (agent_.mode() == agent::Mode::Recording && !recording_.installed()) {

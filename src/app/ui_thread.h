@@ -31,6 +31,8 @@ public:
     void registerWindowClass();
     // One message of the loop; false when the loop is to end (kMsgQuit).
     bool handleMessage(const platform::Message& message);
+    // The desktop's display went away: the loop ended after saving what a stop saves.
+    bool displayLost() const { return displayLost_; }
     // The UI thread's part of the shutdown: the recording hooks first, then F7, the indicator
     // and F8, then the overlay, which also saves the working macro.
     void shutdown();
@@ -79,6 +81,7 @@ private:
     // stop names its run, and one that reaches this thread after a later run was set up finds
     // another identity here and leaves that run alone.
     std::uint64_t heldRun_ = 0;
+    bool displayLost_ = false;
     OverlayHost host_{*this};
     // Last: its windows go first, while the host and the registrations still exist.
     overlay::OverlayWindows overlay_;

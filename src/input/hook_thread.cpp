@@ -33,7 +33,15 @@ bool HookQueue::push(const HookEntry& entry) noexcept {
     if (depth > highWater_.load(std::memory_order_relaxed)) {
         highWater_.store(depth, std::memory_order_relaxed);
     }
+    // Wakes a consumer waiting for input; without one waiting this makes no system call.
+    signal_.fetch_add(1, std::memory_order_release);
+    signal_.notify_one();
     return true;
+}
+
+void HookQueue::wake() noexcept {
+    signal_.fetch_add(1, std::memory_order_release);
+    signal_.notify_all();
 }
 
 std::optional<HookEntry> HookQueue::pop() noexcept {

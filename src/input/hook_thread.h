@@ -61,6 +61,13 @@ public:
     bool push(const HookEntry& entry) noexcept;
     // The consumer's side: the oldest entry, if any.
     std::optional<HookEntry> pop() noexcept;
+    // For a consumer that sleeps while nothing comes in: take signals() before draining, then
+    // waitForPush(it) returns once something was pushed since, or wake() was called.
+    std::uint32_t signals() const noexcept { return signal_.load(std::memory_order_acquire); }
+    void waitForPush(std::uint32_t seen) const noexcept {
+        signal_.wait(seen, std::memory_order_acquire);
+    }
+    void wake() noexcept;
 
     // The most entries the queue has held at once, and how many it has dropped.
     std::size_t highWater() const { return highWater_.load(std::memory_order_relaxed); }
@@ -73,6 +80,7 @@ private:
     std::atomic<std::uint64_t> popped_{0};
     std::atomic<std::size_t> highWater_{0};
     std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint32_t> signal_{0};
 };
 
 // The hook procedures' handler: a stamp, a copy into the queue, and the stamp kept as the last

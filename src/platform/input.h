@@ -25,6 +25,9 @@ public:
     // says which it is. A desktop that cannot tell its monitors apart answers the whole
     // virtual screen as one.
     virtual std::vector<ScreenRect> monitors() { return {virtualScreen()}; }
+    // A run is being stopped: a send waiting inside (a character waiting for the system to take
+    // it) returns now, without sending. Any thread; later sends wait as before.
+    virtual void interruptWaits() {}
 };
 
 }  // namespace platform

@@ -79,6 +79,11 @@ public:
 // WM_APP: the first message number a program may use for messages of its own.
 inline constexpr std::uint32_t kWmApp = 0x8000;
 
+// The display the desktop runs on went away (the X server ended or its connection broke):
+// getMessage hands this to the thread that owns the display, once, and then goes on with the
+// thread's own messages. Windows never sends it.
+inline constexpr std::uint32_t kWmDisplayLost = kWmApp + 0x3D0;
+
 // One message taken from a thread's queue. `window` is 0 for thread messages.
 struct Message {
     std::uintptr_t window = 0;
@@ -131,9 +136,14 @@ struct Desktop {
     Platform platform;
     std::string name;    // "Windows", "X11" or "simulated"
     std::string reason;  // one line: what was found or missing
+    // Linux: DISPLAY names an X display that cannot be used. The agent does not start then:
+    // on the simulated desktop every record and play would answer ok and do nothing.
+    bool refused = false;
 };
 // Windows: the native platform. Linux: the X11 desktop when the display named by DISPLAY opens
-// (with XTEST and XInput 2.1) and QV_DESKTOP is not "sim"; otherwise the simulated desktop.
+// (with XTEST and XInput 2.1) and QV_DESKTOP is not "sim"; the simulated desktop with
+// QV_DESKTOP=sim, without DISPLAY or under Wayland without X; refused (with the reason) when
+// DISPLAY is set but its display cannot be used.
 Desktop chooseDesktop();
 
 }  // namespace platform

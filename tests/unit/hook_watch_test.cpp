@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent/agent.h"
@@ -47,6 +48,35 @@ TEST(HookQueue, KeepsOrderCountsItsHighWaterMarkAndDropsWhenFull) {
     EXPECT_FALSE(queue.push(entry)) << "a full queue refuses instead of waiting";
     EXPECT_EQ(queue.dropped(), 1u);
     EXPECT_EQ(queue.highWater(), input::kHookQueueCapacity);
+}
+
+// A consumer sleeps on the queue while nothing comes in: a push, or a wake for its stop, ends
+// the sleep; the signal count moves only then.
+TEST(HookQueue, AWaitingConsumerWakesOnAPushOrAWakeOnly) {
+    input::HookQueue queue;
+    const auto idle = queue.signals();
+    EXPECT_EQ(queue.signals(), idle) << "nothing pushed, nothing to wake for";
+    std::atomic<bool> woke{false};
+    std::thread consumer([&] {
+        queue.waitForPush(idle);
+        woke = true;
+    });
+    ASSERT_TRUE(queue.push(input::HookEntry{}));
+    consumer.join();
+    EXPECT_TRUE(woke);
+    EXPECT_NE(queue.signals(), idle);
+    EXPECT_TRUE(queue.pop());
+
+    const auto drained = queue.signals();
+    std::thread stopping([&] { queue.waitForPush(drained); });
+    queue.wake();
+    stopping.join();
+    EXPECT_FALSE(queue.pop()) << "a wake brings no entry";
+    // A push made before the wait began is not slept through.
+    const auto before = queue.signals();
+    ASSERT_TRUE(queue.push(input::HookEntry{}));
+    queue.waitForPush(before);
+    EXPECT_TRUE(queue.pop());
 }
 
 TEST(HookWatchdog, NamesTheHookThatStayedSilentAfterRawInputFromADevice) {

@@ -31,8 +31,8 @@ port_free() {
     fi
 }
 
-start_xvfb() {  # an Xvfb on $display, or an error and its log
-    Xvfb "$display" -screen 0 1280x800x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+start_xvfb() {  # an Xvfb on $display (of size $xvfb_screen, 1280x800x24 unless set), or an error
+    Xvfb "$display" -screen 0 "${xvfb_screen:-1280x800x24}" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     export DISPLAY=$display
     if ! poll 20 xdpyinfo >/dev/null 2>&1; then

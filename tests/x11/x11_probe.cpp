@@ -3,6 +3,11 @@
 //                              every character it receives to FILE as UTF-8; prints its
 //                              window id ("window N") after "ready"
 //   x11_probe grab-f8          holds F8 as another program would
+//   x11_probe grab-keyboard    holds the whole keyboard, as an open menu or a VM viewer does
+//   x11_probe click-move DX DY  clicks button 1 through XTest and moves the pointer by (DX, DY)
+//                              in the same instant (one flush), then ends with 0
+//   x11_probe managed X Y W H  a red window the window manager manages (when one runs), mapped
+//                              now; prints "ready" once it is on screen
 //   x11_probe keymap           prints the server's keyboard mapping, one keycode a line
 //   x11_probe clicks FILE X Y W H
 //                              a W x H window at (X, Y) that appends "press BUTTON X Y" (root
@@ -14,6 +19,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
@@ -31,8 +37,9 @@ void onTerm(int) { stopping = 1; }
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: x11_probe type FILE X Y | grab-f8 | keymap | clicks FILE X Y W H | "
-                 "backdrop R G B | compositor\n");
+                 "usage: x11_probe type FILE X Y | grab-f8 | grab-keyboard | keymap | "
+                 "clicks FILE X Y W H | click-move DX DY | managed X Y W H | backdrop R G B | "
+                 "compositor\n");
     return 2;
 }
 
@@ -100,6 +107,43 @@ int main(int argc, char** argv) {
         std::printf("ready\n");
         std::fflush(stdout);
         loop(display, [](XEvent&) {});
+        XCloseDisplay(display);
+        return 0;
+    }
+    if (mode == "grab-keyboard") {
+        if (XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) !=
+            GrabSuccess) {
+            std::fprintf(stderr, "x11_probe: the keyboard grab was refused\n");
+            XCloseDisplay(display);
+            return 1;
+        }
+        XSync(display, False);
+        sayReady();
+        loop(display, [](XEvent&) {});
+        XCloseDisplay(display);
+        return 0;
+    }
+    if (mode == "click-move" && argc == 4) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XTestFakeRelativeMotionEvent(display, std::atoi(argv[2]), std::atoi(argv[3]), CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+        return 0;
+    }
+    if (mode == "managed" && argc == 6) {
+        const Window window =
+            XCreateSimpleWindow(display, root, std::atoi(argv[2]), std::atoi(argv[3]),
+                                static_cast<unsigned>(std::atoi(argv[4])),
+                                static_cast<unsigned>(std::atoi(argv[5])), 0, 0, 0xFF0000);
+        XSelectInput(display, window, StructureNotifyMask);
+        XMapRaised(display, window);
+        loop(display, [&](XEvent& event) {
+            if (event.type == MapNotify) {
+                XSync(display, False);
+                sayReady();
+            }
+        });
         XCloseDisplay(display);
         return 0;
     }

@@ -14,6 +14,10 @@ namespace platform::x11 {
 
 namespace {
 
+// How long a raw button event waits for its position from the record connection, which reads
+// the same server a moment later at most.
+constexpr std::chrono::milliseconds kClickPositionWait{50};
+
 // RegisterHotKey's modifier bits.
 constexpr std::uint32_t kModAlt = 0x1;
 constexpr std::uint32_t kModControl = 0x2;
@@ -72,10 +76,20 @@ X11Desktop::X11Desktop(Display* display, std::shared_ptr<InjectionLedger> ledger
     // A held hotkey repeats as presses without releases in between, so one press is one stop.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display_, True, &supported);
-    XSelectInput(display_, root_, KeyPressMask | KeyReleaseMask);
+    // The root's structure notices tell the windows when another window goes above them.
+    XSelectInput(display_, root_, KeyPressMask | KeyReleaseMask | SubstructureNotifyMask);
 }
 
-X11Desktop::~X11Desktop() { XCloseDisplay(display_); }
+X11Desktop::~X11Desktop() {
+    // Events that come in while XCloseDisplay runs its close hooks are queued after it has
+    // thrown the queue away, and never freed: the root's notices stop first, and what came
+    // before is dropped.
+    if (!connectionLost()) {
+        XSelectInput(display_, root_, NoEventMask);
+        XSync(display_, True);
+    }
+    XCloseDisplay(display_);
+}
 
 void X11Desktop::drain() {
     while (XPending(display_) > 0) {
@@ -123,6 +137,7 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             const bool press = cookie.evtype == XI_RawKeyPress;
             const auto keycode = static_cast<std::uint32_t>(raw->detail);
             const bool injected = ours(InjectionLedger::Kind::Key, keycode, press);
+            if ((raw->flags & XIKeyRepeat) == 0) rawHotkey(keycode, press);
             if (keyboardHandler_ == nullptr) return;
             deliverMove();
             // AltGr reports two keys, as on Windows.
@@ -163,13 +178,23 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
                 default: return;
             }
             deliverMove();
-            Window rootReturn = 0, child = 0;
-            int rootX = 0, rootY = 0, winX = 0, winY = 0;
-            unsigned state = 0;
-            XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY,
-                          &state);
-            seen.x = rootX;
-            seen.y = rootY;
+            // The button's own position, as the server saw it; the pointer now only when that
+            // cannot be had.
+            const auto at = clicks_ ? clicks_->find(static_cast<std::uint32_t>(raw->time), button,
+                                                    press, kClickPositionWait)
+                                    : std::nullopt;
+            if (at) {
+                seen.x = at->x;
+                seen.y = at->y;
+            } else {
+                Window rootReturn = 0, child = 0;
+                int rootX = 0, rootY = 0, winX = 0, winY = 0;
+                unsigned state = 0;
+                XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY,
+                              &state);
+                seen.x = rootX;
+                seen.y = rootY;
+            }
             seen.injected = injected;
             seen.ours = injected;
             seen.time = static_cast<std::uint32_t>(raw->time);
@@ -183,6 +208,47 @@ void X11Desktop::handleRaw(XGenericEventCookie& cookie) {
             return;
         }
         default: return;
+    }
+}
+
+bool X11Desktop::throughGrabs(unsigned keycode) const {
+    bool bare = false;
+    bool modified = false;
+    for (const auto& h : hotkeys_) {
+        if (h.keycode != keycode) continue;
+        (h.mask == 0 ? bare : modified) = true;
+    }
+    return bare && modified;
+}
+
+bool X11Desktop::anyThroughGrabs() const {
+    return std::any_of(hotkeys_.begin(), hotkeys_.end(),
+                       [this](const Hotkey& h) { return throughGrabs(h.keycode); });
+}
+
+void X11Desktop::post(const Hotkey& h) {
+    if (queue_ == nullptr) return;
+    const auto lParam =
+        static_cast<std::intptr_t>((h.virtualKey << 16) | ((h.modifiers & ~kModNoRepeat) & 0xFFFF));
+    queue_->postThreadMessage(h.thread, kWmHotkey, static_cast<std::uintptr_t>(h.id), lParam);
+}
+
+void X11Desktop::rawHotkey(unsigned keycode, bool press) {
+    if (!press) {
+        // A press the grab saw and this one are the same press: the next one fires again.
+        firedPress_.erase(keycode);
+        return;
+    }
+    // A passive grab never fires while another client holds the keyboard (an open menu, a VM
+    // viewer, a full-screen game), but the raw stream still comes. A key registered bare and
+    // with modifiers means the same whatever is held, so it fires from here, modifiers unread;
+    // whichever of the two sees the press first fires it.
+    if (!throughGrabs(keycode) || !firedPress_.insert(keycode).second) return;
+    for (const auto& h : hotkeys_) {
+        if (h.keycode == keycode && h.mask == 0) {
+            post(h);
+            return;
+        }
     }
 }
 
@@ -205,7 +271,7 @@ void X11Desktop::deliverMove() {
 
 void X11Desktop::selectRaw() {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    if (keyboardHandler_ != nullptr) {
+    if (keyboardHandler_ != nullptr || anyThroughGrabs()) {
         XISetMask(bits, XI_RawKeyPress);
         XISetMask(bits, XI_RawKeyRelease);
     }
@@ -235,6 +301,7 @@ base::Result<HookHandle> X11Desktop::installHook(bool keyboard, HookHandler& han
     }
     const HookHandle hook = nextHook_++;
     (keyboard ? keyboardHook_ : mouseHook_) = hook;
+    if (!keyboard && !clicks_) clicks_ = ClickPositions::start(DisplayString(display_));
     return hook;
 }
 
@@ -247,6 +314,7 @@ bool X11Desktop::removeHook(HookHandle hook) {
         mouseHook_ = 0;
         mouseHandler_ = nullptr;
         movePending_ = false;
+        clicks_.reset();
     } else {
         return false;
     }
@@ -311,9 +379,12 @@ base::Status X11Desktop::grabHotkey(std::int32_t id, std::uint32_t modifiers,
     XQueryKeymap(display_, keys);
     if ((keys[keycode / 8] & (1 << (keycode % 8))) != 0) {
         hotkeyKeysDown_.insert(keycode);
+        firedPress_.insert(keycode);
     } else {
         hotkeyKeysDown_.erase(keycode);
+        firedPress_.erase(keycode);
     }
+    selectRaw();
     return {};
 }
 
@@ -323,8 +394,9 @@ bool X11Desktop::ungrabHotkey(std::int32_t id) {
                                  [&](const Hotkey& h) { return h.id == id && h.thread == thread; });
     if (it == hotkeys_.end()) return false;
     ungrab(*it);
-    XFlush(display_);
     hotkeys_.erase(it);
+    selectRaw();
+    XFlush(display_);
     return true;
 }
 
@@ -333,17 +405,29 @@ bool X11Desktop::handleKey(const XKeyEvent& event, bool press) {
                                        [&](const Hotkey& h) { return h.keycode == event.keycode; });
     if (!press) {
         hotkeyKeysDown_.erase(event.keycode);
+        // The raw release does not always come (a key held across a stop and a new start):
+        // whichever release comes first ends the press.
+        firedPress_.erase(event.keycode);
+        if (event.keycode == heldKeycode_) {
+            heldKeycode_ = 0;
+            ledger_->hotkeyHeld(false, InjectionLedger::Clock::now());
+        }
         return hotkeyKey;
     }
     const bool repeat = !hotkeyKeysDown_.insert(event.keycode).second;
     const unsigned relevant = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
     for (const auto& h : hotkeys_) {
         if (h.keycode != event.keycode || h.mask != (event.state & relevant)) continue;
+        // A press through the passive grab on the root: X now gives the grab every key until
+        // this one is up.
+        if (event.window == root_ && !repeat) {
+            heldKeycode_ = event.keycode;
+            ledger_->hotkeyHeld(true, InjectionLedger::Clock::now());
+        }
         if (repeat && (h.modifiers & kModNoRepeat) != 0) return true;
-        if (queue_ == nullptr) return true;
-        const auto lParam = static_cast<std::intptr_t>((h.virtualKey << 16) |
-                                                       ((h.modifiers & ~kModNoRepeat) & 0xFFFF));
-        queue_->postThreadMessage(h.thread, kWmHotkey, static_cast<std::uintptr_t>(h.id), lParam);
+        // The raw stream may have fired this press already.
+        if (throughGrabs(event.keycode) && !firedPress_.insert(event.keycode).second) return true;
+        post(h);
         return true;
     }
     return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/x11_clicks.h"
 #include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_ledger.h"
 
@@ -62,6 +63,12 @@ private:
     bool handleKey(const XKeyEvent& event, bool press);
     void deliverMove();
     void selectRaw();
+    // Whether the key is registered bare and with modifiers: one that fires whatever is held,
+    // and so may fire from the raw stream, which ignores other clients' grabs.
+    bool throughGrabs(unsigned keycode) const;
+    bool anyThroughGrabs() const;
+    void rawHotkey(unsigned keycode, bool press);
+    void post(const Hotkey& h);
     std::vector<unsigned> lockCombinations() const;
     void ungrab(const Hotkey& key);
 
@@ -81,11 +88,17 @@ private:
     HookHandle mouseHook_ = 0;
     // A person's moves are reported once per drained batch, at the pointer's position then.
     bool movePending_ = false;
+    // While the mouse is recorded: each button event's own position.
+    std::unique_ptr<ClickPositions> clicks_;
 
     std::function<bool(XEvent&)> windowEvents_;
 
     std::vector<Hotkey> hotkeys_;
     std::set<unsigned> hotkeyKeysDown_;
+    // Keys whose current press has fired its hotkey, from the grab or from the raw stream.
+    std::set<unsigned> firedPress_;
+    // The hotkey key whose press activated the passive grab, until its release.
+    unsigned heldKeycode_ = 0;
 };
 
 class X11Hooks final : public Hooks {

@@ -1,6 +1,11 @@
 #include "platform/x11/x11_errors.h"
 
 #include "platform/x11/x11_xlib.h"
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -23,9 +28,43 @@ int onError(Display* display, XErrorEvent* event) noexcept {
     return 0;
 }
 
+std::atomic<bool> lost{false};
+
+void sayLost() {
+    // Only async-signal-safe calls: the connection's lock may be held here.
+    constexpr char kText[] = "QuorvantileAgent: the X display went away\n";
+    (void)!write(2, kText, sizeof kText - 1);
+}
+
+int onIoError(Display*) noexcept {
+    if (!lost.exchange(true)) sayLost();
+#ifdef QV_X11_IO_EXIT_HANDLER
+    // The connection's exit handler comes next and returns: the call that met the loss returns.
+    return 0;
+#else
+    // Without an exit handler Xlib ends the process when this returns; nothing can be saved.
+    std::_Exit(1);
+#endif
+}
+
+#ifdef QV_X11_IO_EXIT_HANDLER
+void onIoExit(Display*, void*) noexcept {}
+#endif
+
 }  // namespace
 
-void installErrorHandler() { XSetErrorHandler(onError); }
+void installErrorHandler() {
+    XSetErrorHandler(onError);
+    XSetIOErrorHandler(onIoError);
+}
+
+void watchConnection([[maybe_unused]] Display* display) {
+#ifdef QV_X11_IO_EXIT_HANDLER
+    XSetIOErrorExitHandler(display, onIoExit, nullptr);
+#endif
+}
+
+bool connectionLost() { return lost.load(); }
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {
     std::lock_guard guard(trapsLock);

@@ -15,6 +15,14 @@ namespace platform::x11 {
 // The handler for the whole process; idempotent. Call before the first connection opens.
 void installErrorHandler();
 
+// Xlib's I/O error (the server went away, the connection broke) normally ends the process at
+// once, and with it a recording or an overlay edit not yet saved. Every connection is watched
+// instead: the loss is noted, the call that met it returns, and later calls on that connection
+// do nothing, so the UI thread can stop, save and end as a stop would. Call once per connection.
+void watchConnection(Display* display);
+// Whether any watched connection has lost its server.
+bool connectionLost();
+
 // The errors of one connection since the trap was armed.
 class ErrorTrap {
 public:

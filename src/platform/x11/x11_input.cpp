@@ -11,17 +11,24 @@ namespace platform::x11 {
 
 namespace {
 
-// A character's spare keycode is restored once typing has paused this long: a client reads the
-// new mapping only when it handles the MappingNotify, so it must still be there by then.
-constexpr std::chrono::milliseconds kSpareHold{500};
+// A character's spare keycode is restored, or lent to the next character, once it has rested
+// this long after its release. The server has the release before any later change (one
+// connection, in order), but a client reads the new mapping only when it handles the
+// MappingNotify, so the character must still be there by then: this is the margin for a client
+// that is a little behind.
+constexpr std::chrono::milliseconds kSpareHold{50};
 // How long a changed mapping may take to show on the server.
 constexpr std::chrono::milliseconds kMappingDeadline{1000};
 // At most this many keycodes are lent at once, all within kMaxSpan keycodes that every change
 // rewrites: Xlib clients fetch a changed mapping when they look a key up, and a change notice
 // that arrives during that fetch is not fetched again; with every lent key in each fetched span,
 // the key after it is still right.
-constexpr std::size_t kMaxSpares = 16;
+// The more keycodes are lent, the faster text goes that the keyboard lacks: every empty keycode
+// within kMaxSpan is taken (a wider span would rewrite more of the keyboard's own keys).
+constexpr std::size_t kMaxSpares = 48;
 constexpr std::uint32_t kMaxSpan = 64;
+// How long a key waits while a grabbed hotkey (F7 starting the run) is still held.
+constexpr std::chrono::milliseconds kHotkeyHoldLimit{500};
 
 }  // namespace
 
@@ -50,6 +57,9 @@ X11Input::X11Input(Display* display, std::shared_ptr<InjectionLedger> ledger)
             spanCount_ = spares_.back().keycode - spares_.front().keycode + 1;
         }
     }
+    const int screen = DefaultScreen(display_);
+    screenWidth_ = DisplayWidth(display_, screen);
+    screenHeight_ = DisplayHeight(display_, screen);
     restorer_ = std::thread([this] { restorer(); });
 }
 
@@ -86,7 +96,27 @@ void X11Input::button(unsigned number, bool press) {
 }
 
 base::Status X11Input::send(const Action& action) {
-    std::lock_guard guard(lock_);
+    const bool typing = action.kind == InputKind::Key || action.kind == InputKind::Text;
+    // Keys sent while a grabbed hotkey is down would go to the grab: they wait for its release.
+    if (typing && !action.release) ledger_->waitHotkeyReleased(kHotkeyHoldLimit);
+    std::unique_lock guard(lock_);
+    guard_ = &guard;
+    interruptSeen_ = interrupts_;
+    const auto sent = dispatch(action);
+    guard_ = nullptr;
+    return sent;
+}
+
+void X11Input::interruptWaits() {
+    {
+        std::lock_guard guard(lock_);
+        ++interrupts_;
+    }
+    wake_.notify_all();
+}
+
+base::Status X11Input::dispatch(const Action& action) {
+    // A Ctrl held back to see whether AltGr's Right Alt follows goes out before anything else.
     if (action.kind != InputKind::Key) {
         if (auto status = sendPresses(layoutKeys_.beforeOther()); !status) return status;
     }
@@ -120,6 +150,23 @@ base::Status X11Input::sendPresses(const std::vector<LayoutKeys::Press>& presses
     return {};
 }
 
+void X11Input::capsLockOff(bool release) {
+    // A locked Caps Lock turns a typed letter into its capital, on any keycode: text goes in as
+    // it is written, so the lock is lifted for the character and put back after it.
+    if (!release) {
+        XkbStateRec state{};
+        if (XkbGetState(display_, XkbUseCoreKbd, &state) == Success &&
+            (state.locked_mods & LockMask) != 0) {
+            XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
+            capsLifted_ = true;
+        }
+    } else if (capsLifted_) {
+        XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
+        XFlush(display_);
+        capsLifted_ = false;
+    }
+}
+
 base::Status X11Input::sendUnicode(char16_t unit, bool release) {
     if (unit >= 0xD800 && unit <= 0xDBFF) {
         // The high half alone types nothing; its low half completes the character.
@@ -140,11 +187,16 @@ base::Status X11Input::sendUnicode(char16_t unit, bool release) {
             pairDown_.reset();
         }
     }
-    return pressKeysym(keysymForCodePoint(cp), release);
+    if (!release) capsLockOff(false);
+    auto sent = pressKeysym(keysymForCodePoint(cp), release);
+    if (release) capsLockOff(true);
+    return sent;
 }
 
 base::Status X11Input::pressKeysym(KeySym keysym, bool release) {
     auto keycode = keycodeFor(keysym, release);
+    // A stop during the wait for a keycode: nothing was sent, and nothing is wrong.
+    if (!keycode && keycode.error().text() == kInterrupted) return {};
     if (!keycode) return keycode.error();
     if (*keycode == 0) return {};  // a release of a key that was never pressed
     key(*keycode, !release);
@@ -197,8 +249,17 @@ base::Result<KeyCode> X11Input::lendSpare(KeySym keysym) {
     // A client looks a key up with the mapping as it is when it gets to the event, which may be
     // well after the key went out: a keycode is given to another character only once it has
     // rested as long as before a restore. Past kMaxSpares new characters in that time, typing
-    // slows down rather than typing wrong characters.
-    if (chosen->keysym != 0) std::this_thread::sleep_until(chosen->usedAt + kSpareHold);
+    // slows down rather than typing wrong characters. The wait lets go of the lock (the screen
+    // size, the restorer and a stop need it) and ends early when the run is stopped; then the
+    // character is not typed.
+    if (chosen->keysym != 0 && std::chrono::steady_clock::now() < chosen->usedAt + kSpareHold) {
+        const auto until = chosen->usedAt + kSpareHold;
+        const bool interrupted =
+            wake_.wait_until(*guard_, until, [&] { return interrupts_ != interruptSeen_; });
+        if (interrupted) return base::Error(std::string(kInterrupted));
+        // The spares may have changed meanwhile (the restorer freed some): choose again.
+        return lendSpare(keysym);
+    }
     chosen->keysym = keysym;
     writeSpan();
     // The key goes out only once the server's mapping shows the character.
@@ -300,17 +361,21 @@ base::Status X11Input::sendWheel(std::int32_t amount, bool horizontal) {
 
 base::Status X11Input::moveTo(std::int32_t x, std::int32_t y) {
     // A motion through XTest, not a warp: a warp makes no raw event, and under Xwayland only
-    // XTest reaches other clients.
+    // XTest reaches other clients. The protocol carries 16-bit coordinates, so a point far off
+    // the screen would wrap (40000 to the left edge): it is clamped to the screen first, as the
+    // server would clamp a point in range.
+    x = std::clamp(x, 0, std::max(screenWidth_ - 1, 0));
+    y = std::clamp(y, 0, std::max(screenHeight_ - 1, 0));
     ledger_->sent(InjectionLedger::Kind::Motion, 0, true, InjectionLedger::Clock::now());
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     return flush("XTestFakeMotionEvent");
 }
 
 ScreenRect X11Input::virtualScreen() {
-    std::lock_guard guard(lock_);
-    const int screen = DefaultScreen(display_);
-    // The root window is the virtual screen; X has no monitor left of or above (0, 0).
-    return ScreenRect{0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+    // The root window is the virtual screen; X has no monitor left of or above (0, 0). Read
+    // without the lock: a long text holds it, and the status must not wait for the typing.
+    // This connection reads no events, so its idea of the size is the one it opened with.
+    return ScreenRect{0, 0, screenWidth_, screenHeight_};
 }
 
 std::vector<ScreenRect> X11Input::monitors() {

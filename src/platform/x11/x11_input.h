@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
     // The monitors RandR reports (1.5 and later), the primary first; the root window as one
     // monitor on a server without them.
     std::vector<ScreenRect> monitors() override;
+    void interruptWaits() override;
 
 private:
     // A keycode with no keysyms at start, lent to one character at a time.
@@ -47,6 +49,10 @@ private:
         std::chrono::steady_clock::time_point usedAt{};
     };
 
+    static constexpr std::string_view kInterrupted = "interrupted";
+
+    base::Status dispatch(const Action& action);
+    void capsLockOff(bool release);
     base::Status sendKey(std::uint32_t virtualKey, bool release);
     base::Status sendPresses(const std::vector<LayoutKeys::Press>& presses);
     base::Status sendButton(Button button, bool release);
@@ -67,6 +73,14 @@ private:
     Display* display_;
     std::shared_ptr<InjectionLedger> ledger_;
     std::mutex lock_;
+    // The lock as send holds it, so a wait inside can let go of it.
+    std::unique_lock<std::mutex>* guard_ = nullptr;
+    // interruptWaits counts here; a wait ends when the count moves past the one its send saw.
+    std::uint64_t interrupts_ = 0;
+    std::uint64_t interruptSeen_ = 0;
+    bool capsLifted_ = false;
+    int screenWidth_ = 0;
+    int screenHeight_ = 0;
     ErrorTrap trap_;
     LayoutKeys layoutKeys_;
     int keysymsPerKeycode_ = 1;

@@ -32,4 +32,20 @@ std::size_t InjectionLedger::pending() const {
     return entries_.size();
 }
 
+void InjectionLedger::hotkeyHeld(bool held, Clock::time_point at) {
+    {
+        std::lock_guard guard(holdLock_);
+        if (held == held_) return;
+        held_ = held;
+        heldSince_ = at;
+    }
+    if (!held) holdEnded_.notify_all();
+}
+
+void InjectionLedger::waitHotkeyReleased(std::chrono::milliseconds limit) {
+    std::unique_lock guard(holdLock_);
+    if (!held_) return;
+    holdEnded_.wait_until(guard, heldSince_ + limit, [this] { return !held_; });
+}
+
 }  // namespace platform::x11

@@ -7,6 +7,7 @@
 // is the person's.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -37,6 +38,13 @@ public:
     void forget();
     std::size_t pending() const;
 
+    // While a grabbed hotkey is held, X hands the whole keyboard to the grab: what the agent
+    // types meanwhile reaches the agent and not the program (F7 starting a run with no
+    // countdown). The desktop says when such a press starts and ends; the input side waits
+    // before a key until it has ended, or until `limit` after the press.
+    void hotkeyHeld(bool held, Clock::time_point at);
+    void waitHotkeyReleased(std::chrono::milliseconds limit);
+
 private:
     struct Entry {
         Kind kind;
@@ -46,6 +54,10 @@ private:
     };
     mutable std::mutex lock_;
     std::deque<Entry> entries_;
+    std::mutex holdLock_;
+    std::condition_variable holdEnded_;
+    bool held_ = false;
+    Clock::time_point heldSince_{};
 };
 
 }  // namespace platform::x11

@@ -79,7 +79,14 @@ bool X11MessageQueue::getMessage(Message& out) {
         }
         // Xlib reads events into its own queue while it waits for replies, and then the socket
         // has nothing left to wake poll: everything already read is handled first.
-        desktop_->drain();
+        if (!lostReported_) desktop_->drain();
+        // The server is gone: the owner hears it once, and from then on waits for its own
+        // messages alone (its shutdown still comes through here).
+        if (ownsDisplay && !lostReported_ && connectionLost()) {
+            lostReported_ = true;
+            out = Message{0, kWmDisplayLost, 0, 0};
+            return true;
+        }
         {
             std::lock_guard guard(lock_);
             if (!queue->messages.empty()) continue;
@@ -89,13 +96,13 @@ bool X11MessageQueue::getMessage(Message& out) {
             return true;
         }
         pollfd fds[2] = {{queue->wakeFd, POLLIN, 0},
-                         {ConnectionNumber(desktop_->display()), POLLIN, 0}};
+                         {lostReported_ ? -1 : ConnectionNumber(desktop_->display()), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
             (void)!read(queue->wakeFd, &count, sizeof count);
         }
-        if (fds[1].revents & (POLLERR | POLLHUP)) return false;  // the X server went away
+        // A hang-up is read by the next drain, which meets the loss and reports it.
     }
 }
 
@@ -154,6 +161,9 @@ base::Result<Platform> makeX11Platform(Display* display) {
         XCloseDisplay(display);
         return base::Error("a third connection to the X display could not be opened");
     }
+    watchConnection(display);
+    watchConnection(inputDisplay);
+    watchConnection(screenDisplay);
     auto ledger = std::make_shared<InjectionLedger>();
     auto desktop = std::make_shared<X11Desktop>(display, ledger);
 
@@ -200,14 +210,16 @@ Desktop chooseDesktop() {
     XInitThreads();
     x11::installErrorHandler();
     Display* connection = XOpenDisplay(display.c_str());
+    // A display that is named but unusable is the person's mistake or a broken session: the
+    // simulated desktop would quietly record and play nothing, so only QV_DESKTOP=sim picks it.
     if (connection == nullptr) {
-        return {makeNativePlatform(), "simulated",
-                "the X display " + display + " could not be opened"};
+        return {makeNativePlatform(), "", "the X display " + display + " could not be opened",
+                true};
     }
     auto x11 = x11::makeX11Platform(connection);
     if (!x11) {
-        return {makeNativePlatform(), "simulated",
-                "the X display " + display + " cannot be used: " + x11.error().text()};
+        return {makeNativePlatform(), "",
+                "the X display " + display + " cannot be used: " + x11.error().text(), true};
     }
     return {std::move(*x11), "X11", "on the X display " + display};
 }

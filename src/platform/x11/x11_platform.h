@@ -58,6 +58,8 @@ private:
     std::map<std::uint32_t, std::shared_ptr<Queue>> queues_;
     // The first thread to wait for messages owns the X connection.
     std::uint32_t displayThread_ = 0;
+    // The display thread has been told that the server went away.
+    bool lostReported_ = false;
     std::atomic<X11Windows*> windows_{nullptr};
 };
 

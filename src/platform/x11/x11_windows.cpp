@@ -1,5 +1,7 @@
 #include "platform/x11/x11_windows.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <span>
 
@@ -302,6 +304,9 @@ void X11Windows::releaseCapture() {
 }
 
 void X11Windows::freeNative(Native& native) {
+    // A window's cairo surface flushes to the server when it goes, and on a connection whose
+    // server is gone that never ends: it is left to the process's end.
+    if (connectionLost()) native.target = nullptr;
     for (auto* surface : {native.target, native.scratch, native.picture}) {
         if (surface != nullptr) cairo_surface_destroy(surface);
     }
@@ -331,6 +336,11 @@ void X11Windows::destroy(WindowHandle window) {
     // The colormap goes after the window that used it.
     if (native.colormap != 0) XFreeColormap(display_, native.colormap);
     XFlush(display_);
+    // A screen-sized window kept three pictures of the screen (tens of megabytes, hundreds on
+    // large monitors); once freed, the allocator keeps their pages unless asked to give them
+    // back, and the agent would keep the overlay's size for as long as it runs.
+    std::vector<std::uint32_t>().swap(native.below);
+    malloc_trim(0);
 }
 
 std::intptr_t X11Windows::defaultProcedure(WindowHandle window, std::uint32_t message,
@@ -365,7 +375,7 @@ std::unique_ptr<Canvas> X11Windows::beginPaint(WindowHandle window) {
 }
 
 void X11Windows::present(Native& native) {
-    if (native.picture == nullptr) return;
+    if (native.picture == nullptr || connectionLost()) return;
     if (native.target == nullptr) {
         native.target = cairo_xlib_surface_create(display_, native.id, native.visual, native.width,
                                                   native.height);
@@ -441,7 +451,41 @@ void X11Windows::dispatch(const Message& message) {
     send(*native, message.message, message.wParam, message.lParam);
 }
 
+void X11Windows::keepOnTop(Window changed) {
+    if (windows_.contains(changed)) return;  // our own raise, or a window of ours moving
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, root_, &rootReturn, &parent, &children, &count) == 0) return;
+    // Bottom to top: ours are raised in the order they stand, so markers stay above the veil.
+    std::vector<Window> ours;
+    bool foreignAbove = false;
+    for (unsigned i = 0; i < count; ++i) {
+        const auto it = windows_.find(children[i]);
+        if (it != windows_.end() && it->second.mapped) {
+            ours.push_back(children[i]);
+        } else if (!ours.empty() && children[i] == changed) {
+            foreignAbove = true;
+        }
+    }
+    if (children != nullptr) XFree(children);
+    if (!foreignAbove) return;
+    for (const Window id : ours) XRaiseWindow(display_, id);
+    XFlush(display_);
+}
+
 bool X11Windows::handleEvent(XEvent& event) {
+    // Override-redirect windows start above the managed ones, but a window mapped or raised
+    // later goes on top of them, with a window manager (xfwm4) or without one: the root's
+    // notices say when, and ours go back above it.
+    if (event.xany.window == root_) {
+        if (event.type == MapNotify) keepOnTop(event.xmap.window);
+        if (event.type == ConfigureNotify) keepOnTop(event.xconfigure.window);
+        return event.type == MapNotify || event.type == ConfigureNotify ||
+               event.type == UnmapNotify || event.type == DestroyNotify ||
+               event.type == CreateNotify || event.type == ReparentNotify ||
+               event.type == CirculateNotify || event.type == GravityNotify;
+    }
     Native* native = find(event.xany.window);
     if (native == nullptr) return false;
     const Window id = native->id;

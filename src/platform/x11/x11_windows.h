@@ -100,6 +100,8 @@ private:
     std::intptr_t send(Native& native, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam);
     void freeNative(Native& native);
+    // A window of someone else's was mapped or restacked: ours go above it again.
+    void keepOnTop(Window changed);
 
     std::shared_ptr<X11Desktop> desktop_;
     Display* display_;

@@ -11,6 +11,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/record.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
