@@ -114,7 +114,6 @@ check "the agent ends with exit code 0" ends_with "$agent" 0 20
 check "the agent did not load the planted IPHLPAPI.DLL" no_mark
 
 # The installer: its question box comes up once it runs; Escape declines, and it ends quietly.
-desktop_up() { xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"'; }
 decline() {
     local win
     win=$(xdotool search --name 'Wine desktop' 2>/dev/null | head -1)
@@ -126,7 +125,7 @@ decline() {
 check "no windowless desktop is left over" poll 30 no_hidden_desktop
 run_from_downloads "$work/install.log" "$downloads/QuorvantileAgent.exe"
 installer=$bg
-check "the installer's window comes up" poll 30 desktop_up
+check "the installer's window comes up" poll 30 wine_desktop_up
 # The box may take its keys only once drawn: Escape again until the installer has ended.
 declined() { running "$installer" && decline; ended "$installer"; }
 check "the installer, declined, ends" poll 30 declined

@@ -49,20 +49,8 @@ finish() {
 }
 end_with_finish
 
-if [[ -z ${WINESERVER_STARTED:-} ]]; then
-    qv_wine_start || abort "Wine starts"
-    started_here=1
-fi
-
-# Other agents may hold the one port for a while: wait for it.
-poll 120 nothing_listens || abort "port 8765 is free" "$(port_holders)"
-
-# The virtual desktop first, with its window: the input reaches Wine through it.
-poll 30 no_hidden_desktop || abort "the windowless desktop of earlier console programs ends"
-timeout -k 5 300 wine explorer /desktop=Default,1920x1080 </dev/null >/dev/null 2>&1 &
-desktop=$!
-desktop_up() { xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"'; }
-poll 30 desktop_up || abort "the Wine desktop window appears" "$(xwininfo -root -children 2>&1 | head -20)"
+start_wine_here
+open_wine_desktop
 
 timeout -k 5 300 wine "$exe" --agent </dev/null >"$work/agent.log" 2>&1 &
 agent=$!

@@ -115,6 +115,26 @@ no_hidden_desktop() {
     done
     return 0
 }
+# Starts Xvfb and the Wine prefix unless the run that called this script already did
+# (started_here tells the finish trap whose they are to stop), then waits for the one port: other
+# agents may hold it for a while.
+start_wine_here() {
+    if [[ -z ${WINESERVER_STARTED:-} ]]; then
+        qv_wine_start || abort "Wine starts"
+        started_here=1
+    fi
+    poll 120 nothing_listens || abort "port 8765 is free" "$(port_holders)"
+}
+wine_desktop_up() { xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"'; }
+# The virtual desktop with its window, before any program: the X input reaches Wine through it.
+# $desktop is its process.
+open_wine_desktop() {
+    poll 30 no_hidden_desktop || abort "the windowless desktop of earlier console programs ends"
+    timeout -k 5 300 wine explorer /desktop=Default,1920x1080 </dev/null >/dev/null 2>&1 &
+    desktop=$!
+    poll 30 wine_desktop_up ||
+        abort "the Wine desktop window appears" "$(xwininfo -root -children 2>&1 | head -20)"
+}
 # True once no desktop host of this prefix runs at all, with a window or without: a program
 # started while one lives joins its desktop, whatever the registry now says about the virtual
 # desktop.

@@ -37,18 +37,8 @@ finish() {
 }
 end_with_finish
 
-if [[ -z ${WINESERVER_STARTED:-} ]]; then
-    qv_wine_start || abort "Wine starts"
-    started_here=1
-fi
-poll 120 nothing_listens || abort "port 8765 is free" "$(port_holders)"
-
-# The virtual desktop first, with its window: the input reaches Wine through it.
-poll 30 no_hidden_desktop || abort "the windowless desktop of earlier console programs ends"
-timeout -k 5 300 wine explorer /desktop=Default,1920x1080 </dev/null >/dev/null 2>&1 &
-desktop=$!
-desktop_up() { xwininfo -root -tree 2>/dev/null | grep -q '"Default - Wine desktop"'; }
-poll 30 desktop_up || abort "the Wine desktop window appears"
+start_wine_here
+open_wine_desktop
 desktop_window=$(xdotool search --name '^Default - Wine desktop$' | head -1)
 [[ -n $desktop_window ]] && xdotool windowfocus --sync "$desktop_window" ||
     abort "the Wine desktop takes the keyboard focus"
