@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace platform::sim {
 
@@ -108,12 +110,15 @@ std::optional<PhysicalLine> parsePhysicalLine(std::string_view line) {
 
 void SimHooks::feedFrom(std::string path) {
     std::lock_guard guard(lock_);
+    std::error_code failed;
+    const auto size = std::filesystem::file_size(path, failed);
+    feedStart_ = failed ? 0 : static_cast<std::streamoff>(size);
     feedPath_ = std::move(path);
 }
 
 void SimHooks::startFeed() {
-    feeder_ = std::thread([this, path = feedPath_] {
-        std::streamoff done = 0;
+    feeder_ = std::thread([this, path = feedPath_, start = feedStart_] {
+        std::streamoff done = start;
         std::string pending;
         std::unique_lock guard(feedLock_);
         while (!feedStop_) {

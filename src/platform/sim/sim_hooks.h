@@ -11,6 +11,7 @@
 #include <deque>
 #include <cstdint>
 #include <functional>
+#include <ios>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -155,6 +156,9 @@ private:
     std::thread hookThread_;
 
     std::string feedPath_;
+    // How much of the feed was there when this desktop was given it: that input was meant for an
+    // earlier agent and is never played here.
+    std::streamoff feedStart_ = 0;
     std::mutex feedLock_;
     std::condition_variable feedWake_;
     bool feedStop_ = false;
