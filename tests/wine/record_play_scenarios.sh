@@ -144,13 +144,6 @@ PY
 }
 if recorded=$(recorded_as_done); then pass "the recording holds the real input, and workspace.json the same"
 else fail "the recording holds the real input, and workspace.json the same" "$recorded"; fi
-# The recording keeps the screen it was made on, Wine's 1920x1080 desktop, in a side file of its
-# own beside workspace.json.
-get /api/screen
-desk='{"left":0,"top":0,"width":1920,"height":1080}'
-check "the recording keeps the desktop it was made on" reply_is 200 \
-    "{\"current\":{\"screen\":$desk,\"monitors\":[$desk]},\"made_on\":{\"screen\":$desk,\"monitors\":[$desk]}}"
-check "its side file lies beside workspace.json" test -f "${workspace%.json}.screen.json"
 # Alt+D stays a chord: the system's key state, asked at D's press, has Alt down.
 chord_kept() {
     python3 - "$work/body" <<'PY'
@@ -168,6 +161,13 @@ PY
 }
 if said=$(chord_kept); then pass "Alt is still held in the recording when D goes down"
 else fail "Alt is still held in the recording when D goes down" "$said"; fi
+# The recording keeps the screen it was made on, Wine's 1920x1080 desktop, in a side file of its
+# own beside workspace.json.
+get /api/screen
+desk='{"left":0,"top":0,"width":1920,"height":1080}'
+check "the recording keeps the desktop it was made on" reply_is 200 \
+    "{\"current\":{\"screen\":$desk,\"monitors\":[$desk]},\"made_on\":{\"screen\":$desk,\"monitors\":[$desk]}}"
+check "its side file lies beside workspace.json" test -f "${workspace%.json}.screen.json"
 get /api/diagnostics
 not_recordable_counted() {
     python3 - "$work/body" <<'PY'
