@@ -175,6 +175,13 @@ public:
     bool installed() const;
     const StampingProcedure& procedure() const { return procedure_; }
 
+    // A key filter on the hook thread, beside the recording's hooks and apart from them: the
+    // overlay's keys, which must reach it while another program keeps the foreground. One at a
+    // time; `filter` must stay until removeKeyFilter. The watch does not look after it.
+    [[nodiscard]] base::Status installKeyFilter(platform::KeyFilter& filter);
+    void removeKeyFilter();
+    bool keyFilterInstalled() const;
+
 private:
     void onRawInput(platform::HookKind kind, bool fromDevice) noexcept override;
     void onNotice(platform::DesktopNotice notice) noexcept override;
@@ -186,6 +193,7 @@ private:
     base::Status installLocked();
     void removeLocked();
     void reinstallLocked(ReinstallReason reason);
+    void removeKeyFilterLocked();
 
     platform::Hooks& hooks_;
     HookQueue& queue_;
@@ -197,6 +205,7 @@ private:
     mutable std::mutex lock_;  // never taken by the procedures
     platform::HookHandle mouseHook_ = 0;
     platform::HookHandle keyboardHook_ = 0;
+    platform::HookHandle keyFilterHook_ = 0;
     std::optional<platform::WatchHandle> watch_;
     HookWatchdog watchdog_;
     bool watchdogTimerSet_ = false;

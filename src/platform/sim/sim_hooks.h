@@ -36,6 +36,9 @@ public:
     base::Result<HookHandle> installMouseHook(HookHandler& handler) override;
     base::Result<HookHandle> installKeyboardHook(HookHandler& handler) override;
     bool removeHook(HookHandle hook) override;
+    // Key filters run before every keyboard hook, as the hook installed last; a key one of them
+    // takes reaches no hook and is not passed on.
+    base::Result<HookHandle> installKeyFilter(KeyFilter& filter) override;
 
     base::Status startHookThread() override;
     bool callOnHookThread(std::function<void()> call) override;
@@ -100,6 +103,10 @@ public:
     std::map<std::uint32_t, std::chrono::milliseconds> watchTimers() const;
     bool watchingSessions() const;
     bool watching() const;
+    // The keys that went past every hook and filter on to the window in front, the most recent
+    // Journal::kLimit, oldest first; and how many key filters are installed now.
+    std::vector<Seen> passedOn() const;
+    std::size_t keyFilters() const;
 
 private:
     void deliver(const Seen& seen);
@@ -112,6 +119,8 @@ private:
     mutable std::mutex lock_;
     HookHandle next_ = 0x4000;
     std::map<HookHandle, std::pair<Kind, HookHandler*>> hooks_;
+    std::map<HookHandle, KeyFilter*> filters_;
+    Journal<Seen> passedOn_;
     std::map<Kind, std::string> refusals_;
     std::function<void(Kind)> duringInstall_;
     Journal<Call> calls_;
