@@ -111,11 +111,23 @@ workspace_events_are() {  # workspace_events_are JSON-ARRAY
 # --- another program's window in front: the key probe logs every key message it gets ----------
 start_key_probe() {  # start_key_probe LOG: its window comes up and takes the foreground
     rm -f "$1"
-    local wine_log
-    wine_log=$(qv_wine winepath -w "$1" 2>/dev/null | tr -d '\r')
-    timeout -k 5 120 wine "$keys" "$wine_log" </dev/null >/dev/null 2>&1 &
+    # Wine's drive Z: is the root folder.
+    timeout -k 5 120 wine "$keys" "Z:${1//\//\\}" </dev/null >/dev/null 2>&1 &
     key_probe=$!
-    poll 30 grep -qs '^ready' "$1"
+    poll 30 grep -qs '^ready' "$1" && return 0
+    why="no ready line from the key probe within 30 s"
+    return 1
+}
+# Without a window manager the X keyboard focus stays where an earlier program left it, on a
+# window that may be gone: the keys reach Wine, and its window in front, through the desktop.
+# Given before the windows of a step come up: Wine takes the X focus arriving at the desktop for
+# an activation, which would put its own choice of window in front.
+focus_desktop() {
+    local desktop
+    desktop=$(xdotool search --name '^Default - Wine desktop$' 2>/dev/null | head -1)
+    [[ -n $desktop ]] && timeout 10 xdotool windowfocus --sync "$desktop" && return 0
+    why="the Wine desktop [$desktop] does not take the keyboard focus"
+    return 1
 }
 logged() {  # logged LOG down|up VK-HEX: the probe got that key message
     grep -q "^$2 vk=$3 " "$1" 2>/dev/null && return 0
@@ -172,6 +184,10 @@ mkdir -p "$artifacts" || abort "the artifact folder can be made"
 rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/Quorvantile
 check "hotkey_probe.exe is there" test -f "$probe"
 
+# A program started while the windowless desktop of a console program (reg.exe, a fresh prefix's
+# set-up) lives joins that desktop, and its windows are then X windows of their own: the keys
+# typed below reach only the one holding the X focus. The agent opens the visible one.
+check "no windowless desktop of earlier console programs is left" poll 30 no_hidden_desktop
 start_agent "$work/agent1.log"
 post /api/language '{"lang":"ko"}'
 check "language ko answers" status_is 200
@@ -235,14 +251,6 @@ expected_two='[{"type":"click","x":520,"y":380,"button":"left","delay_ms":200},{
 check "Escape keeps the change" events_are "$expected_two"
 check "workspace.json keeps it too" workspace_events_are "$expected_two"
 
-post /api/overlay '{}'
-check "the overlay opens a third time" reply_is 200 "$ok"
-check "the third overlay holds F8" poll 10 key_is "$vk_f8" 1
-xdotool key F8
-check "F8 closes the overlay" poll 10 mode_is idle
-check "F8 is free again" poll 10 key_is "$vk_f8" 0
-check "nothing changed on the way" events_are "$expected_two"
-
 # === another program keeps the foreground =========================================================
 # Windows leaves the browser in front when its page opens the overlay. The key probe stands in
 # for it: a window of another process that takes the foreground after the overlay opened. Enter
@@ -254,10 +262,11 @@ for closer in Return:0D Escape:1B; do
     name=${closer%%:*}
     vk=${closer##*:}
     log=$work/keys-$name.txt
+    check "$name: the Wine desktop takes the keyboard focus" focus_desktop
     post /api/overlay '{}'
     check "$name: the overlay opens" reply_is 200 "$ok"
     check "$name: the overlay holds F8" poll 10 key_is "$vk_f8" 1
-    start_key_probe "$log" || abort "$name: the key probe's window opens over the overlay"
+    start_key_probe "$log" || abort "$name: the key probe's window opens over the overlay" "$why"
     xdotool key a
     check "$name: a key typed now goes to the probe in front" poll 10 logged "$log" down 41
     check "$name: the overlay is still open" mode_is overlay
@@ -276,7 +285,8 @@ check "the overlay's edits are all still there" events_are "$expected_two"
 # Measured, not asserted: whether Wine gives the foreground to the overlay of a program that has
 # not had the user's input (Windows does not), when the probe was in front first.
 log=$work/keys-before.txt
-start_key_probe "$log" || abort "the key probe's window opens before the overlay"
+check "the Wine desktop takes the keyboard focus before the probe" focus_desktop
+start_key_probe "$log" || abort "the key probe's window opens before the overlay" "$why"
 post /api/overlay '{}'
 check "the overlay opens over the probe" reply_is 200 "$ok"
 check "the overlay over the probe holds F8" poll 10 key_is "$vk_f8" 1
@@ -291,6 +301,15 @@ else
     echo "NOTE  Wine left the probe in front of the overlay: a key typed on it reached the probe"
 fi
 close_key_probe "probe before the overlay"
+
+post /api/overlay '{}'
+check "the overlay opens again, for F8" reply_is 200 "$ok"
+check "that overlay holds F8" poll 10 key_is "$vk_f8" 1
+xdotool key F8
+check "F8 closes the overlay" poll 10 mode_is idle
+check "F8 is free again" poll 10 key_is "$vk_f8" 0
+check "nothing changed on the way" events_are "$expected_two"
+
 quit_agent "virtual desktop"
 
 # === the veil, seen through a compositor ==========================================================
