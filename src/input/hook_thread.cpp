@@ -244,11 +244,6 @@ void HookThread::removeKeyFilter() {
     });
 }
 
-bool HookThread::keyFilterInstalled() const {
-    std::lock_guard guard(lock_);
-    return keyFilterHook_ != 0;
-}
-
 void HookThread::removeKeyFilterLocked() {
     if (keyFilterHook_ != 0) (void)hooks_.removeHook(std::exchange(keyFilterHook_, 0));
 }

@@ -180,7 +180,6 @@ public:
     // time; `filter` must stay until removeKeyFilter. The watch does not look after it.
     [[nodiscard]] base::Status installKeyFilter(platform::KeyFilter& filter);
     void removeKeyFilter();
-    bool keyFilterInstalled() const;
 
 private:
     void onRawInput(platform::HookKind kind, bool fromDevice) noexcept override;

@@ -741,6 +741,25 @@ TEST_F(OverlayWindowsTest, TheOverlayGetsItsKeysWhileAnotherWindowIsInFront) {
     }
 }
 
+// A desktop that cannot hold keys back (X11) refuses the filter: the overlay opens all the same,
+// passes every key on, and still closes on its veil's own Enter.
+TEST_F(OverlayWindowsTest, WithoutAKeyFilterTheOverlayKeepsItsVeilsKeys) {
+    ui->registerWindowClass();
+    fake.hooks->refuseKeyFilter("keys cannot be held back on this desktop");
+    ASSERT_TRUE(open().ok());
+    EXPECT_EQ(fake.hooks->keyFilters(), 0u);
+    EXPECT_EQ(agent::AgentProbe(*agent).lastError(), "");
+    fake.queue->clearPosted();
+    fake.hooks->physicalKey(platform::kVkReturn, false);
+    EXPECT_TRUE(fake.postedMessages().empty());
+    ASSERT_EQ(fake.hooks->passedOn().size(), 1u);
+    EXPECT_EQ(fake.hooks->passedOn()[0].action, platform::keyAction(platform::kVkReturn, false));
+    EXPECT_TRUE(overlay().overlayOpen());
+    fake.windows->send(scrim(), platform::kWmKeyDown, platform::kVkReturn);
+    EXPECT_FALSE(overlay().overlayOpen());
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
+}
+
 TEST_F(OverlayWindowsTest, WindowFailuresAnswerWithTheirTextsAndLeaveNothingOpen) {
     using platform::sim::SimWindows;
     const auto titled = [](std::string_view title) {

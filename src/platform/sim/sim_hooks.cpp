@@ -154,6 +154,7 @@ base::Result<HookHandle> SimHooks::install(Kind kind, HookHandler& handler) {
 
 base::Result<HookHandle> SimHooks::installKeyFilter(KeyFilter& filter) {
     std::lock_guard guard(lock_);
+    if (!filterRefusal_.empty()) return base::Error(filterRefusal_);
     const HookHandle hook = ++next_;
     filters_[hook] = &filter;
     return hook;
@@ -182,6 +183,11 @@ void SimHooks::refuseInstall(Kind kind, std::string_view message) {
     } else {
         refusals_[kind] = std::string(message);
     }
+}
+
+void SimHooks::refuseKeyFilter(std::string_view message) {
+    std::lock_guard guard(lock_);
+    filterRefusal_ = std::string(message);
 }
 
 void SimHooks::duringInstall(std::function<void(Kind)> action) {

@@ -62,6 +62,9 @@ public:
     // The next installations of this kind fail with `message`; an empty message lets them
     // succeed again.
     void refuseInstall(Kind kind, std::string_view message);
+    // The next key filters are refused with `message`, as a desktop that cannot hold keys back
+    // refuses them; an empty message lets them in again.
+    void refuseKeyFilter(std::string_view message);
     // Runs inside every successful installation, before it returns: what else happens while
     // the UI thread is busy installing.
     void duringInstall(std::function<void(Kind)> action);
@@ -120,6 +123,7 @@ private:
     HookHandle next_ = 0x4000;
     std::map<HookHandle, std::pair<Kind, HookHandler*>> hooks_;
     std::map<HookHandle, KeyFilter*> filters_;
+    std::string filterRefusal_;
     Journal<Seen> passedOn_;
     std::map<Kind, std::string> refusals_;
     std::function<void(Kind)> duringInstall_;
