@@ -90,6 +90,8 @@ public:
     // Removes both hooks and drains what they queued.
     void remove();
     bool installed() const { return thread_.installed(); }
+    // The hook thread, for the overlay's key filter.
+    input::HookThread& hookThread() { return thread_; }
 
 private:
     Agent& agent_;

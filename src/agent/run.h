@@ -34,6 +34,9 @@ inline constexpr std::uintptr_t kSecureDesktopSwitch = 1;
 // From the hook thread: a re-install could not put the recording's hooks back (lastError says
 // why); the recording ends, saved.
 inline constexpr std::uint32_t kMsgHooksLost = platform::kWmApp + 0x1A;
+// From the hook thread's key filter: the open overlay's key (Enter, Escape or F8, in wParam),
+// taken while another program may have the foreground.
+inline constexpr std::uint32_t kMsgOverlayKey = platform::kWmApp + 0x1C;
 
 // What the agent is busy with. A text only where it is written to JSON (modeName).
 enum class Mode { Idle, Recording, Playing, Overlay };

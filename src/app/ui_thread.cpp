@@ -10,6 +10,8 @@ UiThread::UiThread(agent::Agent& agent, platform::Platform& platform)
       platform_(platform),
       stopHotkey_(input::stopHotkey(*platform.hotkeys)),
       startHotkey_(input::startHotkey(*platform.hotkeys)),
+      // Only handed on: the hook procedure must not wait for this thread.
+      overlayKeys_([&agent](std::uint32_t key) { (void)agent.post(agent::kMsgOverlayKey, key); }),
       recording_(agent, *platform.hooks),
       overlay_(*platform.windows, *platform.input, host_, agent.windowHandles()) {
     agent_.attachStartSide(this);
@@ -39,7 +41,10 @@ void UiThread::OverlayHost::recordError(std::string_view text) {
 // The overlay opens only while its start is set up; that start's failed answer frees the agent.
 void UiThread::OverlayHost::overlayFailed() {}
 
-void UiThread::OverlayHost::overlayClosed() { ui_.agent_.overlayClosed(); }
+void UiThread::OverlayHost::overlayClosed() {
+    ui_.releaseOverlayKeys();
+    ui_.agent_.overlayClosed();
+}
 
 void UiThread::OverlayHost::releaseStopKey() { ui_.stopHotkey_.disarm(); }
 
@@ -91,6 +96,7 @@ bool UiThread::handle(const platform::Message& message) {
             }
             return true;
         case agent::kMsgRunTask: agent_.uiTasks().run(message); return true;
+        case agent::kMsgOverlayKey: overlayKey(message.wParam); return true;
         case agent::kMsgStopInput:
         case agent::kMsgRefreshIndicator:
         case agent::kMsgArmStartHotkey:
@@ -153,6 +159,7 @@ base::Status UiThread::setUp(agent::Mode mode, std::uint64_t run) {
     if (mode == agent::Mode::Overlay) {
         overlay_.openOverlay();
         if (!overlay_.overlayOpen()) return agent_.currentError(agent::kStartOverlay.failedText);
+        takeOverlayKeys();
         return {};
     }
     if (mode == agent::Mode::Recording && !recording_.install()) {
@@ -190,6 +197,30 @@ void UiThread::stopInput() {
     recording_.remove();
     overlay_.hideIndicator();
     stopHotkey_.disarm();
+}
+
+void UiThread::takeOverlayKeys() {
+    overlayKeys_.setOpen(true);
+    // Without the filter (a desktop that cannot hold keys back, a hook the system refused) the
+    // overlay still has its veil's own keys once it is in front, and F8's hotkey.
+    (void)recording_.hookThread().installKeyFilter(overlayKeys_);
+}
+
+void UiThread::releaseOverlayKeys() {
+    // Open no more before the filter goes: a key pressed meanwhile already passes.
+    overlayKeys_.setOpen(false);
+    recording_.hookThread().removeKeyFilter();
+}
+
+void UiThread::overlayKey(std::uintptr_t key) {
+    // A key taken just before the overlay closed arrives after it: nothing left to close.
+    if (!overlay_.overlayOpen()) return;
+    if (key == platform::kVkF8) {
+        // What F8's hotkey does, which never fires for a key the filter took.
+        agent_.stopAll(agent::StopReason::StopHotkey);
+        return;
+    }
+    (void)overlay_.keyPressed(key);
 }
 
 void UiThread::shutdown() {

@@ -11,6 +11,7 @@
 #include "agent/agent.h"
 #include "agent/recording.h"
 #include "input/run_hotkeys.h"
+#include "overlay/overlay_keys.h"
 #include "overlay/overlay_windows.h"
 #include "platform/platform.h"
 
@@ -71,11 +72,18 @@ private:
     void stopInput();
     // Tells the agent what is in place now (agent::Held).
     void publishHeld();
+    // The open overlay's keys through the hook thread's filter, and back to normal at its close.
+    void takeOverlayKeys();
+    void releaseOverlayKeys();
+    // A key the filter took for the overlay.
+    void overlayKey(std::uintptr_t key);
 
     agent::Agent& agent_;
     platform::Platform& platform_;
     input::HotkeyRegistration stopHotkey_;
     input::HotkeyRegistration startHotkey_;
+    // Before the hook thread: the filter outlives any hook that may still call it.
+    overlay::OverlayKeys overlayKeys_;
     agent::RecordingHooks recording_;
     // The run whose hooks, indicator, F8 or overlay are in place (0: none has been set up). A
     // stop names its run, and one that reaches this thread after a later run was set up finds

@@ -158,6 +158,7 @@ HookThread::~HookThread() {
         (void)onHookThread([this] {
             std::lock_guard guard(lock_);
             removeLocked();
+            removeKeyFilterLocked();
             if (watch_) hooks_.stopWatch(*std::exchange(watch_, std::nullopt));
         });
         hooks_.stopHookThread();
@@ -213,6 +214,46 @@ void HookThread::remove() {
 bool HookThread::installed() const {
     std::lock_guard guard(lock_);
     return mouseHook_ != 0 && keyboardHook_ != 0;
+}
+
+base::Status HookThread::installKeyFilter(platform::KeyFilter& filter) {
+    if (!threadRunning_) return base::Error("hook thread: not running");
+    auto result = std::make_shared<base::Status>(base::Error("hook thread: no answer"));
+    if (!onHookThread([this, result, &filter] {
+            std::lock_guard guard(lock_);
+            if (keyFilterHook_ != 0) {
+                *result = base::Status();
+                return;
+            }
+            auto hook = hooks_.installKeyFilter(filter);
+            if (!hook) {
+                *result = hook.error();
+                return;
+            }
+            keyFilterHook_ = *hook;
+            *result = base::Status();
+        })) {
+        // As with the recording's hooks: a filter put in after the caller gave up would hold
+        // keys back for an overlay that no longer expects them.
+        (void)hooks_.callOnHookThread([this] {
+            std::lock_guard guard(lock_);
+            removeKeyFilterLocked();
+        });
+        return base::Error("hook thread: no answer");
+    }
+    return *result;
+}
+
+void HookThread::removeKeyFilter() {
+    if (!threadRunning_) return;
+    (void)onHookThread([this] {
+        std::lock_guard guard(lock_);
+        removeKeyFilterLocked();
+    });
+}
+
+void HookThread::removeKeyFilterLocked() {
+    if (keyFilterHook_ != 0) (void)hooks_.removeHook(std::exchange(keyFilterHook_, 0));
 }
 
 base::Status HookThread::installLocked() {

@@ -197,6 +197,12 @@ public:
     bool installed() const;
     const StampingProcedure& procedure() const { return procedure_; }
 
+    // A key filter on the hook thread, beside the recording's hooks and apart from them: the
+    // overlay's keys, which must reach it while another program keeps the foreground. One at a
+    // time; `filter` must stay until removeKeyFilter. The watch does not look after it.
+    [[nodiscard]] base::Status installKeyFilter(platform::KeyFilter& filter);
+    void removeKeyFilter();
+
 private:
     void onRawInput(platform::HookKind kind, bool fromDevice) noexcept override;
     void onNotice(platform::DesktopNotice notice) noexcept override;
@@ -210,6 +216,7 @@ private:
     void reinstallLocked(ReinstallReason reason);
     // Puts a mark into the queue behind the input the hooks have queued so far. Hook thread.
     void mark(HookEntryKind kind);
+    void removeKeyFilterLocked();
 
     platform::Hooks& hooks_;
     HookQueue& queue_;
@@ -221,6 +228,7 @@ private:
     mutable std::mutex lock_;  // never taken by the procedures
     platform::HookHandle mouseHook_ = 0;
     platform::HookHandle keyboardHook_ = 0;
+    platform::HookHandle keyFilterHook_ = 0;
     std::optional<platform::WatchHandle> watch_;
     HookWatchdog watchdog_;
     bool watchdogTimerSet_ = false;

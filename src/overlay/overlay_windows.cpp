@@ -138,6 +138,12 @@ void OverlayWindows::destroyOverlay() {
     host_.releaseStopKey();
 }
 
+bool OverlayWindows::keyPressed(std::uintptr_t key) {
+    if (!scrim_ || (key != platform::kVkReturn && key != platform::kVkEscape)) return false;
+    destroyOverlay();
+    return true;
+}
+
 base::Status OverlayWindows::showIndicator() {
     if (indicator_) {
         windows_.invalidate(indicator_.get());
@@ -192,10 +198,7 @@ std::intptr_t OverlayWindows::onScrimMessage(platform::WindowHandle window, std:
         }
         case platform::kWmClose: destroyOverlay(); return 0;
         case platform::kWmKeyDown:
-            if (wParam == platform::kVkReturn || wParam == platform::kVkEscape) {
-                destroyOverlay();
-                return 0;
-            }
+            if (keyPressed(wParam)) return 0;
             break;
         case platform::kWmMouseMove: {
             const bool leftDown = (wParam & platform::kMkLButton) != 0;

@@ -127,6 +127,10 @@ public:
     void refreshIndicator();
     bool indicatorShown() const { return static_cast<bool>(indicator_); }
 
+    // A key pressed on the overlay, by the veil's WM_KEYDOWN or taken for it while another window
+    // is in front: Enter and Escape close it, keeping the changes. False for any other key.
+    bool keyPressed(std::uintptr_t key);
+
     // Puts the marker layer back on top of the topmost band and asks it to repaint.
     void invalidateMarkers();
 

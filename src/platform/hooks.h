@@ -5,7 +5,8 @@
 // system's record into what it saw in our own vocabulary (platform::Seen), hand it to the core's
 // handler and always pass the call on (CallNextHookEx): input is never swallowed. Calls with a
 // negative code, without a record or with a message that stands for no input action never reach
-// the handler.
+// the handler. The one exception is a key filter (installKeyFilter): a keyboard hook of its own
+// whose filter may end a key's way there.
 
 #include <chrono>
 #include <cstdint>
@@ -59,6 +60,16 @@ public:
     virtual void onInput(const Seen& seen) noexcept = 0;
 };
 
+// Decides inside a keyboard hook procedure whether a key goes on. Must return quickly, like a
+// HookHandler, and on the hook thread.
+class KeyFilter {
+public:
+    virtual ~KeyFilter() = default;
+    // True: the key ends here. The procedure returns 1 without calling the next hook, so neither
+    // the window in front, nor a registered hotkey, nor a hook installed before it sees the key.
+    virtual bool takesKey(const Seen& seen) noexcept = 0;
+};
+
 class Hooks {
 public:
     virtual ~Hooks() = default;
@@ -71,6 +82,13 @@ public:
     [[nodiscard]] virtual base::Result<HookHandle> installKeyboardHook(HookHandler& handler) = 0;
     // UnhookWindowsHookEx; true when the system reports success.
     virtual bool removeHook(HookHandle hook) = 0;
+    // SetWindowsHookExW(WH_KEYBOARD_LL) for the calling thread with a procedure of its own, beside
+    // any keyboard hook of installKeyboardHook: every key goes to `filter`, which must stay until
+    // the hook is removed (removeHook). A desktop whose input cannot be held back refuses.
+    [[nodiscard]] virtual base::Result<HookHandle> installKeyFilter(KeyFilter& filter) {
+        (void)filter;
+        return base::Error("keys cannot be held back on this desktop");
+    }
 
     // The hook thread: a thread of the backend's own that does nothing but wait for messages
     // and handle what they bring (the hook procedures of the hooks installed on it, the watch

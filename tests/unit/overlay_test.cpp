@@ -13,8 +13,10 @@
 #include "app/ui_thread.h"
 #include "data_files_support.h"
 #include "fake_platform.h"
+#include "platform/hotkeys.h"
 #include "overlay/markers.h"
 #include "overlay/native_text.h"
+#include "overlay/overlay_keys.h"
 #include "overlay/overlay_windows.h"
 #include "overlay/painting.h"
 #include "storage/storage.h"
@@ -122,6 +124,108 @@ TEST(OverlayMarkers, ADeleteDuringADragKeepsTheDragOnItsOwnMarker) {
     EXPECT_FALSE(drag.dragging);
     EXPECT_FALSE(overlay::moveDrag(drag, events, {0, 0}, true));
     EXPECT_EQ(events, (timeline::Timeline{click(200, 0)}));
+}
+
+// ---- the overlay's keys while another window is in front ------------------------------------
+
+platform::Seen keySeen(std::uint32_t key, bool release) {
+    platform::Seen seen;
+    seen.action = platform::keyAction(key, release);
+    return seen;
+}
+
+// What the filter takes and hands on, over a stream of keys: the three presses and the releases
+// of the presses it took, while open and with no Ctrl, Alt or Windows key down.
+TEST(OverlayKeyFilter, TakesTheThreeKeysOnlyWhileOpenAndBare) {
+    constexpr std::uint32_t kEnter = platform::kVkReturn, kEscape = platform::kVkEscape,
+                            kF8 = platform::kVkF8, kA = 'A', kLAlt = 0xA4, kRCtrl = 0xA3,
+                            kLWin = 0x5B, kShift = 0xA0;
+    struct Key {
+        std::uint32_t key;
+        bool release;
+        bool taken;
+    };
+    struct Case {
+        const char* name;
+        bool open;
+        std::vector<Key> keys;
+        std::vector<std::uint32_t> forwarded;
+    } cases[] = {
+        {"Enter, Escape and F8 with their releases",
+         true,
+         {{kEnter, false, true},
+          {kEnter, true, true},
+          {kEscape, false, true},
+          {kEscape, true, true},
+          {kF8, false, true},
+          {kF8, true, true}},
+         {kEnter, kEscape, kF8}},
+        {"other keys pass",
+         true,
+         {{kA, false, false}, {kA, true, false}, {0x20, false, false}},
+         {}},
+        {"a held key's repeats are each taken",
+         true,
+         {{kEnter, false, true}, {kEnter, false, true}, {kEnter, true, true}},
+         {kEnter, kEnter}},
+        {"closed, nothing is taken",
+         false,
+         {{kEnter, false, false}, {kEnter, true, false}, {kF8, false, false}},
+         {}},
+        {"the release of a press made before the overlay opened passes",
+         true,
+         {{kEscape, true, false}},
+         {}},
+        {"Alt+Esc, Ctrl+Enter and Win+F8 are the system's",
+         true,
+         {{kLAlt, false, false},
+          {kEscape, false, false},
+          {kEscape, true, false},
+          {kLAlt, true, false},
+          {kRCtrl, false, false},
+          {kEnter, false, false},
+          {kRCtrl, true, false},
+          {kEnter, true, false},
+          {kLWin, false, false},
+          {kF8, false, false},
+          {kLWin, true, false},
+          {kF8, true, false},
+          {kEnter, false, true}},
+         {kEnter}},
+        {"Shift+Enter is still Enter",
+         true,
+         {{kShift, false, false}, {kEnter, false, true}},
+         {kEnter}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> forwarded;
+        overlay::OverlayKeys filter([&](std::uint32_t key) { forwarded.push_back(key); });
+        filter.setOpen(c.open);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            const auto& k = c.keys[i];
+            EXPECT_EQ(filter.takesKey(keySeen(k.key, k.release)), k.taken) << c.name << " #" << i;
+        }
+        EXPECT_EQ(forwarded, c.forwarded) << c.name;
+    }
+}
+
+TEST(OverlayKeyFilter, TextAndMouseInputPassAndClosingStopsTakingAtOnce) {
+    std::vector<std::uint32_t> forwarded;
+    overlay::OverlayKeys filter([&](std::uint32_t key) { forwarded.push_back(key); });
+    filter.setOpen(true);
+    platform::Seen text;
+    text.action = platform::textAction(u'\r', false);
+    EXPECT_FALSE(filter.takesKey(text));
+    platform::Seen click;
+    click.action = platform::buttonAction(platform::Button::Left, false);
+    EXPECT_FALSE(filter.takesKey(click));
+    EXPECT_TRUE(filter.takesKey(keySeen(platform::kVkReturn, false)));
+    filter.setOpen(false);
+    EXPECT_FALSE(filter.takesKey(keySeen(platform::kVkReturn, false)));
+    // The release of the press it took while open is still its own.
+    EXPECT_TRUE(filter.takesKey(keySeen(platform::kVkReturn, true)));
+    EXPECT_FALSE(filter.takesKey(keySeen(platform::kVkReturn, true)));
+    EXPECT_EQ(forwarded, std::vector<std::uint32_t>{platform::kVkReturn});
 }
 
 // ---- painting ----------------------------------------------------------------------------------
@@ -592,6 +696,84 @@ TEST_F(OverlayWindowsTest, EscapeAndF8CloseKeepingTheChanges) {
         EXPECT_GE(saves(), 1) << byF8;
         EXPECT_FALSE(ui->stopHotkeyArmed()) << byF8;
     }
+}
+
+// The browser keeps the foreground when its page opens the overlay: Enter, Escape and F8 reach
+// the overlay through the hook thread's key filter all the same and go no further, every other
+// key goes on to the window in front, and once the overlay is closed nothing is held back.
+TEST_F(OverlayWindowsTest, TheOverlayGetsItsKeysWhileAnotherWindowIsInFront) {
+    ui->registerWindowClass();
+    const auto press = [&](std::uint32_t key, bool release) {
+        fake.hooks->physicalKey(key, release);
+    };
+    const auto passed = [&] {
+        std::vector<platform::Action> out;
+        for (const auto& seen : fake.hooks->passedOn()) out.push_back(seen.action);
+        return out;
+    };
+    // Handles what was posted, and what that posts in turn, as the UI thread's loop would.
+    const auto runLoop = [&] {
+        for (auto all = fake.queue->posted(); !all.empty(); all = fake.queue->posted()) {
+            fake.queue->clearPosted();
+            for (const auto& [thread, message] : all) handle(message.message, message.wParam);
+        }
+    };
+    const std::uint32_t keys[] = {platform::kVkReturn, platform::kVkEscape, platform::kVkF8};
+    for (const std::uint32_t key : keys) {
+        agent::AgentProbe(*agent).setEvents({});
+        ASSERT_TRUE(open().ok()) << key;
+        EXPECT_EQ(fake.hooks->keyFilters(), 1u) << key;
+        mouse(platform::kWmLButtonDown, 40, 40);
+        mouse(platform::kWmLButtonUp, 40, 40);
+        fake.windows->setForegroundElevated(false);
+        ASSERT_NE(fake.windows->foreground(), scrim()) << key;
+        fake.queue->clearPosted();
+        const auto before = passed();
+
+        press('A', false);
+        press('A', true);
+        press(key, false);
+        EXPECT_EQ(fake.postedMessages(), std::vector<std::uint32_t>{agent::kMsgOverlayKey}) << key;
+        runLoop();
+        EXPECT_FALSE(overlay().overlayOpen()) << key;
+        EXPECT_EQ(agent->mode(), agent::Mode::Idle) << key;
+        EXPECT_EQ(agent::AgentProbe(*agent).events().size(), 1u) << key;
+        EXPECT_GE(saves(), 1) << key;
+        EXPECT_FALSE(ui->stopHotkeyArmed()) << key;
+        EXPECT_EQ(fake.hooks->keyFilters(), 0u) << key;
+
+        // Closed: the key's own release and a second press go on to the window in front.
+        press(key, true);
+        press(key, false);
+        press(key, true);
+        EXPECT_TRUE(fake.postedMessages().empty()) << key;
+        auto expected = before;
+        for (const auto& action : {platform::keyAction('A', false), platform::keyAction('A', true),
+                                   platform::keyAction(key, true), platform::keyAction(key, false),
+                                   platform::keyAction(key, true)}) {
+            expected.push_back(action);
+        }
+        EXPECT_EQ(passed(), expected) << key;
+    }
+}
+
+// A desktop that cannot hold keys back (X11) refuses the filter: the overlay opens all the same,
+// passes every key on, and still closes on its veil's own Enter.
+TEST_F(OverlayWindowsTest, WithoutAKeyFilterTheOverlayKeepsItsVeilsKeys) {
+    ui->registerWindowClass();
+    fake.hooks->refuseKeyFilter("keys cannot be held back on this desktop");
+    ASSERT_TRUE(open().ok());
+    EXPECT_EQ(fake.hooks->keyFilters(), 0u);
+    EXPECT_EQ(agent::AgentProbe(*agent).lastError(), "");
+    fake.queue->clearPosted();
+    fake.hooks->physicalKey(platform::kVkReturn, false);
+    EXPECT_TRUE(fake.postedMessages().empty());
+    ASSERT_EQ(fake.hooks->passedOn().size(), 1u);
+    EXPECT_EQ(fake.hooks->passedOn()[0].action, platform::keyAction(platform::kVkReturn, false));
+    EXPECT_TRUE(overlay().overlayOpen());
+    fake.windows->send(scrim(), platform::kWmKeyDown, platform::kVkReturn);
+    EXPECT_FALSE(overlay().overlayOpen());
+    EXPECT_EQ(agent->mode(), agent::Mode::Idle);
 }
 
 TEST_F(OverlayWindowsTest, WindowFailuresAnswerWithTheirTextsAndLeaveNothingOpen) {

@@ -10,6 +10,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=${1:-$root/build/windows/QuorvantileAgent.exe}
 artifacts=${2:-$root/build/wine-artifacts}
 probe=$(dirname "$exe")/tests/hotkey_probe.exe
+keys=$(dirname "$exe")/tests/key_probe.exe
 source "$root/scripts/wine-env.sh"
 source "$root/tests/wine/scenario_lib.sh"
 
@@ -22,6 +23,7 @@ work=$(mktemp -d)
 agent=    # the running agent's `timeout` wrapper
 compositor=
 backdrop=
+key_probe=  # the running key probe's `timeout` wrapper
 started_here=0
 passed=0
 failed=0
@@ -41,6 +43,7 @@ finish() {
     stop_agent_hard
     [[ -n $compositor ]] && { kill "$compositor" 2>/dev/null; wait "$compositor" 2>/dev/null; }
     [[ -n $backdrop ]] && { kill "$backdrop" 2>/dev/null; wait "$backdrop" 2>/dev/null; }
+    [[ -n $key_probe ]] && { kill "$key_probe" 2>/dev/null; wait "$key_probe" 2>/dev/null; }
     # The prefix is shared with the other scenarios: its virtual desktop comes back whatever
     # happened above.
     qv_wine reg add "$explorer_key" /v Desktop /d Default /f >/dev/null 2>&1
@@ -105,6 +108,61 @@ workspace_events_are() {  # workspace_events_are JSON-ARRAY
     return 1
 }
 
+# --- another program's window in front: the key probe logs every key message it gets ----------
+start_key_probe() {  # start_key_probe LOG: its window comes up and takes the foreground
+    rm -f "$1"
+    # Wine's drive Z: is the root folder.
+    timeout -k 5 120 wine "$keys" "Z:${1//\//\\}" </dev/null >/dev/null 2>&1 &
+    key_probe=$!
+    poll 30 grep -qs '^ready' "$1" && return 0
+    why="no ready line from the key probe within 30 s"
+    return 1
+}
+# Without a window manager the X keyboard focus stays where an earlier program left it, on a
+# window that may be gone: the keys reach Wine, and its window in front, through the desktop.
+# Given before the windows of a step come up: Wine takes the X focus arriving at the desktop for
+# an activation, which would put its own choice of window in front.
+focus_desktop() {
+    local desktop
+    desktop=$(xdotool search --name '^Default - Wine desktop$' 2>/dev/null | head -1)
+    [[ -n $desktop ]] && timeout 10 xdotool windowfocus --sync "$desktop" && return 0
+    why="the Wine desktop [$desktop] does not take the keyboard focus"
+    return 1
+}
+logged() {  # logged LOG down|up VK-HEX: the probe got that key message
+    grep -q "^$2 vk=$3 " "$1" 2>/dev/null && return 0
+    why="the key probe logged [$(grep -E '^(down|up) ' "$1" 2>/dev/null | cut -d' ' -f1,2 | xargs)]"
+    return 1
+}
+# The probe got the press of VK-HEX only after the press of AFTER-HEX: what was typed in between
+# went elsewhere. The log is in the order the messages came.
+first_press_after() {  # first_press_after LOG AFTER-HEX VK-HEX
+    python3 - "$@" <<'PY'
+import sys
+path, after, key = sys.argv[1], sys.argv[2], sys.argv[3]
+downs = [l.split()[1][3:] for l in open(path, errors="replace") if l.startswith("down ")]
+sys.exit(0 if after in downs and key not in downs[:downs.index(after)] else 1)
+PY
+}
+never_pressed_before() {  # never_pressed_before LOG VK-HEX LATER-HEX
+    first_press_after "$1" "$3" "$2" && return 0
+    why="the key probe logged the presses [$(grep '^down ' "$1" | cut -d' ' -f2 | xargs)]"
+    return 1
+}
+close_key_probe() {  # close_key_probe NAME: Alt+F4 to the probe in front; it ends with code 0
+    xdotool key alt+F4
+    if poll 15 ended "$key_probe"; then
+        wait "$key_probe"
+        local rc=$?
+        check "$1: the key probe ends with exit code 0 (got $rc)" test "$rc" = 0
+    else
+        fail "$1: the key probe ends after Alt+F4"
+        kill "$key_probe" 2>/dev/null
+        wait "$key_probe" 2>/dev/null
+    fi
+    key_probe=
+}
+
 # --- screen --------------------------------------------------------------------------------------
 shot() {  # shot FILE
     timeout 20 import -window root "$1" 2>/dev/null
@@ -126,6 +184,10 @@ mkdir -p "$artifacts" || abort "the artifact folder can be made"
 rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/Quorvantile
 check "hotkey_probe.exe is there" test -f "$probe"
 
+# A program started while the windowless desktop of a console program (reg.exe, a fresh prefix's
+# set-up) lives joins that desktop, and its windows are then X windows of their own: the keys
+# typed below reach only the one holding the X focus. The agent opens the visible one.
+check "no windowless desktop of earlier console programs is left" poll 30 no_hidden_desktop
 start_agent "$work/agent1.log"
 post /api/language '{"lang":"ko"}'
 check "language ko answers" status_is 200
@@ -189,13 +251,65 @@ expected_two='[{"type":"click","x":520,"y":380,"button":"left","delay_ms":200},{
 check "Escape keeps the change" events_are "$expected_two"
 check "workspace.json keeps it too" workspace_events_are "$expected_two"
 
+# === another program keeps the foreground =========================================================
+# Windows leaves the browser in front when its page opens the overlay. The key probe stands in
+# for it: a window of another process that takes the foreground after the overlay opened. Enter
+# and Escape still reach the overlay and never the probe; every other key goes to the probe, and
+# once the overlay is closed so do Enter and Escape. (vk 0D Enter, 1B Escape, 41 A, 42 B, 43 C,
+# 44 D.)
+check "key_probe.exe is there" test -f "$keys"
+for closer in Return:0D Escape:1B; do
+    name=${closer%%:*}
+    vk=${closer##*:}
+    log=$work/keys-$name.txt
+    check "$name: the Wine desktop takes the keyboard focus" focus_desktop
+    post /api/overlay '{}'
+    check "$name: the overlay opens" reply_is 200 "$ok"
+    check "$name: the overlay holds F8" poll 10 key_is "$vk_f8" 1
+    start_key_probe "$log" || abort "$name: the key probe's window opens over the overlay" "$why"
+    xdotool key a
+    check "$name: a key typed now goes to the probe in front" poll 10 logged "$log" down 41
+    check "$name: the overlay is still open" mode_is overlay
+    xdotool key "$name"
+    check "$name reaches the overlay while the probe is in front" poll 10 mode_is idle
+    xdotool key b
+    check "$name: the next key goes to the probe again" poll 10 logged "$log" down 42
+    check "$name never reached the probe" never_pressed_before "$log" "$vk" 42
+    check "$name: closing releases F8" poll 10 key_is "$vk_f8" 0
+    xdotool key "$name"
+    check "$name goes to the probe once the overlay is closed" poll 10 logged "$log" down "$vk"
+    close_key_probe "$name"
+done
+check "the overlay's edits are all still there" events_are "$expected_two"
+
+# Measured, not asserted: whether Wine gives the foreground to the overlay of a program that has
+# not had the user's input (Windows does not), when the probe was in front first.
+log=$work/keys-before.txt
+check "the Wine desktop takes the keyboard focus before the probe" focus_desktop
+start_key_probe "$log" || abort "the key probe's window opens before the overlay" "$why"
 post /api/overlay '{}'
-check "the overlay opens a third time" reply_is 200 "$ok"
-check "the third overlay holds F8" poll 10 key_is "$vk_f8" 1
+check "the overlay opens over the probe" reply_is 200 "$ok"
+check "the overlay over the probe holds F8" poll 10 key_is "$vk_f8" 1
+xdotool key c
+xdotool key Escape
+check "Escape closes the overlay opened over the probe" poll 10 mode_is idle
+xdotool key d
+check "a key after it goes to the probe" poll 10 logged "$log" down 44
+if first_press_after "$log" 44 43; then
+    echo "NOTE  Wine gave the overlay the foreground: a key typed on it did not reach the probe"
+else
+    echo "NOTE  Wine left the probe in front of the overlay: a key typed on it reached the probe"
+fi
+close_key_probe "probe before the overlay"
+
+post /api/overlay '{}'
+check "the overlay opens again, for F8" reply_is 200 "$ok"
+check "that overlay holds F8" poll 10 key_is "$vk_f8" 1
 xdotool key F8
 check "F8 closes the overlay" poll 10 mode_is idle
 check "F8 is free again" poll 10 key_is "$vk_f8" 0
 check "nothing changed on the way" events_are "$expected_two"
+
 quit_agent "virtual desktop"
 
 # === the veil, seen through a compositor ==========================================================

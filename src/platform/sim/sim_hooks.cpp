@@ -175,8 +175,17 @@ base::Result<HookHandle> SimHooks::install(Kind kind, HookHandler& handler) {
     return hook;
 }
 
+base::Result<HookHandle> SimHooks::installKeyFilter(KeyFilter& filter) {
+    std::lock_guard guard(lock_);
+    if (!filterRefusal_.empty()) return base::Error(filterRefusal_);
+    const HookHandle hook = ++next_;
+    filters_[hook] = &filter;
+    return hook;
+}
+
 bool SimHooks::removeHook(HookHandle hook) {
     std::lock_guard guard(lock_);
+    if (filters_.erase(hook) != 0) return true;
     if (const auto gone = removedSilently_.find(hook); gone != removedSilently_.end()) {
         // UnhookWindowsHookEx of a hook the system already took out fails.
         calls_.add({false, gone->second, hook});
@@ -197,6 +206,11 @@ void SimHooks::refuseInstall(Kind kind, std::string_view message) {
     } else {
         refusals_[kind] = std::string(message);
     }
+}
+
+void SimHooks::refuseKeyFilter(std::string_view message) {
+    std::lock_guard guard(lock_);
+    filterRefusal_ = std::string(message);
 }
 
 void SimHooks::duringInstall(std::function<void(Kind)> action) {
@@ -327,14 +341,25 @@ void SimHooks::observeInjected(const Action& action) {
 void SimHooks::deliver(const Seen& seen) {
     const Kind kind = isKeyboardAction(seen.action) ? Kind::Keyboard : Kind::Mouse;
     std::vector<HookHandler*> handlers;
+    std::vector<KeyFilter*> filters;
     {
         std::lock_guard guard(lock_);
         for (const auto& [hook, entry] : hooks_) {
             if (entry.first == kind) handlers.push_back(entry.second);
         }
+        if (kind == Kind::Keyboard) {
+            for (const auto& [hook, filter] : filters_) filters.push_back(filter);
+        }
+    }
+    for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
+        if ((*it)->takesKey(seen)) return;
     }
     // The most recently installed hook is called first, as Windows chains them.
     for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)->onInput(seen);
+    if (kind == Kind::Keyboard) {
+        std::lock_guard guard(lock_);
+        passedOn_.add(seen);
+    }
 }
 
 void SimHooks::deliverRaw(Kind kind, bool fromDevice) {
@@ -484,6 +509,16 @@ bool SimHooks::watching() const {
 std::vector<SimHooks::Call> SimHooks::calls() const {
     std::lock_guard guard(lock_);
     return calls_.entries();
+}
+
+std::vector<Seen> SimHooks::passedOn() const {
+    std::lock_guard guard(lock_);
+    return passedOn_.entries();
+}
+
+std::size_t SimHooks::keyFilters() const {
+    std::lock_guard guard(lock_);
+    return filters_.size();
 }
 
 std::size_t SimHooks::installed(Kind kind) const {

@@ -41,6 +41,9 @@ public:
     base::Result<HookHandle> installMouseHook(HookHandler& handler) override;
     base::Result<HookHandle> installKeyboardHook(HookHandler& handler) override;
     bool removeHook(HookHandle hook) override;
+    // Key filters run before every keyboard hook, as the hook installed last; a key one of them
+    // takes reaches no hook and is not passed on.
+    base::Result<HookHandle> installKeyFilter(KeyFilter& filter) override;
 
     base::Status startHookThread() override;
     bool callOnHookThread(std::function<void()> call) override;
@@ -67,6 +70,9 @@ public:
     // The next installations of this kind fail with `message`; an empty message lets them
     // succeed again.
     void refuseInstall(Kind kind, std::string_view message);
+    // The next key filters are refused with `message`, as a desktop that cannot hold keys back
+    // refuses them; an empty message lets them in again.
+    void refuseKeyFilter(std::string_view message);
     // Runs inside every successful installation, before it returns: what else happens while
     // the UI thread is busy installing.
     void duringInstall(std::function<void(Kind)> action);
@@ -116,6 +122,10 @@ public:
     std::map<std::uint32_t, std::chrono::milliseconds> watchTimers() const;
     bool watchingSessions() const;
     bool watching() const;
+    // The keys that went past every hook and filter on to the window in front, the most recent
+    // Journal::kLimit, oldest first; and how many key filters are installed now.
+    std::vector<Seen> passedOn() const;
+    std::size_t keyFilters() const;
 
 private:
     // Whether the person's input is kept from the hooks now (the secure desktop, an elevated
@@ -133,6 +143,9 @@ private:
     mutable std::mutex lock_;
     HookHandle next_ = 0x4000;
     std::map<HookHandle, std::pair<Kind, HookHandler*>> hooks_;
+    std::map<HookHandle, KeyFilter*> filters_;
+    std::string filterRefusal_;
+    Journal<Seen> passedOn_;
     std::map<Kind, std::string> refusals_;
     std::function<void(Kind)> duringInstall_;
     Journal<Call> calls_;
