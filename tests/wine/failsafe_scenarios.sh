@@ -44,6 +44,7 @@ end_with_finish
 
 start_wine_here
 open_wine_desktop
+focus_wine_desktop || abort "the Wine desktop takes the keyboard focus"
 
 timeout -k 5 300 wine "$exe" --agent </dev/null >"$work/agent.log" 2>&1 &
 agent=$!

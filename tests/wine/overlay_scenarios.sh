@@ -118,15 +118,11 @@ start_key_probe() {  # start_key_probe LOG: its window comes up and takes the fo
     why="no ready line from the key probe within 30 s"
     return 1
 }
-# Without a window manager the X keyboard focus stays where an earlier program left it, on a
-# window that may be gone: the keys reach Wine, and its window in front, through the desktop.
-# Given before the windows of a step come up: Wine takes the X focus arriving at the desktop for
-# an activation, which would put its own choice of window in front.
+# Wine takes the X focus arriving at the desktop for an activation, which would put its own choice
+# of window in front: given before the windows of a step come up.
 focus_desktop() {
-    local desktop
-    desktop=$(xdotool search --name '^Default - Wine desktop$' 2>/dev/null | head -1)
-    [[ -n $desktop ]] && timeout 10 xdotool windowfocus --sync "$desktop" && return 0
-    why="the Wine desktop [$desktop] does not take the keyboard focus"
+    focus_wine_desktop && return 0
+    why="the Wine desktop does not take the keyboard focus"
     return 1
 }
 logged() {  # logged LOG down|up VK-HEX: the probe got that key message

@@ -135,6 +135,14 @@ open_wine_desktop() {
     poll 30 wine_desktop_up ||
         abort "the Wine desktop window appears" "$(xwininfo -root -children 2>&1 | head -20)"
 }
+# Without a window manager the X keyboard focus stays where an earlier program left it, on a
+# window that may be gone: given to the visible Wine desktop, the keys reach Wine, and its window
+# in front, through it. Given before the windows of a step come up.
+focus_wine_desktop() {
+    local window
+    window=$(xdotool search --name '^Default - Wine desktop$' 2>/dev/null | head -1)
+    [[ -n $window ]] && timeout 10 xdotool windowfocus --sync "$window"
+}
 # True once no desktop host of this prefix runs at all, with a window or without: a program
 # started while one lives joins its desktop, whatever the registry now says about the virtual
 # desktop.
