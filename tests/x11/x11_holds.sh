@@ -29,23 +29,6 @@ port_free || exit 1
 start_xvfb || exit 1
 xdotool mousemove 10 10
 
-now_ms() { date +%s%3N; }
-start_probe() {  # start_probe OUTPUT ARGS...: waits for the probe's "ready"
-    local out=$1
-    shift
-    "$probe" "$@" >"$out" 2>&1 &
-    probes+=($!)
-    poll 10 grep -qx ready "$out"
-}
-end_probe() {  # ends the last probe; it must end with 0
-    local pid=${probes[-1]} rc
-    unset 'probes[-1]'
-    kill -TERM "$pid"
-    wait "$pid"
-    rc=$?
-    [[ $rc -eq 0 ]] || { why="probe exit code $rc"; return 1; }
-}
-
 # ---- a display that cannot be used stops the start ---------------------------------------------
 refused_start() {  # refused_start EXPECTED-TEXT ENV...
     local text=$1 rc

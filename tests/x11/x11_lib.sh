@@ -61,3 +61,20 @@ stop_agent() {  # stops the agent and checks that it ended by itself with exit c
     [[ $rc -eq 0 ]] || { why="exit code $rc"; return 1; }
 }
 mode_is() { curl -s "$base/api/status" | grep -q "\"mode\":\"$1\""; }
+# The scripts that drive a probe program (`probe`, its path) keep the ones running in `probes`,
+# for their cleanup.
+start_probe() {  # start_probe OUTPUT ARGS...: waits for the probe's "ready"
+    local out=$1
+    shift
+    "$probe" "$@" >"$out" 2>&1 &
+    probes+=($!)
+    poll 10 grep -qx ready "$out"
+}
+end_probe() {  # ends the last probe; it must end with 0
+    local pid=${probes[-1]} rc
+    unset 'probes[-1]'
+    kill -TERM "$pid"
+    wait "$pid"
+    rc=$?
+    [[ $rc -eq 0 ]] || { why="probe exit code $rc"; return 1; }
+}

@@ -39,21 +39,6 @@ for e in json.load(sys.stdin)["events"]:
     elif t == "move": print(t, e["x"], e["y"])
     else: print(t)'
 }
-start_probe() {  # start_probe OUTPUT ARGS...: waits for the probe's "ready"
-    local out=$1
-    shift
-    "$probe" "$@" >"$out" 2>&1 &
-    probes+=($!)
-    poll 10 grep -qx ready "$out"
-}
-end_probe() {  # ends the last probe; it must end with 0
-    local pid=${probes[-1]} rc
-    unset 'probes[-1]'
-    kill -TERM "$pid"
-    wait "$pid"
-    rc=$?
-    [[ $rc -eq 0 ]] || { why="probe exit code $rc"; return 1; }
-}
 
 # ---- the Linux command line ---------------------------------------------------------------------
 help_prints_roles() {
