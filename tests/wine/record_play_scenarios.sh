@@ -30,16 +30,9 @@ passed=0
 failed=0
 why=
 
-stop_process() {  # stop_process PID: for what is still running at the end
-    [[ -n $1 ]] && kill -0 "$1" 2>/dev/null && { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
-}
 finish() {
     trap - EXIT INT TERM
-    if [[ -n $agent ]] && kill -0 "$agent" 2>/dev/null; then
-        post /api/quit '{}'
-        poll 10 ended "$agent" || fail "the agent was still running at the end and had to be killed"
-        stop_process "$agent"
-    fi
+    quit_remaining_agent
     stop_process "$probe"
     stop_process "$desktop"
     if ((started_here)); then qv_wine_stop; fi

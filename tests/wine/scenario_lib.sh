@@ -86,6 +86,17 @@ nothing_listens() { ! timeout 5 bash -c 'exec 3<>/dev/tcp/127.0.0.1/8765' 2>/dev
 # --- processes ----------------------------------------------------------------------------------
 running() { kill -0 "$1" 2>/dev/null; }
 ended() { ! running "$1"; }
+stop_process() {  # stop_process PID: for what is still running at the end
+    [[ -n $1 ]] && kill -0 "$1" 2>/dev/null && { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+}
+# For a finish trap: asks the agent still running ($agent) to quit, and ends it when it does not.
+quit_remaining_agent() {
+    if [[ -n $agent ]] && kill -0 "$agent" 2>/dev/null; then
+        post /api/quit '{}'
+        poll 10 ended "$agent" || fail "the agent was still running at the end and had to be killed"
+        stop_process "$agent"
+    fi
+}
 show_log() {  # show_log FILE: a process's output, for the FAIL details
     [[ -s $1 ]] && sed 's/^/      | /' "$1" | tr -d '\r' | head -40
 }
